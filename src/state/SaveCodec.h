@@ -1,0 +1,50 @@
+#pragma once
+// "save.json" as text: the compact JSON form of the save record, written and read.
+//
+// The form is {"sheets":[E,...],"premiumSheets":[E,...]} with every entry E as
+// {"bytes":[0],"hint1Count":0,"isHint2":0,"language":0}: no whitespace, members
+// in that order, the PNG bytes as decimal numbers.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/SaveRecord.h"
+
+namespace sw {
+
+// Serializes the record. Because the file is rewritten after every stroke
+// while usually one entry changed, each entry's text is kept and reused until
+// the entry differs from the copy it was made from.
+class SaveJsonWriter {
+public:
+    std::string Write(const saveFile& save);
+
+    // Appends one entry's text (no cache).
+    static void AppendEntry(const sheetsSave& entry, std::string& out);
+
+private:
+    struct CachedEntry {
+        sheetsSave source; // the entry as it was when text was made
+        std::string text;
+        bool valid = false;
+    };
+    const std::string& EntryText(const sheetsSave& entry, CachedEntry& cache);
+    void AppendArray(const std::vector<sheetsSave>& entries, std::vector<CachedEntry>& cache, std::string& out);
+
+    std::vector<CachedEntry> sheets_;
+    std::vector<CachedEntry> premiumSheets_;
+};
+
+// One-shot serialization without a cache.
+std::string WriteSaveJson(const saveFile& save);
+
+// Parses a save file: the form above, or any valid JSON with whitespace,
+// members in any order and unknown members ignored. Arrays shorter than 20 or
+// 10 entries are padded with fresh entries and longer ones cut; a missing
+// member keeps its fresh value. Anything else (invalid JSON, a value of the
+// wrong type, a byte outside 0..255, a non-integer or an integer beyond 32 bits)
+// fails the whole read: returns false and leaves out untouched.
+bool ReadSaveJson(std::string_view text, saveFile& out);
+
+} // namespace sw
