@@ -1,0 +1,31 @@
+#pragma once
+// What a platform backend provides: the screen, sound output, drawing and the browser.
+
+#include "platform/Math.h"
+
+#include <string>
+
+namespace sw {
+
+class AudioOutput;
+class Engine;
+
+struct ScreenInfo {
+    int width = 1080;  // pixels
+    int height = 1920; // pixels
+    Rect safeArea{0, 0, 1080, 1920}; // pixels, from the bottom-left
+};
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    virtual AudioOutput* Audio() = 0;
+    // Draws the element tree as it stands after layout.
+    virtual void Render(Engine& engine) = 0;
+    // Writes what the screen shows to a PNG; false with a reason when it cannot.
+    virtual bool Screenshot(Engine& engine, const std::string& path, std::string& error) = 0;
+    // Opens a web address in the user's browser; false when it could not be handed over.
+    virtual bool OpenUrl(const std::string& url) = 0;
+};
+
+} // namespace sw

@@ -1,0 +1,115 @@
+#pragma once
+// The engine: the scene tree, the frame loop and the services every component reaches it through.
+//
+// One frame, always in this order:
+//   1. advance the clock (frame time = real dt x time scale; game time += frame time)
+//   2. first-frame hooks of components created since the last frame, in creation order
+//   3. deliver queued pointer input (taps, drags), hit-tested against the current layout
+//   4. resume routines, in start order
+//   5. lay out (grid layouts)
+//   6. draw (the backend)
+//   7. end-of-frame work: listeners such as the preferences flush
+// Creation hooks run when components are created, all before the first frame of any of them.
+
+#include "platform/Backend.h"
+#include "platform/Clock.h"
+#include "platform/Element.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/Random.h"
+#include "platform/RoutineRunner.h"
+#include "platform/Sound.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+class Engine {
+  public:
+    Engine(Backend& backend, ScreenInfo screen, std::optional<std::uint64_t> seed = std::nullopt);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The root canvas (720 x 1280 reference, match width by default).
+    Element& Root() { return *root_; }
+    Element* Find(const std::string& name) { return root_->Find(name); }
+
+    Clock& GetClock() { return clock_; }
+    Log& GetLog() { return log_; }
+    Random& GetRandom() { return random_; }
+    Preferences& Prefs() { return prefs_; }
+    SoundSystem& Sound() { return sound_; }
+    RoutineRunner& Routines() { return routines_; }
+    Backend& GetBackend() { return *backend_; }
+    const ScreenInfo& Screen() const { return screen_; }
+
+    // Runs the creation hooks of every component not yet created. Called once the scene is built;
+    // components added afterwards are created at once.
+    void CreateComponents();
+    void RunFrame(float realDt);
+    void QueuePointer(PointerEvent e) { input_.push_back(e); }
+    // Application pause (true) or resume (false): pause hooks of every component, then listeners.
+    void Pause(bool paused);
+    // End-of-frame and pause listeners (the preferences flush, a pending save).
+    void OnEndOfFrame(std::function<void()> f) { endOfFrame_.push_back(std::move(f)); }
+    void OnPauseListener(std::function<void(bool)> f) { pauseListeners_.push_back(std::move(f)); }
+    void Quit(); // the app is being closed: flushes what the platform holds
+
+    // --- Coordinates --------------------------------------------------------------
+    float CanvasScaleFactor() const;
+    Vec2 CanvasSize() const; // the root's size in canvas units
+    Vec2 RootToScreen(Vec2 root) const;
+    Vec2 ScreenToRoot(Vec2 screen) const;
+    // The orthographic camera: 10 world units over the screen's height, origin at its centre.
+    Vec2 ScreenToWorld(Vec2 screen) const;
+    Vec2 WorldToScreen(Vec2 world) const;
+    Rect ScreenRect(const Element& e) const; // the element's rect in screen pixels
+
+    // Topmost active element under the screen point that catches pointers, or null.
+    Element* HitTest(Vec2 screen);
+    // Name of the button whose click the last pointer release delivered, or empty.
+    const std::string& LastClick() const { return lastClick_; }
+    void ClearLastClick() { lastClick_.clear(); }
+
+    // Called by Element when a component is attached.
+    void ComponentAdded(Component& c);
+
+  private:
+    void DeliverInput();
+    void HandlePointer(const PointerEvent& e);
+    void HitTestTree(Element& e, Vec2 rootPoint, Element*& best);
+
+    Backend* backend_;
+    ScreenInfo screen_;
+    Log log_;
+    Clock clock_;
+    RoutineRunner routines_;
+    SoundSystem sound_;
+    Preferences prefs_;
+    Random random_;
+    std::vector<Component*> pendingCreate_;
+    std::vector<Component*> pendingStart_;
+    bool componentsCreated_ = false;
+    std::deque<PointerEvent> input_;
+    std::vector<std::function<void()>> endOfFrame_;
+    std::vector<std::function<void(bool)>> pauseListeners_;
+
+    // Pointer state between events.
+    Element* pressed_ = nullptr;   // the button the pointer went down on
+    Element* dragElement_ = nullptr;
+    DragHandler* drag_ = nullptr;
+    Vec2 downPos_{};
+    bool tapCancelled_ = false;
+    std::string lastClick_;
+
+    std::unique_ptr<Element> root_; // last, so components die while the services still exist
+};
+
+} // namespace sw
