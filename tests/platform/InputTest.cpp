@@ -1,0 +1,130 @@
+// Taps go to the topmost active, interactable button; drags stay with the element they began on.
+#include "platform/Engine.h"
+#include "support/EngineFixture.h"
+
+namespace sw {
+namespace {
+
+class DragLog : public Component, public DragHandler {
+  public:
+    std::vector<std::string> events;
+    void OnBeginDrag(Vec2 p) override { events.push_back("begin " + std::to_string(int(p.x))); }
+    void OnDrag(Vec2 p) override { events.push_back("move " + std::to_string(int(p.x))); }
+    void OnEndDrag(Vec2 p) override { events.push_back("end " + std::to_string(int(p.x))); }
+};
+
+class InputTest : public test::EngineFixture {
+  protected:
+    Element& MakeButton(Element& parent, const std::string& name, int* clicks) {
+        Element& b = parent.AddChild(name);
+        b.sizeDelta = {200, 200};
+        b.AddImage();
+        b.AddButton().onClick = [clicks] { ++*clicks; };
+        return b;
+    }
+};
+
+TEST_F(InputTest, TapHitsTheTopmostActiveInteractableButton) {
+    int under = 0, over = 0;
+    Element& a = MakeButton(Root(), "under", &under);
+    Element& b = MakeButton(Root(), "over", &over);
+    Start();
+    EXPECT_EQ(Tap(a), "over"); // same place, the later sibling is on top
+    EXPECT_EQ(over, 1);
+    b.SetActive(false);
+    EXPECT_EQ(Tap(a), "under");
+    b.SetActive(true);
+    b.Button()->interactable = false;
+    EXPECT_EQ(Tap(a), ""); // a non-interactable button on top swallows the tap
+    EXPECT_EQ(under, 1);
+}
+
+TEST_F(InputTest, APanelWithoutButtonBlocksWhatLiesUnderIt) {
+    int clicks = 0;
+    Element& btn = MakeButton(Root(), "btn", &clicks);
+    Element& overlay = Root().AddChild("overlay");
+    overlay.Stretch();
+    overlay.AddImage();
+    Start();
+    EXPECT_EQ(Tap(btn), "");
+    overlay.Image()->raycastTarget = false;
+    EXPECT_EQ(Tap(btn), "btn");
+}
+
+TEST_F(InputTest, ChildOfAButtonSendsTheTapToItAndScaleZeroCannotBeHit) {
+    int clicks = 0;
+    Element& btn = MakeButton(Root(), "tile", &clicks);
+    Element& label = btn.AddChild("label");
+    label.Stretch();
+    label.AddText().raycastTarget = true;
+    Start();
+    EXPECT_EQ(Tap(label), "tile");
+    btn.localScale = {0, 0, 0};
+    EXPECT_EQ(TapAt({540, 960}), "");
+}
+
+TEST_F(InputTest, DragGoesToTheElementUnderThePointerAtBegin) {
+    Element& area = Root().AddChild("area");
+    area.Stretch();
+    area.AddImage();
+    auto& log = area.AddComponent<DragLog>();
+    Start();
+    engine.QueuePointer({PointerPhase::Down, {100, 100}});
+    Step();
+    engine.QueuePointer({PointerPhase::Move, {300, 100}});
+    Step();
+    engine.QueuePointer({PointerPhase::Up, {5000, 100}}); // off screen: still the same handler
+    Step();
+    EXPECT_EQ(log.events, (std::vector<std::string>{"begin 100", "move 300", "end 5000"}));
+}
+
+TEST(RectLayout, AnchorsPivotAndOffsetsFollowTheUsualUiRules) {
+    HeadlessBackend backend;
+    Engine engine(backend, {720, 1280, {0, 0, 720, 1280}});
+    Element& panel = engine.Root().AddChild("panel");
+    panel.sizeDelta = {400, 200};
+    panel.anchoredPosition = {100, -50};
+    EXPECT_EQ(panel.GetRect(), (Rect{-200, -100, 400, 200}));
+    EXPECT_EQ(panel.RootRect(), (Rect{-100, -150, 400, 200}));
+    Element& child = panel.AddChild("child");
+    child.Stretch();
+    child.SetOffsetMin({10, 20});
+    EXPECT_EQ(child.Size(), (Vec2{390, 180}));
+    EXPECT_EQ(child.OffsetMax(), (Vec2{0, 0}));
+    child.SetSize({100, 50});
+    EXPECT_EQ(child.Size(), (Vec2{100, 50}));
+    // World: 10 units over the screen height, origin at the centre.
+    EXPECT_FLOAT_EQ(panel.WorldPosition().x, 100.0f * 10 / 1280);
+    panel.SetWorldPosition({0, 0, 0});
+    EXPECT_NEAR(panel.anchoredPosition.x, 0, 1e-4);
+    EXPECT_NEAR(panel.anchoredPosition.y, 0, 1e-4);
+}
+
+TEST(RectLayout, CanvasScalerFollowsWidthOrHeight) {
+    HeadlessBackend backend;
+    Engine engine(backend, {1080, 2340, {0, 0, 1080, 2340}});
+    EXPECT_FLOAT_EQ(engine.CanvasSize().x, 720);
+    EXPECT_FLOAT_EQ(engine.CanvasSize().y, 1560);
+    engine.Root().CanvasScaler()->match = 1;
+    EXPECT_FLOAT_EQ(engine.CanvasSize().y, 1280);
+}
+
+TEST(RectLayout, GridPlacesActiveChildrenInRowsFromTheUpperLeft) {
+    HeadlessBackend backend;
+    Engine engine(backend, {720, 1280, {0, 0, 720, 1280}});
+    Element& grid = engine.Root().AddChild("grid");
+    grid.sizeDelta = {500, 300};
+    auto& g = grid.AddGrid();
+    g.cellSize = {100, 100};
+    g.spacing = {10, 10};
+    g.padding.right = 110;
+    for (int i = 0; i < 7; ++i) grid.AddChild("c" + std::to_string(i));
+    grid.Child(1).SetActive(false);
+    grid.LayoutTree();
+    // (500 - 110 + 10) / 110 -> 3 columns; the inactive child takes no cell.
+    EXPECT_EQ(grid.Child(2).RootRect(), (Rect{-250 + 110, 150 - 100, 100, 100}));
+    EXPECT_EQ(grid.Child(4).RootRect(), (Rect{-250, 150 - 210, 100, 100}));
+}
+
+} // namespace
+} // namespace sw
