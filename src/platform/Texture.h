@@ -6,9 +6,12 @@
 // with y = 0 the bottom row, the way the game addresses the cover. PNG rows run
 // top-down; Png.cpp flips them.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/Color.h"
@@ -85,7 +88,13 @@ public:
 
 private:
     struct Bounds {
-        int x0, y0, x1, y1; // half-open; empty when x0 >= x1
+        // Half-open; empty when x0 >= x1 or y0 >= y1. None() is inverted so
+        // that growing it needs no emptiness test.
+        int x0, y0, x1, y1;
+        static constexpr Bounds None() {
+            return {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+                    std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+        }
         bool Empty() const { return x0 >= x1 || y0 >= y1; }
         void Add(int ax0, int ay0, int ax1, int ay1);
     };
@@ -96,11 +105,9 @@ private:
         return (static_cast<size_t>(cy) * static_cast<size_t>(width_) + static_cast<size_t>(cx)) * 4;
     }
     // Grows the pending rectangle by one pixel already clamped to the texture.
+    // Stores only when the rectangle grows, which inside a dab is rare: byte
+    // writes to the pixels may alias these fields, so each store costs.
     void TouchPixel(int x, int y) {
-        if (pending_.Empty()) {
-            pending_ = {x, y, x + 1, y + 1};
-            return;
-        }
         if (x < pending_.x0) pending_.x0 = x;
         if (x >= pending_.x1) pending_.x1 = x + 1;
         if (y < pending_.y0) pending_.y0 = y;
@@ -110,10 +117,26 @@ private:
     int width_;
     int height_;
     std::vector<uint8_t> data_;
-    Bounds pending_{0, 0, 0, 0}; // changed since the last Apply
-    Bounds applied_{0, 0, 0, 0}; // applied since the last TakeUploadRect
+    Bounds pending_ = Bounds::None(); // changed since the last Apply
+    Bounds applied_ = Bounds::None(); // applied since the last TakeUploadRect
     uint64_t version_ = 0;
 };
+
+// Inline: a brush dab calls these thousands of times per frame.
+inline Color Texture::GetPixel(int x, int y) const {
+    const uint8_t* p = &data_[IndexOf(ClampX(x), ClampY(y))];
+    return {ToFloat(p[0]), ToFloat(p[1]), ToFloat(p[2]), ToFloat(p[3])};
+}
+
+inline void Texture::SetPixel(int x, int y, Color c) {
+    x = ClampX(x);
+    y = ClampY(y);
+    // One four-byte store instead of four byte stores, each of which the
+    // compiler would have to assume changes this object's fields.
+    const uint8_t bytes[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+    std::memcpy(&data_[IndexOf(x, y)], bytes, 4);
+    TouchPixel(x, y);
+}
 
 inline float Texture::ScaleAlpha(int x, int y, float keep) {
     x = ClampX(x);
