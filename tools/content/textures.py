@@ -72,7 +72,7 @@ def cover():
                 if abs(x - cx) <= s and abs(y - cy) <= s:
                     glint = max(glint, sparkle(x, y, cx, cy, s))
             base += glint * 34
-            base += rng.uniform(-7, 7)
+            base += rng.uniform(-5, 5)
             v = max(0, min(255, int(base)))
             # A faint cool tint keeps the foil from looking like plain grey.
             row += bytes((max(0, v - 4), max(0, v - 1), min(255, v + 5)))
