@@ -1,0 +1,438 @@
+#include "EventLoop.h"
+
+#include "ReportWriter.h"
+#include "ServerLog.h"
+#include "StatsReader.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint64_t kListenerTag = 0;
+constexpr std::uint64_t kWakeTag = 1;
+constexpr std::size_t kMaxDiscardBytes = 4 * 1024 * 1024;
+constexpr auto kSweepInterval = std::chrono::milliseconds(250);
+
+std::string PeerName(const sockaddr_storage& addr)
+{
+    char text[INET6_ADDRSTRLEN] = "?";
+    if (addr.ss_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(addr).sin_addr, text, sizeof text);
+    else if (addr.ss_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(addr).sin6_addr, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+EventLoop::EventLoop(int listenFd, const Settings& settings, std::unique_ptr<StatsReader> readerIn,
+                     const StaticSite* site, ReportWriter& writer)
+    : settings(settings)
+    , listenFd(listenFd)
+    , reader(std::move(readerIn))
+    , handler(*reader, site)
+    , writer(writer)
+{
+    epollFd = epoll_create1(EPOLL_CLOEXEC);
+    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event ev {};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kWakeTag;
+    epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &ev);
+    ev.data.u64 = kListenerTag;
+    listening = epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &ev) == 0;
+    now = lastSweep = Clock::now();
+}
+
+EventLoop::~EventLoop()
+{
+    for (auto& [id, conn] : connections)
+        ::close(conn->fd);
+    if (listenFd >= 0)
+        ::close(listenFd);
+    ::close(wakeFd);
+    ::close(epollFd);
+}
+
+void EventLoop::BeginShutdown()
+{
+    shutdownRequested.store(true);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+}
+
+void EventLoop::CompleteReport(std::uint64_t connectionId, bool committed)
+{
+    {
+        std::lock_guard lock(completionMutex);
+        completions.push_back(Completion {connectionId, committed});
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+}
+
+void EventLoop::Run()
+{
+    epoll_event events[256];
+    while (true) {
+        const int n = epoll_wait(epollFd, events, 256, static_cast<int>(kSweepInterval.count()));
+        if (n < 0 && errno != EINTR) {
+            ServerLog::Error(std::string("epoll_wait: ") + std::strerror(errno));
+            break;
+        }
+        now = Clock::now();
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t tag = events[i].data.u64;
+            if (tag == kListenerTag) {
+                AcceptAll();
+            } else if (tag == kWakeTag) {
+                HandleWake();
+            } else {
+                const auto it = connections.find(tag);
+                if (it != connections.end())
+                    HandleEvent(*it->second, events[i].events);
+            }
+        }
+        if (now - lastSweep >= kSweepInterval)
+            Sweep();
+        if (draining && (connections.empty() || now >= drainDeadline))
+            break;
+    }
+}
+
+void EventLoop::AcceptAll()
+{
+    while (true) {
+        sockaddr_storage addr {};
+        socklen_t len = sizeof addr;
+        const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors: stop listening until the next sweep
+                // rather than spin on a listener that stays readable.
+                ServerLog::Rejected(std::string("accept: ") + std::strerror(errno));
+                epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
+                listening = false;
+            }
+            return;
+        }
+        if (connections.size() >= settings.maxConnections) {
+            ServerLog::Rejected("connection refused: too many connections");
+            ::close(fd);
+            continue;
+        }
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+
+        auto conn = std::make_unique<Connection>();
+        conn->fd = fd;
+        conn->id = nextId++;
+        conn->peer = PeerName(addr);
+        conn->lastActivity = now;
+        conn->interest = EPOLLIN | EPOLLRDHUP;
+        epoll_event ev {};
+        ev.events = conn->interest;
+        ev.data.u64 = conn->id;
+        if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            ::close(fd);
+            continue;
+        }
+        conn->registered = true;
+        connections.emplace(conn->id, std::move(conn));
+    }
+}
+
+void EventLoop::HandleWake()
+{
+    std::uint64_t count;
+    [[maybe_unused]] const ssize_t n = ::read(wakeFd, &count, sizeof count);
+
+    if (shutdownRequested.load() && !draining)
+        StartDrain();
+
+    std::vector<Completion> done;
+    {
+        std::lock_guard lock(completionMutex);
+        done.swap(completions);
+    }
+    for (const Completion& c : done) {
+        const auto it = connections.find(c.connectionId);
+        if (it == connections.end())
+            continue;
+        Connection& conn = *it->second;
+        conn.awaitingCommit = false;
+        Queue(conn, c.committed ? StatsHandler::ReportStored() : StatsHandler::ReportFailed(),
+              conn.pendingKeepAlive);
+        if (!conn.broken) {
+            ProcessInput(conn); // requests pipelined behind the report
+            Flush(conn);
+        }
+        Settle(conn);
+    }
+}
+
+void EventLoop::HandleEvent(Connection& conn, std::uint32_t events)
+{
+    if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
+        ReadInput(conn);
+    if (!conn.broken && !conn.lingering)
+        ProcessInput(conn);
+    if (!conn.broken && OutputPending(conn))
+        Flush(conn);
+    Settle(conn);
+}
+
+void EventLoop::ReadInput(Connection& conn)
+{
+    // Room for one whole request plus a pipelined one; more waits until
+    // the first is answered.
+    const std::size_t cap = 2 * (settings.limits.maxHeadBytes + settings.limits.maxBodyBytes);
+    char buffer[16384];
+    while (conn.lingering || conn.in.size() < cap) {
+        const ssize_t n = ::recv(conn.fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            conn.lastActivity = now;
+            if (conn.lingering) {
+                conn.discarded += static_cast<std::size_t>(n);
+                if (conn.discarded > kMaxDiscardBytes) {
+                    conn.broken = true;
+                    return;
+                }
+            } else {
+                if (conn.in.empty())
+                    conn.requestStarted = now;
+                conn.in.append(buffer, static_cast<std::size_t>(n));
+            }
+            if (static_cast<std::size_t>(n) < sizeof buffer)
+                return; // drained; level triggering reports anything later
+            continue;
+        }
+        if (n == 0) {
+            conn.peerClosed = true;
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            conn.broken = true;
+        return;
+    }
+}
+
+void EventLoop::ProcessInput(Connection& conn)
+{
+    while (!conn.awaitingCommit && !conn.closeAfterWrite && !conn.broken && !draining && !conn.in.empty()) {
+        HttpRequest request;
+        const auto parsed = HttpRequestParser::Parse(conn.in, settings.limits, request);
+        if (parsed.status == HttpRequestParser::Status::Incomplete) {
+            if (parsed.expectContinue && !conn.sentContinue) {
+                conn.sentContinue = true;
+                if (!OutputPending(conn)) {
+                    conn.out.clear();
+                    conn.outSent = 0;
+                    conn.writeStarted = now;
+                }
+                conn.out += "HTTP/1.1 100 Continue\r\n\r\n";
+            }
+            return;
+        }
+        if (parsed.status == HttpRequestParser::Status::Invalid) {
+            ServerLog::Rejected("400 from " + conn.peer + ": " + std::string(parsed.error));
+            Queue(conn, HttpResponse::Error(400, parsed.error), false);
+            return;
+        }
+
+        conn.sentContinue = false;
+        StatsHandler::Outcome outcome = handler.Handle(request);
+        const bool keepAlive = request.keepAlive;
+        if (outcome.report) {
+            conn.awaitingCommit = true;
+            conn.pendingKeepAlive = keepAlive;
+            const std::uint64_t id = conn.id;
+            writer.Submit(*outcome.report, [this, id](bool committed) { CompleteReport(id, committed); });
+        } else {
+            if (outcome.response.status >= 400)
+                ServerLog::Rejected(std::to_string(outcome.response.status) + " " + std::string(request.method) +
+                                    " " + std::string(request.target.substr(0, 200)) + " from " + conn.peer + ": " +
+                                    outcome.response.body);
+            Queue(conn, outcome.response, keepAlive);
+        }
+        conn.in.erase(0, parsed.consumed);
+        if (!conn.in.empty())
+            conn.requestStarted = now;
+    }
+}
+
+void EventLoop::Queue(Connection& conn, const HttpResponse& response, bool keepAlive)
+{
+    if (!OutputPending(conn)) {
+        conn.out.clear();
+        conn.outSent = 0;
+        conn.writeStarted = now;
+    }
+    const bool keep = keepAlive && !draining;
+    response.AppendTo(conn.out, keep);
+    if (!keep)
+        conn.closeAfterWrite = true;
+}
+
+void EventLoop::Flush(Connection& conn)
+{
+    while (OutputPending(conn)) {
+        const ssize_t n = ::send(conn.fd, conn.out.data() + conn.outSent, conn.out.size() - conn.outSent, MSG_NOSIGNAL);
+        if (n > 0) {
+            conn.outSent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        conn.broken = true;
+        return;
+    }
+    conn.out.clear();
+    conn.outSent = 0;
+    if (conn.closeAfterWrite && !conn.lingering && !conn.awaitingCommit)
+        StartLinger(conn);
+}
+
+void EventLoop::StartLinger(Connection& conn)
+{
+    // Closing with unread input would reset the connection and could destroy
+    // the error reply before the client reads it; so send FIN, then read and
+    // drop what the client still sends, for a short while.
+    ::shutdown(conn.fd, SHUT_WR);
+    conn.lingering = true;
+    conn.lingerStarted = now;
+    conn.in.clear();
+}
+
+void EventLoop::Settle(Connection& conn)
+{
+    if (conn.awaitingCommit) {
+        // Nothing to read until the commit; a dead or half-closed peer would
+        // only make a level-triggered epoll report it again and again.
+        if ((conn.broken || conn.peerClosed) && conn.registered) {
+            epoll_ctl(epollFd, EPOLL_CTL_DEL, conn.fd, nullptr);
+            conn.registered = false;
+        } else if (conn.registered && conn.interest != 0) {
+            epoll_event ev {};
+            ev.data.u64 = conn.id;
+            epoll_ctl(epollFd, EPOLL_CTL_MOD, conn.fd, &ev);
+            conn.interest = 0;
+        }
+        return;
+    }
+    if (conn.broken || (conn.lingering && (conn.peerClosed || draining))) {
+        Close(conn);
+        return;
+    }
+    if (conn.peerClosed && !OutputPending(conn)) {
+        Close(conn);
+        return;
+    }
+    if (draining && !OutputPending(conn)) {
+        Close(conn);
+        return;
+    }
+
+    const std::size_t cap = 2 * (settings.limits.maxHeadBytes + settings.limits.maxBodyBytes);
+    std::uint32_t interest = 0;
+    const bool wantRead = !conn.peerClosed && (conn.lingering || (!conn.closeAfterWrite && conn.in.size() < cap));
+    if (wantRead)
+        interest |= EPOLLIN | EPOLLRDHUP;
+    if (OutputPending(conn))
+        interest |= EPOLLOUT;
+    if (!conn.registered) {
+        epoll_event ev {};
+        ev.events = interest;
+        ev.data.u64 = conn.id;
+        if (epoll_ctl(epollFd, EPOLL_CTL_ADD, conn.fd, &ev) != 0) {
+            Close(conn);
+            return;
+        }
+        conn.registered = true;
+        conn.interest = interest;
+    } else if (interest != conn.interest) {
+        epoll_event ev {};
+        ev.events = interest;
+        ev.data.u64 = conn.id;
+        epoll_ctl(epollFd, EPOLL_CTL_MOD, conn.fd, &ev);
+        conn.interest = interest;
+    }
+}
+
+void EventLoop::Close(Connection& conn)
+{
+    if (conn.registered)
+        epoll_ctl(epollFd, EPOLL_CTL_DEL, conn.fd, nullptr);
+    ::close(conn.fd);
+    connections.erase(conn.id); // destroys conn
+}
+
+void EventLoop::Sweep()
+{
+    lastSweep = now;
+    if (!listening && !draining) {
+        epoll_event ev {};
+        ev.events = EPOLLIN;
+        ev.data.u64 = kListenerTag;
+        listening = epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &ev) == 0;
+    }
+
+    std::vector<Connection*> expired;
+    std::vector<Connection*> slow;
+    for (auto& [id, connPtr] : connections) {
+        Connection& conn = *connPtr;
+        if (conn.awaitingCommit)
+            continue;
+        if (conn.lingering) {
+            if (now - conn.lingerStarted > settings.lingerTimeout)
+                expired.push_back(&conn);
+        } else if (OutputPending(conn)) {
+            if (now - conn.writeStarted > settings.writeTimeout)
+                expired.push_back(&conn);
+        } else if (!conn.in.empty()) {
+            if (now - conn.requestStarted > settings.readTimeout)
+                slow.push_back(&conn);
+        } else if (now - conn.lastActivity > settings.idleTimeout) {
+            expired.push_back(&conn);
+        }
+    }
+    for (Connection* conn : expired)
+        Close(*conn);
+    for (Connection* conn : slow) {
+        ServerLog::Rejected("408 from " + conn->peer + ": request not complete in time");
+        Queue(*conn, HttpResponse::Error(408, "request not complete in time"), false);
+        Flush(*conn);
+        Settle(*conn);
+    }
+}
+
+void EventLoop::StartDrain()
+{
+    draining = true;
+    drainDeadline = now + settings.drainTimeout;
+    if (listening)
+        epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
+    listening = false;
+    ::close(listenFd);
+    listenFd = -1;
+
+    std::vector<Connection*> all;
+    for (auto& [id, conn] : connections)
+        all.push_back(conn.get());
+    for (Connection* conn : all)
+        Settle(*conn);
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "HttpRequestParser.h"
+#include "HttpResponse.h"
+#include "StatsHandler.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class ReportWriter;
+class StaticSite;
+class StatsReader;
+
+// One thread's share of the server: an epoll loop over its own listening
+// socket (SO_REUSEPORT spreads connections over the loops) and the
+// connections it accepted. Non-blocking throughout, so a slow or silent
+// client costs a buffer, not a thread. Requests on one connection are
+// answered in order; while a report waits for its commit, that connection
+// reads nothing more.
+class EventLoop {
+public:
+    struct Settings {
+        HttpRequestParser::Limits limits;
+        std::chrono::milliseconds readTimeout {10000};  // first byte of a request to its last
+        std::chrono::milliseconds writeTimeout {10000}; // a response must drain within this
+        std::chrono::milliseconds idleTimeout {60000};  // keep-alive with no request
+        std::chrono::milliseconds lingerTimeout {2000}; // after an error reply, to let the client read it
+        std::chrono::milliseconds drainTimeout {5000};  // at shutdown, for commits still in flight
+        std::size_t maxConnections = 10000;             // for this loop
+    };
+
+    // Takes ownership of listenFd and reader.
+    EventLoop(int listenFd, const Settings& settings, std::unique_ptr<StatsReader> reader, const StaticSite* site,
+              ReportWriter& writer);
+    ~EventLoop();
+    EventLoop(const EventLoop&) = delete;
+    EventLoop& operator=(const EventLoop&) = delete;
+
+    // Runs on the calling thread until BeginShutdown() and then every report
+    // in flight has been answered (or drainTimeout has passed).
+    void Run();
+
+    // Thread-safe. Stops accepting and reading; answers what is in flight.
+    void BeginShutdown();
+
+    // Thread-safe; called by the writer once a report's batch is decided.
+    void CompleteReport(std::uint64_t connectionId, bool committed);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Connection {
+        int fd = -1;
+        std::uint64_t id = 0;
+        std::string peer;
+        std::string in;  // received, not yet parsed
+        std::string out; // to send, from outSent on
+        std::size_t outSent = 0;
+        std::uint32_t interest = 0; // current epoll mask
+        bool registered = false;
+        bool awaitingCommit = false;
+        bool pendingKeepAlive = true;
+        bool closeAfterWrite = false;
+        bool peerClosed = false;
+        bool broken = false;
+        bool lingering = false;
+        bool sentContinue = false;
+        std::size_t discarded = 0; // bytes dropped while lingering
+        Clock::time_point requestStarted;
+        Clock::time_point lastActivity;
+        Clock::time_point writeStarted;
+        Clock::time_point lingerStarted;
+    };
+
+    struct Completion {
+        std::uint64_t connectionId;
+        bool committed;
+    };
+
+    void AcceptAll();
+    void HandleWake();
+    void HandleEvent(Connection& conn, std::uint32_t events);
+    void ReadInput(Connection& conn);
+    void ProcessInput(Connection& conn);
+    void Queue(Connection& conn, const HttpResponse& response, bool keepAlive);
+    void Flush(Connection& conn);
+    void StartLinger(Connection& conn);
+    // Closes or re-arms the connection as its state requires; it may be gone after.
+    void Settle(Connection& conn);
+    void Close(Connection& conn);
+    void Sweep();
+    void StartDrain();
+    bool OutputPending(const Connection& conn) const { return conn.outSent < conn.out.size(); }
+
+    Settings settings;
+    int listenFd;
+    bool listening = false;
+    int epollFd = -1;
+    int wakeFd = -1;
+    std::unique_ptr<StatsReader> reader;
+    StatsHandler handler;
+    ReportWriter& writer;
+
+    std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
+    std::uint64_t nextId = 2; // 0 and 1 tag the listener and the wake-up descriptor
+    Clock::time_point now;
+    Clock::time_point lastSweep;
+    bool draining = false;
+    Clock::time_point drainDeadline;
+
+    std::atomic<bool> shutdownRequested {false};
+    std::mutex completionMutex;
+    std::vector<Completion> completions;
+};

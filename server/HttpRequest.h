@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+// One parsed HTTP/1.x request. The views point into the connection's input
+// buffer and are valid only until that buffer changes.
+struct HttpRequest {
+    std::string_view method;      // "GET", "POST", ...
+    std::string_view target;      // origin form: path and optional "?query"
+    std::string_view contentType; // empty when the header is absent
+    std::string_view body;
+    bool keepAlive = true;        // whether the connection may carry another request
+};

@@ -1,0 +1,42 @@
+#include "LevelCache.h"
+
+std::uint64_t LevelCache::Key(std::int32_t pack, std::int32_t level)
+{
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pack)) << 32) | static_cast<std::uint32_t>(level);
+}
+
+LevelCache::Shard& LevelCache::ShardOf(std::uint64_t key)
+{
+    // Mix the bits so that neighbouring levels of one pack spread over shards.
+    return shards[(key * 0x9E3779B97F4A7C15ull) >> 58];
+}
+
+const LevelCache::Shard& LevelCache::ShardOf(std::uint64_t key) const
+{
+    return shards[(key * 0x9E3779B97F4A7C15ull) >> 58];
+}
+
+LevelStats LevelCache::Get(std::int32_t pack, std::int32_t level) const
+{
+    const std::uint64_t key = Key(pack, level);
+    const Shard& shard = ShardOf(key);
+    std::lock_guard lock(shard.mutex);
+    const auto it = shard.levels.find(key);
+    return it == shard.levels.end() ? LevelStats {} : it->second;
+}
+
+void LevelCache::Add(const LevelDelta& delta)
+{
+    const std::uint64_t key = Key(delta.pack, delta.level);
+    Shard& shard = ShardOf(key);
+    std::lock_guard lock(shard.mutex);
+    LevelStats& stats = shard.levels[key];
+    stats.count += delta.count;
+    stats.sum += delta.sum;
+}
+
+void LevelCache::Add(std::span<const LevelDelta> deltas)
+{
+    for (const LevelDelta& delta : deltas)
+        Add(delta);
+}

@@ -1,0 +1,129 @@
+#include "ServerApp.h"
+
+#include "EventLoop.h"
+#include "ListenSocket.h"
+#include "ReportWriter.h"
+#include "ServerLog.h"
+#include "StaticSite.h"
+#include "StatsStore.h"
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Each connection is a descriptor; the default soft limit (1024) would cap
+// the server long before memory does.
+void RaiseDescriptorLimit()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+} // namespace
+
+int ServerApp::Run(const ServerOptions& options)
+{
+    // Signals are taken by sigwait() below only; every thread started from
+    // here inherits the mask, so none is interrupted by them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    RaiseDescriptorLimit();
+
+    std::string error;
+    std::unique_ptr<StatsStore> store = StatsStore::Open(options.db, error);
+    if (!store) {
+        ServerLog::Error(error);
+        return 1;
+    }
+    std::unique_ptr<StaticSite> site;
+    if (!options.web.empty()) {
+        site = StaticSite::Open(options.web, error);
+        if (!site) {
+            ServerLog::Error(error);
+            return 1;
+        }
+    }
+
+    int threads = options.threads;
+    if (threads <= 0)
+        threads = static_cast<int>(std::min(64u, std::max(1u, std::thread::hardware_concurrency())));
+
+    EventLoop::Settings settings;
+    settings.readTimeout = std::chrono::seconds(options.readTimeoutSeconds);
+    settings.writeTimeout = std::chrono::seconds(options.readTimeoutSeconds);
+    settings.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
+    settings.maxConnections = 20000 / static_cast<std::size_t>(threads) + 1;
+
+    // The first socket settles the port (port 0 picks one), the rest share it.
+    std::vector<int> listeners;
+    int port = options.port;
+    for (int i = 0; i < threads; ++i) {
+        const int fd = ListenSocket::Open(options.bind, port, error);
+        if (fd < 0) {
+            ServerLog::Error(error);
+            for (int open : listeners)
+                ::close(open);
+            return 1;
+        }
+        if (i == 0)
+            port = ListenSocket::BoundPort(fd);
+        listeners.push_back(fd);
+    }
+
+    std::vector<std::unique_ptr<StatsReader>> readers;
+    for (int i = 0; i < threads; ++i) {
+        auto reader = store->OpenReader();
+        if (!reader) {
+            for (int open : listeners)
+                ::close(open);
+            return 1;
+        }
+        readers.push_back(std::move(reader));
+    }
+
+    int exitCode = 0;
+    {
+        // Declared before the loops so it outlives them: it calls back into
+        // them until its last batch is answered.
+        ReportWriter writer(*store);
+        std::vector<std::unique_ptr<EventLoop>> loops;
+        for (int i = 0; i < threads; ++i)
+            loops.push_back(std::make_unique<EventLoop>(listeners[i], settings, std::move(readers[i]), site.get(), writer));
+        std::vector<std::thread> running;
+        for (auto& loop : loops)
+            running.emplace_back([&loop] { loop->Run(); });
+
+        std::printf("scratchword-stats listening on %s%s%s:%d (%s, %d threads)\n",
+                    options.bind.find(':') != std::string::npos ? "[" : "", options.bind.c_str(),
+                    options.bind.find(':') != std::string::npos ? "]" : "", port, store->Describe().c_str(), threads);
+        std::fflush(stdout);
+
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        ServerLog::Info(signal == SIGTERM ? "SIGTERM: shutting down" : "SIGINT: shutting down");
+
+        for (auto& loop : loops)
+            loop->BeginShutdown();
+        for (auto& thread : running)
+            thread.join();
+        writer.Stop(); // commits and answers anything still queued
+        loops.clear();
+    }
+    store.reset(); // closes the database after the last commit
+    ServerLog::Info("stopped");
+    return exitCode;
+}

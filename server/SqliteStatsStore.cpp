@@ -1,0 +1,138 @@
+#include "SqliteStatsStore.h"
+
+#include "ServerLog.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+class CacheReader final : public StatsReader {
+public:
+    explicit CacheReader(const LevelCache& cache) : cache(cache) { }
+    std::optional<LevelStats> Fetch(std::int32_t pack, std::int32_t level) override { return cache.Get(pack, level); }
+
+private:
+    const LevelCache& cache;
+};
+
+} // namespace
+
+std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path, std::string& error)
+{
+    std::unique_ptr<SqliteStatsStore> store(new SqliteStatsStore());
+    store->path = path;
+
+    // SQLite's own locks are POSIX record locks; flock() is a separate lock
+    // on Linux, so this one does not disturb them. It stays open until after
+    // sqlite3_close(): closing any descriptor of the file would drop SQLite's.
+    store->lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (store->lockFd < 0) {
+        error = "cannot open database file " + path;
+        return nullptr;
+    }
+    if (flock(store->lockFd, LOCK_EX | LOCK_NB) != 0) {
+        error = "database file " + path + " is in use by another server";
+        return nullptr;
+    }
+
+    if (sqlite3_open_v2(path.c_str(), &store->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        error = "cannot open database " + path + ": " + (store->db ? sqlite3_errmsg(store->db) : "out of memory");
+        return nullptr;
+    }
+    sqlite3_busy_timeout(store->db, 5000);
+
+    // WAL keeps commits to one sequential write; FULL makes each commit
+    // survive a power cut, which group commit keeps affordable.
+    const char* setup[] = {
+        "PRAGMA journal_mode=WAL",
+        "PRAGMA synchronous=FULL",
+        "CREATE TABLE IF NOT EXISTS level_stats ("
+        " pack INTEGER NOT NULL, level INTEGER NOT NULL,"
+        " count INTEGER NOT NULL, sum INTEGER NOT NULL,"
+        " PRIMARY KEY (pack, level)) WITHOUT ROWID",
+    };
+    for (const char* sql : setup) {
+        if (!store->Execute(sql)) {
+            error = "cannot prepare database " + path + ": " + sqlite3_errmsg(store->db);
+            return nullptr;
+        }
+    }
+
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(store->db, "SELECT pack, level, count, sum FROM level_stats", -1, &select, nullptr) !=
+        SQLITE_OK) {
+        error = std::string("cannot read database: ") + sqlite3_errmsg(store->db);
+        return nullptr;
+    }
+    int rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        store->cache.Add(LevelDelta {static_cast<std::int32_t>(sqlite3_column_int64(select, 0)),
+                                     static_cast<std::int32_t>(sqlite3_column_int64(select, 1)),
+                                     sqlite3_column_int64(select, 2), sqlite3_column_int64(select, 3)});
+    }
+    sqlite3_finalize(select);
+    if (rc != SQLITE_DONE) {
+        error = std::string("cannot read database: ") + sqlite3_errmsg(store->db);
+        return nullptr;
+    }
+
+    if (sqlite3_prepare_v3(store->db,
+                           "INSERT INTO level_stats (pack, level, count, sum) VALUES (?1, ?2, ?3, ?4)"
+                           " ON CONFLICT (pack, level) DO UPDATE SET"
+                           " count = count + excluded.count, sum = sum + excluded.sum",
+                           -1, SQLITE_PREPARE_PERSISTENT, &store->upsert, nullptr) != SQLITE_OK) {
+        error = std::string("cannot prepare statement: ") + sqlite3_errmsg(store->db);
+        return nullptr;
+    }
+    return store;
+}
+
+SqliteStatsStore::~SqliteStatsStore()
+{
+    sqlite3_finalize(upsert);
+    if (db)
+        sqlite3_close(db);
+    if (lockFd >= 0)
+        ::close(lockFd);
+}
+
+bool SqliteStatsStore::Execute(const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool SqliteStatsStore::CommitBatch(std::span<const LevelDelta> deltas)
+{
+    if (!Execute("BEGIN IMMEDIATE")) {
+        ServerLog::Error(std::string("sqlite: cannot begin: ") + sqlite3_errmsg(db));
+        return false;
+    }
+    for (const LevelDelta& d : deltas) {
+        sqlite3_bind_int64(upsert, 1, d.pack);
+        sqlite3_bind_int64(upsert, 2, d.level);
+        sqlite3_bind_int64(upsert, 3, d.count);
+        sqlite3_bind_int64(upsert, 4, d.sum);
+        const int rc = sqlite3_step(upsert);
+        sqlite3_reset(upsert);
+        if (rc != SQLITE_DONE) {
+            ServerLog::Error(std::string("sqlite: cannot store reports: ") + sqlite3_errmsg(db));
+            Execute("ROLLBACK");
+            return false;
+        }
+    }
+    if (!Execute("COMMIT")) {
+        ServerLog::Error(std::string("sqlite: cannot commit: ") + sqlite3_errmsg(db));
+        Execute("ROLLBACK");
+        return false;
+    }
+    cache.Add(deltas);
+    return true;
+}
+
+std::unique_ptr<StatsReader> SqliteStatsStore::OpenReader() { return std::make_unique<CacheReader>(cache); }
+
+std::string SqliteStatsStore::Describe() const { return "sqlite " + path; }

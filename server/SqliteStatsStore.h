@@ -1,0 +1,34 @@
+#pragma once
+
+#include "LevelCache.h"
+#include "StatsStore.h"
+
+#include <memory>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The default store: one SQLite file in WAL mode with full fsync on commit.
+// The process holds an exclusive lock on the file for its whole life, so no
+// second server can open it, which is what lets fetches be answered from
+// memory: the cache below is the only writer's own view and cannot go stale.
+class SqliteStatsStore final : public StatsStore {
+public:
+    static std::unique_ptr<SqliteStatsStore> Open(const std::string& path, std::string& error);
+    ~SqliteStatsStore() override;
+
+    bool CommitBatch(std::span<const LevelDelta> deltas) override;
+    std::unique_ptr<StatsReader> OpenReader() override;
+    std::string Describe() const override;
+
+private:
+    SqliteStatsStore() = default;
+    bool Execute(const char* sql);
+
+    std::string path;
+    int lockFd = -1; // flock()ed for the process's life; closed only after the database
+    sqlite3* db = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    LevelCache cache;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "LevelStats.h"
+#include "StatsReader.h"
+
+#include <memory>
+#include <span>
+#include <string>
+
+// Where reports are kept: a SQLite file, or a PostgreSQL database shared by
+// any number of server instances.
+class StatsStore {
+public:
+    virtual ~StatsStore() = default;
+
+    // Opens the store named by `db`: a "postgresql://" or "postgres://" URI, or
+    // else a SQLite file path. On failure returns null and sets `error`.
+    static std::unique_ptr<StatsStore> Open(const std::string& db, std::string& error);
+
+    // Adds every delta in one transaction. Called from the writer thread only.
+    // True once the batch is durable; false (already logged) when nothing of
+    // it may be assumed stored.
+    virtual bool CommitBatch(std::span<const LevelDelta> deltas) = 0;
+
+    // A reader for one event-loop thread; null (logged) when none can be made.
+    virtual std::unique_ptr<StatsReader> OpenReader() = 0;
+
+    virtual std::string Describe() const = 0; // for the start-up line; never holds a password
+};

@@ -1,0 +1,156 @@
+#include "StatsServerProcess.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::vector<char*> Argv(std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+StatsServerProcess::~StatsServerProcess()
+{
+    if (pid > 0)
+        Stop(SIGKILL);
+    if (!stderrPath.empty())
+        ::unlink(stderrPath.c_str());
+}
+
+bool StatsServerProcess::Start(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> args = {SW_STATS_BINARY, "--port", "0", "--threads", "4"};
+    args.insert(args.end(), extra.begin(), extra.end());
+
+    char errTemplate[] = "/tmp/sw-stats-stderr-XXXXXX";
+    const int errFd = mkstemp(errTemplate);
+    if (errFd < 0)
+        return false;
+    stderrPath = errTemplate;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        ::close(errFd);
+        return false;
+    }
+    std::vector<char*> argv = Argv(args);
+    pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(errFd, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(out[1]);
+    ::close(errFd);
+
+    // Read the start-up line: "... listening on 127.0.0.1:PORT (...)".
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p {out[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        line.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    startupLine = line;
+    const std::size_t at = line.find("listening on ");
+    const std::size_t colon = at == std::string::npos ? std::string::npos : line.find(' ', at + 13);
+    if (colon == std::string::npos) {
+        Stop(SIGKILL);
+        return false;
+    }
+    const std::string address = line.substr(at + 13, colon - at - 13);
+    port = std::atoi(address.substr(address.rfind(':') + 1).c_str());
+    return port > 0;
+}
+
+int StatsServerProcess::Stop(int signal)
+{
+    if (pid <= 0)
+        return -1;
+    ::kill(pid, signal);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+    return status;
+}
+
+std::string StatsServerProcess::Stderr() const { return stderrPath.empty() ? std::string() : ReadFile(stderrPath); }
+
+int StatsServerProcess::RunToExit(const std::vector<std::string>& extra, std::string& err)
+{
+    std::vector<std::string> args = {SW_STATS_BINARY};
+    args.insert(args.end(), extra.begin(), extra.end());
+    char errTemplate[] = "/tmp/sw-stats-stderr-XXXXXX";
+    const int errFd = mkstemp(errTemplate);
+    std::vector<char*> argv = Argv(args);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(errFd, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(errFd);
+    int status = 0;
+    // A server that starts instead of exiting would hang the test: cap it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    err = ReadFile(errTemplate);
+    ::unlink(errTemplate);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TempFolder::TempFolder()
+{
+    char name[] = "/tmp/sw-stats-test-XXXXXX";
+    if (mkdtemp(name))
+        path = name;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ec;
+    if (!path.empty())
+        std::filesystem::remove_all(path, ec);
+}
