@@ -2,7 +2,6 @@
 
 #include <spng.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -64,13 +63,22 @@ std::optional<Decoded> DecodeRows(std::span<const uint8_t> png, int wantWidth, i
 
 } // namespace
 
+int AppendToVector(spng_ctx*, void* user, void* data, size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(user);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + length);
+    return 0;
+}
+
 std::vector<uint8_t> EncodePng(const Texture& texture) {
     const int width = texture.width();
     const int height = texture.height();
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
 
-    // Top-down copy with colour zeroed where alpha is 0.
-    std::vector<uint8_t> rows(pixels * 4);
+    // Top-down copy with colour zeroed where alpha is 0. The buffer is kept
+    // between calls: the cover is encoded after every stroke.
+    thread_local std::vector<uint8_t> rows;
+    rows.resize(pixels * 4);
     FlipRows(texture.Data(), rows.data(), width, height);
     uint8_t* p = rows.data();
     for (size_t i = 0; i < pixels; ++i, p += 4) {
@@ -79,7 +87,9 @@ std::vector<uint8_t> EncodePng(const Texture& texture) {
 
     CtxPtr ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return {};
-    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    std::vector<uint8_t> out;
+    out.reserve(rows.size() / 2);
+    if (spng_set_png_stream(ctx.get(), AppendToVector, &out) != 0) return {};
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
 
@@ -90,17 +100,6 @@ std::vector<uint8_t> EncodePng(const Texture& texture) {
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     if (spng_set_ihdr(ctx.get(), &ihdr) != 0) return {};
     if (spng_encode_image(ctx.get(), rows.data(), rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) return {};
-
-    size_t length = 0;
-    int error = 0;
-    void* buffer = spng_get_png_buffer(ctx.get(), &length, &error);
-    if (buffer == nullptr || error != 0) {
-        std::free(buffer);
-        return {};
-    }
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    std::vector<uint8_t> out(bytes, bytes + length);
-    std::free(buffer);
     return out;
 }
 
