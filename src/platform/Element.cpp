@@ -157,6 +157,11 @@ CanvasScalerPart& Element::AddCanvasScaler() {
     return *scaler_;
 }
 
+RowLayoutPart& Element::AddRow() {
+    if (!row_) row_ = std::make_unique<RowLayoutPart>();
+    return *row_;
+}
+
 bool Element::IsRaycastTarget() const {
     return (image_ && image_->raycastTarget) || (text_ && text_->raycastTarget) || button_;
 }
@@ -207,9 +212,26 @@ void Element::ApplyGrid() {
     }
 }
 
+void Element::ApplyRow() {
+    float total = 0;
+    int n = 0;
+    for (auto& c : children_)
+        if (c->active_) total += c->Size().x, ++n;
+    total += row_->spacing * static_cast<float>(std::max(0, n - 1));
+    float x = -total * 0.5f;
+    for (auto& c : children_) {
+        if (!c->active_) continue;
+        Vec2 s = c->Size();
+        c->anchorMin = c->anchorMax = {0.5f, 0.5f};
+        c->anchoredPosition = {x + c->pivot.x * s.x, 0};
+        x += s.x + row_->spacing;
+    }
+}
+
 void Element::LayoutTree() {
     if (!active_) return;
     if (grid_) ApplyGrid();
+    if (row_) ApplyRow();
     for (auto& c : children_) c->LayoutTree();
 }
 

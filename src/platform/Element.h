@@ -80,11 +80,13 @@ class Element {
     ButtonPart& AddButton();
     GridLayoutPart& AddGrid();
     CanvasScalerPart& AddCanvasScaler();
+    RowLayoutPart& AddRow();
     ImagePart* Image() const { return image_.get(); }
     TextPart* Text() const { return text_.get(); }
     ButtonPart* Button() const { return button_.get(); }
     GridLayoutPart* Grid() const { return grid_.get(); }
     CanvasScalerPart* CanvasScaler() const { return scaler_.get(); }
+    RowLayoutPart* Row() const { return row_.get(); }
     bool IsRaycastTarget() const;
 
     // --- Components -----------------------------------------------------------
@@ -100,6 +102,7 @@ class Element {
     void AttachComponent(std::unique_ptr<Component> c);
     Vec2 PivotInParent() const; // pivot point relative to the parent's pivot point
     void ApplyGrid();
+    void ApplyRow();
 
     std::string name_;
     bool active_ = true;
@@ -111,6 +114,7 @@ class Element {
     std::unique_ptr<ButtonPart> button_;
     std::unique_ptr<GridLayoutPart> grid_;
     std::unique_ptr<CanvasScalerPart> scaler_;
+    std::unique_ptr<RowLayoutPart> row_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

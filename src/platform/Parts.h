@@ -73,6 +73,11 @@ struct GridLayoutPart {
     bool fitHeight = false; // set the element's height to what the rows need (a scrolling list)
 };
 
+// Places the active children in one centred row, each keeping its own size (the answer row).
+struct RowLayoutPart {
+    float spacing = 10;
+};
+
 // Scales the canvas from a reference resolution: match 0 follows the screen's width, 1 its height.
 struct CanvasScalerPart {
     Vec2 referenceResolution{720, 1280};
