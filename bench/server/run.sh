@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Throughput of scratchword-stats against nginx answering a fixed 200, in the
+# same wrk run shape: wrk -t2 -c64, nine fetches to one report over 1,000
+# levels, loopback only, bounded in time (about 3 x DURATION seconds).
+#
+#   bash bench/server/run.sh [path/to/scratchword-stats]
+#
+# Environment: DURATION (seconds per run, default 10), THREADS (server event
+# loops, default: one per CPU), DB (database, default a fresh SQLite file in a
+# temp folder; a postgresql:// URI measures the shared store), SERVER_CPUS and
+# WRK_CPUS (taskset CPU lists, e.g. "0,1" and "4-7": both servers then run on
+# SERVER_CPUS only, nginx with one worker and the server with one loop per CPU). Needs wrk, and
+# nginx for the baseline (skipped when missing). Prints one RESULT line per
+# run, a CONNCHECK line (answers per connection during the server run) and
+# a verdict against the goals: >= 0.5 x nginx's requests/s and p99 < 5 ms.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+bin=${1:-$root/build/scratchword-stats}
+duration=${DURATION:-10}
+[ -x "$bin" ] || { echo "no server binary at $bin (build first, or pass its path)" >&2; exit 1; }
+command -v wrk >/dev/null || { echo "wrk is not installed (apt-get install wrk)" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/sw-bench.XXXXXX")
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+pin_server=()
+pin_wrk=()
+workers=auto
+if [ -n "${SERVER_CPUS:-}" ]; then
+  pin_server=(taskset -c "$SERVER_CPUS")
+  workers=$(taskset -c "$SERVER_CPUS" nproc)
+  THREADS=${THREADS:-$workers}
+fi
+[ -n "${WRK_CPUS:-}" ] && pin_wrk=(taskset -c "$WRK_CPUS")
+
+free_port() {
+  local p
+  for _ in $(seq 1 50); do
+    p=$((20000 + RANDOM % 20000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
+  done
+  return 1
+}
+
+wait_port() {
+  for _ in $(seq 1 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
+
+nginx_rps=""
+nginx_bin=$(command -v nginx || ls /usr/sbin/nginx 2>/dev/null || true)
+if [ -n "$nginx_bin" ]; then
+  port=$(free_port)
+  mkdir -p "$work/nginx/logs"
+  cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes $workers;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  keepalive_requests 1000000;
+  keepalive_timeout 60s;
+  client_body_temp_path $work/nginx/body;
+  server {
+    listen 127.0.0.1:$port reuseport;
+    location / { default_type application/json; return 200 '{"percent":50,"people":10}'; }
+  }
+}
+CONF
+  "${pin_server[@]}" "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>"$work/nginx/stderr" &
+  pids+=($!)
+  wait_port "$port" || { echo "nginx did not start:" >&2; cat "$work/nginx/stderr" >&2; exit 1; }
+  out=$("${pin_wrk[@]}" wrk -t2 -c64 -d"${duration}s" --latency -s "$here/mix.lua" "http://127.0.0.1:$port/" | grep '^RESULT')
+  echo "nginx fixed 200:    $out"
+  nginx_rps=$(field rps "$out")
+  kill "${pids[-1]}"
+  wait "${pids[-1]}" 2>/dev/null || true
+  unset 'pids[-1]'
+else
+  echo "nginx not installed: no baseline (apt-get install nginx-light)"
+fi
+
+port=$(free_port)
+db=${DB:-$work/stats.sqlite}
+args=(--port "$port" --db "$db")
+[ -n "${THREADS:-}" ] && args+=(--threads "$THREADS")
+"${pin_server[@]}" "$bin" "${args[@]}" >"$work/server.out" 2>"$work/server.err" &
+server=$!
+pids+=($server)
+wait_port "$port" || { echo "server did not start:" >&2; cat "$work/server.err" >&2; exit 1; }
+head -n 1 "$work/server.out"
+
+check=""
+if command -v python3 >/dev/null; then
+  python3 "$here/conncheck.py" 127.0.0.1 "$port" 16 "$duration" >"$work/conncheck.out" 2>&1 &
+  check=$!
+fi
+out=$("${pin_wrk[@]}" wrk -t2 -c64 -d"${duration}s" --latency -s "$here/mix.lua" "http://127.0.0.1:$port/" | grep '^RESULT')
+echo "scratchword-stats:  $out"
+conn_ok=1
+if [ -n "$check" ]; then
+  wait "$check" || conn_ok=0
+  cat "$work/conncheck.out"
+fi
+kill -TERM "$server"
+wait "$server" || { echo "server did not stop cleanly" >&2; conn_ok=0; }
+pids=("${pids[@]/$server}")
+grep -v ' info: ' "$work/server.err" | head -n 5 || true
+
+rps=$(field rps "$out")
+p99=$(field p99_ms "$out")
+non200=$(field non200 "$out")
+verdict=PASS
+awk -v p="$p99" 'BEGIN { exit !(p < 5.0) }' || verdict=FAIL
+[ "$non200" = 0 ] || verdict=FAIL
+[ "$conn_ok" = 1 ] || verdict=FAIL
+if [ -n "$nginx_rps" ]; then
+  ratio=$(awk -v a="$rps" -v b="$nginx_rps" 'BEGIN { printf "%.2f", a / b }')
+  awk -v r="$ratio" 'BEGIN { exit !(r >= 0.5) }' || verdict=FAIL
+  echo "VERDICT $verdict rps=$rps nginx_rps=$nginx_rps ratio=$ratio p99_ms=$p99 (goals: ratio >= 0.5, p99 < 5 ms)"
+else
+  echo "VERDICT $verdict rps=$rps p99_ms=$p99 (no nginx baseline; goal p99 < 5 ms)"
+fi
+[ "$verdict" = PASS ]
