@@ -1,0 +1,58 @@
+#pragma once
+// The asset folder: the pack catalogue, text assets, pictures, sounds and textures the scene uses.
+//
+// Layout (paths in packs.json are relative to the asset folder):
+//   packs.json        [{"id":1,"premium":false,"minCompleteLevels":0,"words":"packs/1/words.txt",
+//                       "pictures":["packs/1/01.png",...],"image":"packs/1/tile.png"}, ...]
+//   alphabet.txt      the alphabet list; lang.json the language file
+//   cover.png, brush.png, sounds/*.wav, fonts/*.ttf, flags/0..7.png
+
+#include "platform/Log.h"
+#include "platform/Parts.h"
+#include "platform/Sound.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+class Texture;
+
+struct PackInfo {
+    int id = 0;
+    bool premium = false;
+    int minCompleteLevels = 0;
+    std::string wordsPath;
+    std::vector<std::string> picturePaths;
+    std::string imagePath;
+    std::string theme;
+};
+
+class Assets {
+  public:
+    // Reads packs.json; false with one line in error when the catalogue itself is unusable.
+    bool Open(const std::string& dir, std::string& error);
+    const std::string& Dir() const { return dir_; }
+    const std::vector<PackInfo>& Packs() const { return packs_; }
+
+    std::string Path(const std::string& relative) const;
+    // Whole text of an asset; "" (and one log line) when it is missing.
+    std::string Text(const std::string& relative, Log& log) const;
+    // A picture as a sprite named after its file; a missing or broken file gives a sprite without texture.
+    SpriteRef Picture(const std::string& relative, Log& log) const;
+    std::shared_ptr<Texture> LoadTexture(const std::string& relative, Log& log) const;
+    ClipRef Sound(const std::string& name, Log& log) const; // sounds/<name>.wav
+
+    // The default asset folder: $SCRATCHWORD_ASSETS, else beside the executable, else the source tree's.
+    static std::string DefaultDir(const char* argv0);
+
+  private:
+    std::string dir_;
+    std::vector<PackInfo> packs_;
+    mutable std::map<std::string, SpriteRef> pictures_;
+};
+
+} // namespace sw

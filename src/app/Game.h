@@ -1,0 +1,49 @@
+#pragma once
+// The running game: backend, engine, assets and scene, put together once from the options.
+
+#include "app/Assets.h"
+#include "app/Options.h"
+#include "platform/Engine.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+namespace sw {
+
+class GameScene;
+
+class Game {
+  public:
+    // Builds everything; nothing half-built escapes: on failure returns null with one line in error.
+    static std::unique_ptr<Game> Create(const Options& options, std::unique_ptr<Backend> backend, std::string& error);
+    ~Game();
+
+    Engine& GetEngine() { return *engine_; }
+    GameScene& Scene() { return *scene_; }
+    const Options& GetOptions() const { return options_; }
+    float FrameTime() const { return options_.dt; }
+
+    // One frame of dt seconds: network transfers are polled, then the engine runs its frame.
+    void Frame(float dt);
+    // Lets HTTP transfers progress on the wall clock without a frame; returns how many are still in flight.
+    int Settle(double timeoutSeconds);
+    // The app is being closed: flush what the platform holds.
+    void Quit();
+    // Screen pixel of a cover coordinate (0..1 from the bottom-left), through the camera.
+    Vec2 CoverToScreen(Vec2 cover);
+    // The automation snapshot.
+    nlohmann::json Snapshot();
+
+  private:
+    Game() = default;
+    Options options_;
+    Assets assets_;
+    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<GameScene> scene_;
+    bool quit_ = false;
+};
+
+} // namespace sw
