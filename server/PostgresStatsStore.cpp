@@ -39,6 +39,9 @@ pg_conn* Connect(const std::string& uri, std::string& error)
         PQfinish(conn);
         return nullptr;
     }
+    // Notices ("relation already exists, skipping") are not errors; keep them
+    // out of the log.
+    PQsetNoticeProcessor(conn, [](void*, const char*) { }, nullptr);
     return conn;
 }
 
