@@ -1,0 +1,394 @@
+#include "platform/AdKit.h"
+
+#include "platform/Element.h"
+#include "platform/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace sw {
+
+namespace {
+
+// House colours: the night-sky blue of the game's backdrop with its coin gold.
+constexpr Color kInk{0.10f, 0.13f, 0.30f, 1};
+constexpr Color kSky{0.22f, 0.42f, 0.85f, 1};
+constexpr Color kGold{1.00f, 0.78f, 0.20f, 1};
+constexpr Color kCream{1.00f, 0.97f, 0.90f, 1};
+constexpr Color kShade{0.02f, 0.03f, 0.08f, 0.96f};
+
+Element& AddLabel(Element& parent, const std::string& name, const std::string& text, float size, Color color,
+                  Vec2 anchorMin, Vec2 anchorMax) {
+    Element& e = parent.AddChild(name);
+    e.SetAnchors(anchorMin, anchorMax);
+    e.sizeDelta = {0, 0};
+    TextPart& t = e.AddText();
+    t.text = text;
+    t.fontSize = size;
+    t.color = color;
+    return e;
+}
+
+// Calls a copy of the callback: the handler may destroy the ad that holds the original.
+template <class F, class... Args> void Notify(const F& f, Args&&... args) {
+    if (!f) return;
+    F copy = f;
+    copy(std::forward<Args>(args)...);
+}
+
+} // namespace
+
+// --- Banner -----------------------------------------------------------------------------
+
+AdKit::Banner::Banner(AdKit& kit, std::string unitId) : kit_(&kit), unitId_(std::move(unitId)) {}
+
+AdKit::Banner::~Banner() {
+    if (!kit_) return;
+    auto& list = kit_->banners_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    kit_->LayoutViews();
+}
+
+void AdKit::Banner::LoadAd(AdRequest) {
+    // A loaded banner keeps showing its ad while the next one loads.
+    pendingLoad_ = kit_->mode_ == Mode::None ? -1 : loadDelay;
+}
+
+void AdKit::Banner::Show() {
+    shown_ = true;
+    kit_->LayoutViews();
+}
+
+void AdKit::Banner::Hide() {
+    shown_ = false;
+    kit_->LayoutViews();
+}
+
+float AdKit::Banner::GetHeightInPixels() const {
+    if (!loaded_) return 0;
+    // The standard banner is 320 x 50 and stretched to the screen's width.
+    return bannerHeightDp * static_cast<float>(kit_->engine_->Screen().width) / bannerWidthDp;
+}
+
+// --- Interstitial -----------------------------------------------------------------------
+
+AdKit::Interstitial::Interstitial(AdKit& kit, std::string unitId) : kit_(&kit), unitId_(std::move(unitId)) {}
+
+AdKit::Interstitial::~Interstitial() {
+    if (!kit_) return;
+    auto& list = kit_->interstitials_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (kit_->showingInterstitial_ == this) {
+        kit_->showingInterstitial_ = nullptr;
+        kit_->LayoutViews();
+    }
+}
+
+void AdKit::Interstitial::LoadAd(AdRequest) {
+    loaded_ = false;
+    pendingLoad_ = kit_->mode_ == Mode::None ? -1 : loadDelay;
+}
+
+void AdKit::Interstitial::Show() {
+    if (!loaded_ || kit_->showingInterstitial_ || kit_->video_->showing_) return;
+    loaded_ = false; // one show per load
+    kit_->showingInterstitial_ = this;
+    kit_->LayoutViews();
+    Notify(onAdOpened);
+}
+
+bool AdKit::Interstitial::IsShowing() const { return kit_->showingInterstitial_ == this; }
+
+// --- Rewarded video ---------------------------------------------------------------------
+
+void AdKit::RewardedVideo::LoadAd(AdRequest, const std::string& unitId) {
+    unitId_ = unitId;
+    if (showing_) return; // the kit loads the next one once this one is closed
+    loaded_ = false;
+    pendingLoad_ = kit_->mode_ == Mode::None ? -1 : loadDelay;
+}
+
+void AdKit::RewardedVideo::Show() {
+    if (!loaded_ || showing_ || kit_->showingInterstitial_) return;
+    loaded_ = false;
+    showing_ = true;
+    rewarded_ = false;
+    elapsed_ = 0;
+    kit_->LayoutViews();
+    Notify(onAdOpened);
+    Notify(onAdStarted);
+}
+
+// --- Kit --------------------------------------------------------------------------------
+
+AdKit::AdKit(Engine& engine, Mode mode)
+    : engine_(&engine), mode_(mode), video_(new RewardedVideo(*this)), alive_(std::make_shared<bool>(true)) {
+    BuildViews();
+    std::weak_ptr<bool> alive = alive_;
+    engine.OnEndOfFrame([this, alive] {
+        if (alive.lock()) Update(engine_->GetClock().unscaledFrameTime);
+    });
+}
+
+AdKit::~AdKit() {
+    // Ads the game still holds must not reach back into a dead kit.
+    for (Banner* b : banners_) b->kit_ = nullptr;
+    for (Interstitial* i : interstitials_) i->kit_ = nullptr;
+    alive_.reset();
+}
+
+void AdKit::Initialize(const std::string& appId) {
+    appId_ = appId;
+    initialized_ = true;
+}
+
+std::unique_ptr<AdKit::Banner> AdKit::CreateBanner(const std::string& unitId) {
+    std::unique_ptr<Banner> b(new Banner(*this, unitId));
+    banners_.push_back(b.get());
+    LayoutViews();
+    return b;
+}
+
+std::unique_ptr<AdKit::Interstitial> AdKit::CreateInterstitial(const std::string& unitId) {
+    std::unique_ptr<Interstitial> i(new Interstitial(*this, unitId));
+    interstitials_.push_back(i.get());
+    return i;
+}
+
+void AdKit::Close() {
+    if (video_->showing_) {
+        video_->showing_ = false;
+        LayoutViews();
+        Notify(video_->onAdClosed);
+    } else if (Interstitial* shown = showingInterstitial_) {
+        showingInterstitial_ = nullptr;
+        LayoutViews();
+        Notify(shown->onAdClosed); // may release the interstitial
+    }
+}
+
+void AdKit::Update(float unscaledDt) {
+    const float dt = std::max(0.0f, unscaledDt);
+    const bool fill = mode_ == Mode::Fill;
+    auto answer = [&](float& pending) {
+        if (pending < 0) return false;
+        pending -= dt;
+        if (pending > 0) return false;
+        pending = -1;
+        return true;
+    };
+    // Copies: a handler may create or release ads.
+    for (Banner* b : std::vector<Banner*>(banners_)) {
+        if (std::find(banners_.begin(), banners_.end(), b) == banners_.end() || !answer(b->pendingLoad_)) continue;
+        if (fill) {
+            b->loaded_ = true;
+            LayoutViews();
+            Notify(b->onAdLoaded);
+        } else {
+            Notify(b->onAdFailedToLoad, failMessage);
+        }
+    }
+    for (Interstitial* i : std::vector<Interstitial*>(interstitials_)) {
+        if (std::find(interstitials_.begin(), interstitials_.end(), i) == interstitials_.end() ||
+            !answer(i->pendingLoad_))
+            continue;
+        if (fill) {
+            i->loaded_ = true;
+            Notify(i->onAdLoaded);
+        } else {
+            Notify(i->onAdFailedToLoad, failMessage);
+        }
+    }
+    RewardedVideo& v = *video_;
+    if (answer(v.pendingLoad_)) {
+        if (fill) {
+            v.loaded_ = true;
+            Notify(v.onAdLoaded);
+        } else {
+            Notify(v.onAdFailedToLoad, failMessage);
+        }
+    }
+    if (v.showing_) {
+        v.elapsed_ = std::min(videoSeconds, v.elapsed_ + dt);
+        if (!v.rewarded_ && v.elapsed_ >= videoSeconds) {
+            v.rewarded_ = true;
+            Notify(v.onAdRewarded, Reward{"coins", 1});
+        }
+    }
+    LayoutViews();
+}
+
+void AdKit::OnCloseTapped() { Close(); }
+
+void AdKit::OnAdTapped() {
+    // A tap on an ad leads to its page: the kit reports the ad opened and the app being left.
+    if (showingInterstitial_) {
+        Interstitial* shown = showingInterstitial_;
+        Notify(shown->onAdLeavingApplication);
+    } else {
+        for (Banner* b : std::vector<Banner*>(banners_))
+            if (b->shown_ && b->loaded_) {
+                Notify(b->onAdOpened);
+                Notify(b->onAdLeavingApplication);
+                break;
+            }
+    }
+    if (!clickUrl.empty()) engine_->GetBackend().OpenUrl(clickUrl);
+}
+
+void AdKit::BuildViews() {
+    Element& root = engine_->Root();
+
+    // Banner: a strip along the bottom edge, full width; its height follows the screen's width.
+    Element& banner = root.AddChild("adBanner");
+    bannerView_ = &banner;
+    banner.SetAnchors({0, 0}, {1, 0});
+    banner.pivot = {0.5f, 0};
+    ImagePart& bannerBg = banner.AddImage();
+    bannerBg.color = kInk;
+    bannerBg.gradientTop = kSky;
+    banner.AddButton().onClick = [this] { OnAdTapped(); };
+    {
+        Element& icon = banner.AddChild("adBannerIcon");
+        icon.SetAnchors({0, 0.5f}, {0, 0.5f});
+        icon.pivot = {0, 0.5f};
+        icon.anchoredPosition = {0.03f, 0};
+        ImagePart& img = icon.AddImage();
+        img.color = kGold;
+        img.style = ImageStyle::Rounded;
+        img.raycastTarget = false;
+        AddLabel(icon, "adBannerIconText", "S", 40, kInk, {0, 0}, {1, 1});
+        Element& title = AddLabel(banner, "adBannerTitle", "Scratchword", 30, kCream, {0.2f, 0.5f}, {0.72f, 0.95f});
+        title.Text()->align = TextAlign::Left;
+        Element& tag = AddLabel(banner, "adBannerText", "Scratch the picture. Guess the word.", 20, kCream.WithAlpha(0.85f),
+                                {0.2f, 0.08f}, {0.72f, 0.5f});
+        tag.Text()->align = TextAlign::Left;
+        tag.Text()->bold = false;
+        Element& play = banner.AddChild("adBannerPlay");
+        play.SetAnchors({0.75f, 0.2f}, {0.97f, 0.8f});
+        play.sizeDelta = {0, 0};
+        ImagePart& pill = play.AddImage();
+        pill.color = kGold;
+        pill.style = ImageStyle::Rounded;
+        pill.raycastTarget = false;
+        AddLabel(play, "adBannerPlayText", "PLAY", 26, kInk, {0, 0}, {1, 1});
+    }
+
+    // Interstitial: the whole screen, a poster for the game.
+    Element& inter = root.AddChild("adInterstitial");
+    interstitialView_ = &inter;
+    inter.Stretch();
+    ImagePart& interBg = inter.AddImage();
+    interBg.color = kInk;
+    interBg.gradientTop = kSky;
+    inter.AddButton().onClick = [this] { OnAdTapped(); };
+    {
+        Element& card = inter.AddChild("adInterstitialCard");
+        card.SetAnchors({0.25f, 0.5f}, {0.75f, 0.5f});
+        card.sizeDelta = {0, 360};
+        card.anchoredPosition = {0, 200};
+        ImagePart& c = card.AddImage();
+        c.color = kCream;
+        c.style = ImageStyle::Rounded;
+        c.cornerRadius = 40;
+        c.raycastTarget = false;
+        Element& cover = card.AddChild("adInterstitialCover");
+        cover.SetAnchors({0.1f, 0.1f}, {0.9f, 0.9f});
+        cover.sizeDelta = {0, 0};
+        ImagePart& g = cover.AddImage();
+        g.color = kGold.WithAlpha(0.9f);
+        g.style = ImageStyle::Rounded;
+        g.cornerRadius = 24;
+        g.raycastTarget = false;
+        AddLabel(cover, "adInterstitialCoverText", "?", 160, kInk, {0, 0}, {1, 1});
+        AddLabel(inter, "adInterstitialTitle", "Scratchword", 80, kCream, {0.05f, 0.33f}, {0.95f, 0.43f});
+        Element& tag = AddLabel(inter, "adInterstitialText",
+                                "Scratch away the cover, guess the word,\nspell it with the letters.", 34,
+                                kCream.WithAlpha(0.9f), {0.08f, 0.22f}, {0.92f, 0.33f});
+        tag.Text()->bold = false;
+        Element& play = inter.AddChild("adInterstitialPlay");
+        play.SetAnchors({0.25f, 0.1f}, {0.75f, 0.17f});
+        play.sizeDelta = {0, 0};
+        ImagePart& pill = play.AddImage();
+        pill.color = kGold;
+        pill.style = ImageStyle::Rounded;
+        pill.cornerRadius = 40;
+        pill.raycastTarget = false;
+        AddLabel(play, "adInterstitialPlayText", "Play now", 44, kInk, {0, 0}, {1, 1});
+        Element& mark = AddLabel(inter, "adInterstitialMark", "Ad", 24, kCream.WithAlpha(0.6f), {0.03f, 0.95f},
+                                 {0.15f, 0.99f});
+        mark.Text()->align = TextAlign::Left;
+    }
+
+    // Rewarded video: a countdown with a progress bar; the reward comes at its end.
+    Element& video = root.AddChild("adVideo");
+    videoView_ = &video;
+    video.Stretch();
+    ImagePart& videoBg = video.AddImage();
+    videoBg.color = kShade;
+    {
+        AddLabel(video, "adVideoTitle", "Scratchword", 70, kGold, {0.05f, 0.62f}, {0.95f, 0.72f});
+        Element& tag = AddLabel(video, "adVideoText", "Watch to the end for your coins", 34, kCream, {0.08f, 0.54f},
+                                {0.92f, 0.61f});
+        tag.Text()->bold = false;
+        Element& count = AddLabel(video, "adVideoCount", "", 140, kCream, {0.2f, 0.38f}, {0.8f, 0.52f});
+        videoCount_ = &count;
+        Element& track = video.AddChild("adVideoTrack");
+        track.SetAnchors({0.1f, 0.32f}, {0.9f, 0.32f});
+        track.sizeDelta = {0, 24};
+        ImagePart& t = track.AddImage();
+        t.color = kCream.WithAlpha(0.2f);
+        t.style = ImageStyle::Rounded;
+        t.cornerRadius = 12;
+        t.raycastTarget = false;
+        Element& bar = track.AddChild("adVideoBar");
+        bar.Stretch();
+        ImagePart& b = bar.AddImage();
+        b.color = kGold;
+        b.fillMethod = FillMethod::Horizontal;
+        b.fillAmount = 0;
+        b.raycastTarget = false;
+        videoBar_ = &bar;
+    }
+
+    // The close control of both full-screen formats, above them.
+    Element& close = root.AddChild("adClose");
+    closeView_ = &close;
+    close.SetAnchors({1, 1}, {1, 1});
+    close.pivot = {1, 1};
+    close.sizeDelta = {88, 88};
+    close.anchoredPosition = {-24, -24};
+    ImagePart& ci = close.AddImage();
+    ci.color = kCream.WithAlpha(0.9f);
+    ci.style = ImageStyle::Circle;
+    close.AddButton().onClick = [this] { OnCloseTapped(); };
+    AddLabel(close, "adCloseText", "\xC3\x97", 60, kInk, {0, 0}, {1, 1}); // multiplication sign
+
+    LayoutViews();
+}
+
+void AdKit::LayoutViews() {
+    bool bannerUp = false;
+    for (Banner* b : banners_) bannerUp = bannerUp || (b->shown_ && b->loaded_);
+    const float scale = engine_->CanvasScaleFactor();
+    const float heightPx = bannerHeightDp * static_cast<float>(engine_->Screen().width) / bannerWidthDp;
+    bannerView_->sizeDelta = {0, scale > 0 ? heightPx / scale : 0};
+    Element& icon = bannerView_->Child(0);
+    const float h = bannerView_->sizeDelta.y;
+    icon.sizeDelta = {h * 0.8f, h * 0.8f};
+    icon.anchoredPosition = {h * 0.12f, 0};
+    bannerView_->SetActive(bannerUp);
+
+    interstitialView_->SetActive(showingInterstitial_ != nullptr);
+    const RewardedVideo& v = *video_;
+    videoView_->SetActive(v.showing_);
+    if (v.showing_) {
+        videoBar_->Image()->fillAmount = videoSeconds > 0 ? v.elapsed_ / videoSeconds : 1;
+        const int left = static_cast<int>(std::ceil(videoSeconds - v.elapsed_ - 1e-4f));
+        videoCount_->Text()->text = left > 0 ? std::to_string(left) : "\xE2\x9C\x93"; // check mark at the end
+    }
+    closeView_->SetActive(showingInterstitial_ != nullptr || v.showing_);
+}
+
+} // namespace sw

@@ -1,0 +1,168 @@
+#pragma once
+// The advertising kit: our own house ads for Scratchword, shaped like a mobile ad network's client.
+//   banner        a 320 x 50 strip at the bottom of the screen, scaled to the screen's width
+//   interstitial  a full-screen ad with a close control
+//   rewarded video a full-screen countdown with a progress bar: started, rewarded at its end, closed
+//                 on the close control (early or late)
+// The kit builds its views under the root (adBanner, adInterstitial, adVideo and the close control
+// adClose); create it after the rest of the scene so that they lie on top of everything.
+// Loads answer after a short delay and the countdown runs on unscaled frame time, so a stopped game
+// clock does not stop the ads. Every notification is a callback on the main thread, from a frame.
+
+#include "platform/Math.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+class Element;
+class Engine;
+
+class AdKit {
+  public:
+    enum class Mode {
+        Fill, // every load succeeds
+        Fail, // every load fails with an error text
+        None, // loads never answer
+    };
+    struct AdRequest {}; // no keywords, no targeting
+    struct Reward {
+        std::string type;
+        double amount = 0;
+    };
+
+    static constexpr float loadDelay = 0.5f;      // seconds of unscaled time before a load answers
+    static constexpr float videoSeconds = 5.0f;   // length of the rewarded countdown
+    static constexpr float bannerWidthDp = 320;   // the standard banner, in density-independent units
+    static constexpr float bannerHeightDp = 50;
+
+    class Banner {
+      public:
+        std::function<void()> onAdLoaded;
+        std::function<void(const std::string& message)> onAdFailedToLoad;
+        std::function<void()> onAdOpened;
+        std::function<void()> onAdClosed;
+        std::function<void()> onAdLeavingApplication;
+
+        void LoadAd(AdRequest request);
+        void Show();
+        void Hide();
+        float GetHeightInPixels() const; // screen pixels, once a load has answered; 0 before
+        bool IsShown() const { return shown_; }
+        const std::string& UnitId() const { return unitId_; }
+        ~Banner();
+
+      private:
+        friend class AdKit;
+        Banner(AdKit& kit, std::string unitId);
+        AdKit* kit_;
+        std::string unitId_;
+        bool shown_ = true; // a new banner shows as soon as it has an ad
+        bool loaded_ = false;
+        float pendingLoad_ = -1; // seconds left before the load answers; < 0 when none
+    };
+
+    class Interstitial {
+      public:
+        std::function<void()> onAdLoaded;
+        std::function<void(const std::string& message)> onAdFailedToLoad;
+        std::function<void()> onAdOpened;
+        std::function<void()> onAdClosed;
+        std::function<void()> onAdLeavingApplication;
+
+        void LoadAd(AdRequest request);
+        bool IsLoaded() const { return loaded_; }
+        void Show(); // does nothing unless loaded; one show per load
+        bool IsShowing() const;
+        const std::string& UnitId() const { return unitId_; }
+        ~Interstitial();
+
+      private:
+        friend class AdKit;
+        Interstitial(AdKit& kit, std::string unitId);
+        AdKit* kit_;
+        std::string unitId_;
+        bool loaded_ = false;
+        float pendingLoad_ = -1;
+    };
+
+    // One per app, owned by the kit.
+    class RewardedVideo {
+      public:
+        std::function<void()> onAdLoaded;
+        std::function<void(const std::string& message)> onAdFailedToLoad;
+        std::function<void()> onAdOpened;
+        std::function<void()> onAdStarted;
+        std::function<void(const Reward& reward)> onAdRewarded;
+        std::function<void()> onAdClosed;
+        std::function<void()> onAdLeavingApplication;
+
+        void LoadAd(AdRequest request, const std::string& unitId);
+        bool IsLoaded() const { return loaded_; }
+        void Show(); // does nothing unless loaded
+        bool IsShowing() const { return showing_; }
+        float Elapsed() const { return elapsed_; } // seconds of the countdown played
+
+      private:
+        friend class AdKit;
+        explicit RewardedVideo(AdKit& kit) : kit_(&kit) {}
+        AdKit* kit_;
+        std::string unitId_;
+        bool loaded_ = false;
+        bool showing_ = false;
+        bool rewarded_ = false;
+        float pendingLoad_ = -1;
+        float elapsed_ = 0;
+    };
+
+    // Builds the views under engine.Root() and hooks the kit onto the end of every frame.
+    AdKit(Engine& engine, Mode mode);
+    ~AdKit();
+    AdKit(const AdKit&) = delete;
+    AdKit& operator=(const AdKit&) = delete;
+
+    void Initialize(const std::string& appId);
+    bool IsInitialized() const { return initialized_; }
+    const std::string& AppId() const { return appId_; }
+    Mode GetMode() const { return mode_; }
+    void SetMode(Mode mode) { mode_ = mode; }
+    std::string failMessage = "No fill"; // the error text of every load in Fail mode
+    std::string clickUrl;                // where a tap on an ad leads; empty: nowhere
+
+    std::unique_ptr<Banner> CreateBanner(const std::string& unitId);
+    std::unique_ptr<Interstitial> CreateInterstitial(const std::string& unitId);
+    RewardedVideo& GetRewardedVideo() { return *video_; }
+
+    // The close control, for whoever drives the kit without a pointer (automation, tests).
+    void Close();
+    // One step of the kit: pending loads and the countdown. The kit calls it at each end of frame.
+    void Update(float unscaledDt);
+
+  private:
+    void BuildViews();
+    void LayoutViews();
+    void OnCloseTapped();
+    void OnAdTapped();
+
+    Engine* engine_;
+    Mode mode_;
+    bool initialized_ = false;
+    std::string appId_;
+    std::vector<Banner*> banners_;
+    std::vector<Interstitial*> interstitials_;
+    Interstitial* showingInterstitial_ = nullptr;
+    std::unique_ptr<RewardedVideo> video_;
+    std::shared_ptr<bool> alive_; // the end-of-frame hook outlives the kit; it checks this first
+
+    Element* bannerView_ = nullptr;
+    Element* interstitialView_ = nullptr;
+    Element* videoView_ = nullptr;
+    Element* videoBar_ = nullptr;   // progress bar fill (image fill amount)
+    Element* videoCount_ = nullptr; // seconds left
+    Element* closeView_ = nullptr;
+};
+
+} // namespace sw

@@ -1,0 +1,84 @@
+#pragma once
+// HTTP client on libcurl's multi interface: transfers progress only when the app polls them (once per
+// frame) or settles them; nothing here ever blocks a frame and no game code runs on another thread.
+//
+// A request belongs to whoever holds its handle. Dropping the handle releases the transfer at once,
+// finished or not: the easy handle leaves the multi and nothing is ever called back. Observers read
+// the flags after a poll; there are no callbacks.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct curl_slist;
+
+namespace sw {
+
+class HttpClient;
+struct HttpMulti;
+
+// One HTTP transfer and its outcome.
+class HttpRequest {
+  public:
+    ~HttpRequest(); // removes the transfer from the client if it is still running
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
+
+    bool IsDone() const { return done_; }       // the transfer has ended, with or without an error
+    bool IsError() const { return transportError_ || status_ >= 400; } // only meaningful once done
+    bool IsTransportError() const { return transportError_; } // no HTTP reply at all
+    long Status() const { return status_; }      // HTTP status of the reply; 0 without one
+    const std::string& Error() const { return error_; } // one-line description once IsError()
+    const std::string& Body() const { return body_; }   // the reply's body as received
+    const std::string& Url() const { return url_; }
+
+  private:
+    friend class HttpClient;
+    friend struct HttpMulti;
+    HttpRequest() = default;
+    void Finish(int curlCode);
+
+    std::shared_ptr<HttpMulti> multi_; // keeps the multi alive while this request exists
+    void* easy_ = nullptr;             // the curl easy handle; null once released
+    ::curl_slist* headers_ = nullptr;
+    std::string url_;
+    std::string form_; // the posted body; curl reads it in place
+    std::string body_;
+    std::string error_;
+    char errorBuffer_[256] = {};
+    long status_ = 0;
+    bool done_ = false;
+    bool transportError_ = false;
+};
+
+using HttpRequestPtr = std::shared_ptr<HttpRequest>;
+using HttpForm = std::vector<std::pair<std::string, std::string>>; // fields in order
+
+// "a=1&b=2": every name and value percent-encoded as application/x-www-form-urlencoded.
+std::string EncodeForm(const HttpForm& fields);
+
+// Owns the multi handle. One per app; requests may outlive it (they end as failed on its destruction).
+class HttpClient {
+  public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Starts a POST of an url-encoded form. No header beyond the content type, no time limit.
+    // A URL curl refuses gives a request that is already done with a transport error.
+    HttpRequestPtr PostForm(const std::string& url, const HttpForm& fields);
+
+    // Lets every transfer progress without waiting; called once per frame, before the frame runs.
+    void Poll();
+    // Lets transfers progress on the wall clock, waiting on their sockets, until none is in flight
+    // or timeoutSeconds have passed. Returns how many are still in flight.
+    int Settle(double timeoutSeconds);
+    int InFlight() const; // transfers started and not yet ended
+
+  private:
+    std::shared_ptr<HttpMulti> multi_;
+};
+
+} // namespace sw

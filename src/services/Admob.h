@@ -1,0 +1,84 @@
+#pragma once
+// Advertising controller: the banner during levels (lifting downPanel clear of it), an interstitial
+// on every third move to the next level, and a rewarded video that pays 15 coins. Every notification
+// of the kit goes to the log.
+
+#include "platform/AdKit.h"
+#include "platform/Component.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace sw {
+
+class AddCoins;
+class Element;
+class MainScript;
+
+// One set of identifiers: application, banner unit, interstitial unit, rewarded-video unit.
+struct AdIds {
+    std::string appId;
+    std::string bannerId;
+    std::string interstitialId;
+    std::string rewardId;
+};
+
+class Admob : public Component {
+  public:
+    // --- Scene values ---------------------------------------------------------------
+    Element* downPanel = nullptr; // the panel whose bottom edge is lifted above the banner
+    bool isTest = true;           // true: the test identifiers
+    AdIds testIds;                // the ad network's public test identifiers
+    AdIds releaseIds;             // this platform's release identifiers
+    AdKit* kit = nullptr;         // the app's advertising kit; without one nothing is shown
+    // Called after a video has paid (coins already stored): hides the coins panel and runs the
+    // coin animation until MainScript and AddCoins are reached directly.
+    std::function<void(int coins)> onRewardPaid;
+
+    static constexpr int interstitialInterval = 3; // one interstitial per this many requests
+    static constexpr int rewardCoins = 15;         // what a watched video pays
+
+    // --- Operations -----------------------------------------------------------------
+    void ShowBanner();          // shows the banner; downPanel's bottom offset = bannerSize
+    void HideBanner();          // hides the banner; downPanel's bottom offset = 30
+    void ShowInterstitialAd();  // counts the request; every third shows a loaded interstitial
+    void ShowRewardAd();        // shows the video if one is loaded
+
+    void OnFirstFrame() override;
+    ~Admob() override;
+
+    // --- Read-only state -------------------------------------------------------------
+    float BannerSize() const { return bannerSize_; }       // banner height, canvas units
+    int CurInterstitial() const { return curInterstitial_; } // requests since start
+    bool CanGetReward() const { return canGetReward_; }
+    const AdIds& Ids() const { return ids_; }               // the set in use
+
+  private:
+    void RequestBanner();
+    void RequestInterstitial();
+    void RequestRewardBasedVideo();
+    void SetDownPanelBottom(float bottom);
+
+    void HandleOnAdLoaded1();
+    void HandleOnAdFailedToLoad1(const std::string& message);
+    void HandleOnAdLoaded2();
+    void HandleOnAdFailedToLoad2(const std::string& message);
+    void HandleOnAdClosed2();
+    void HandleRewardBasedVideoStarted();
+    void HandleRewardBasedVideoRewarded(const AdKit::Reward& reward);
+    void HandleRewardBasedVideoClosed();
+    void Log(const std::string& line);
+
+    MainScript* mainScript_ = nullptr; // taken from this element on the first frame
+    AddCoins* addCoins_ = nullptr;     // taken from this element on the first frame
+    AdIds ids_;
+    std::unique_ptr<AdKit::Banner> bannerView_;
+    std::unique_ptr<AdKit::Interstitial> interstitial_;
+    AdKit::RewardedVideo* rewardBasedVideo_ = nullptr;
+    float bannerSize_ = 0;
+    int curInterstitial_ = 0;
+    bool canGetReward_ = false;
+};
+
+} // namespace sw

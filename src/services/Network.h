@@ -1,0 +1,49 @@
+#pragma once
+// Crowd statistics client: fetches each level's figure and player count from the statistics server
+// and reports the player's own figure when a level is solved. Failures only reach the log.
+
+#include "platform/Component.h"
+#include "platform/Http.h"
+#include "services/NetParam.h"
+
+#include <functional>
+#include <string>
+
+namespace sw {
+
+class LevelScript;
+
+class Network : public Component {
+  public:
+    // --- Scene values ---------------------------------------------------------------
+    std::string baseUrl;         // scheme and host of the statistics server, ending in "/"
+    HttpClient* http = nullptr;  // the app's HTTP client; without one no request is made
+    // Receives every reply that was read (figure in percent, player count). Set by the app until
+    // the level controller takes the figures directly.
+    std::function<void(float percent, int people)> onReply;
+
+    static constexpr const char* fetchPath = "pictures/get_params.php";
+    static constexpr const char* reportPath = "pictures/set_params.php";
+
+    // --- Operations -----------------------------------------------------------------
+    // Starts LoadPercentNet(pack, level) and returns at once; level counts from 1.
+    void LoadPercent(int pack, int level);
+    // Posts the player's figure (whole percent) and returns at once; the outcome is ignored.
+    void SendPercent(int pack, int level, int percent);
+
+    const NetParam& GetNetParam() const { return netParam_; } // the last reply read
+    int Pending() const { return pending_; }                  // fetches and reports in flight
+
+    void OnFirstFrame() override;
+    ~Network() override { StopAllRoutines(); } // routines count on the fields below
+
+  private:
+    Routine LoadPercentNet(int pack, int level);
+    Routine SendPercentNet(int pack, int level, int percent);
+
+    LevelScript* levelScript_ = nullptr; // taken from this element on the first frame
+    NetParam netParam_;                  // the last reply read
+    int pending_ = 0;
+};
+
+} // namespace sw
