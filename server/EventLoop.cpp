@@ -20,6 +20,9 @@ constexpr std::uint64_t kListenerTag = 0;
 constexpr std::uint64_t kWakeTag = 1;
 constexpr std::size_t kMaxDiscardBytes = 4 * 1024 * 1024;
 constexpr auto kSweepInterval = std::chrono::milliseconds(250);
+// A client that pipelines requests but does not read the replies gets no
+// more answers queued beyond this, and then no more of its input read.
+constexpr std::size_t kMaxQueuedOutput = 64 * 1024;
 
 std::string PeerName(const sockaddr_storage& addr)
 {
@@ -187,8 +190,14 @@ void EventLoop::HandleEvent(Connection& conn, std::uint32_t events)
         ReadInput(conn);
     if (!conn.broken && !conn.lingering)
         ProcessInput(conn);
-    if (!conn.broken && OutputPending(conn))
+    if (!conn.broken && OutputPending(conn)) {
         Flush(conn);
+        // Replies drained: requests held back by the output cap may go on.
+        if (!conn.broken && !conn.lingering && !OutputPending(conn) && !conn.in.empty()) {
+            ProcessInput(conn);
+            Flush(conn);
+        }
+    }
     Settle(conn);
 }
 
@@ -231,7 +240,8 @@ void EventLoop::ReadInput(Connection& conn)
 
 void EventLoop::ProcessInput(Connection& conn)
 {
-    while (!conn.awaitingCommit && !conn.closeAfterWrite && !conn.broken && !draining && !conn.in.empty()) {
+    while (!conn.awaitingCommit && !conn.closeAfterWrite && !conn.broken && !draining && !conn.in.empty() &&
+           conn.out.size() - conn.outSent < kMaxQueuedOutput) {
         HttpRequest request;
         const auto parsed = HttpRequestParser::Parse(conn.in, settings.limits, request);
         if (parsed.status == HttpRequestParser::Status::Incomplete) {
@@ -270,6 +280,8 @@ void EventLoop::ProcessInput(Connection& conn)
         conn.in.erase(0, parsed.consumed);
         if (!conn.in.empty())
             conn.requestStarted = now;
+        else if (conn.in.capacity() > 16 * 1024)
+            std::string().swap(conn.in); // idle connections keep no large buffers
     }
 }
 
@@ -301,7 +313,10 @@ void EventLoop::Flush(Connection& conn)
         conn.broken = true;
         return;
     }
-    conn.out.clear();
+    if (conn.out.capacity() > kMaxQueuedOutput)
+        std::string().swap(conn.out);
+    else
+        conn.out.clear();
     conn.outSent = 0;
     if (conn.closeAfterWrite && !conn.lingering && !conn.awaitingCommit)
         StartLinger(conn);

@@ -183,6 +183,30 @@ TEST_F(StatsServerTest, RequestsSplitAnywhereOrPipelinedAreAnsweredInOrder)
     EXPECT_EQ(client.Read().body, R"({"percent":0,"people":0})");
 }
 
+TEST_F(StatsServerTest, AClientThatReadsLateStillGetsEveryPipelinedAnswer)
+{
+    // Far more replies than the server queues for one connection: it must
+    // pause that connection, not drop or reorder anything.
+    constexpr int kRequests = 3000;
+    ASSERT_EQ(Report(8, 1, 80), 200);
+    HttpTestClient client(server.Port());
+    std::string all;
+    for (int i = 0; i < kRequests; ++i)
+        all += Form(kFetch, "pack=8&level=" + std::to_string(1 + i % 2));
+    std::thread sender([&] { client.Send(all); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int answered = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        const auto r = client.Read();
+        const char* expected = i % 2 == 0 ? R"({"percent":80,"people":1})" : R"({"percent":0,"people":0})";
+        if (r.status != 200 || r.body != expected)
+            break;
+        ++answered;
+    }
+    sender.join();
+    EXPECT_EQ(answered, kRequests);
+}
+
 TEST_F(StatsServerTest, AnAbandonedRequestTimesOutWithoutStallingOthers)
 {
     ASSERT_EQ(server.Stop(SIGTERM), 0);
