@@ -1,4 +1,5 @@
 // scratchword: the game. With --headless --script it is driven line by line (see the README).
+#include "app/ContentCheck.h"
 #include "app/Game.h"
 #include "app/Options.h"
 #include "app/ScriptRunner.h"
@@ -19,6 +20,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->assetsDir.empty()) options->assetsDir = sw::Assets::DefaultDir(argv[0]);
+
+    if (options->checkContent) {
+        sw::Assets assets;
+        if (!assets.Open(options->assetsDir, error)) {
+            std::cout << error << '\n';
+            return 1;
+        }
+        auto faults = sw::CheckContent(assets);
+        for (const auto& f : faults) std::cout << f << '\n';
+        if (faults.empty()) std::cout << "content is clean: " << assets.Packs().size() << " packs\n";
+        return faults.empty() ? 0 : 1;
+    }
 
     auto backend = std::make_unique<sw::HeadlessBackend>();
     auto game = sw::Game::Create(*options, std::move(backend), error);

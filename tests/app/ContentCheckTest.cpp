@@ -1,0 +1,87 @@
+// The content check finds each kind of fault in a small asset folder, and passes the shipped content.
+#include "app/ContentCheck.h"
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace sw {
+namespace {
+
+std::string MakeAssets(const std::string& words, const std::string& alphabetLatin) {
+    std::string dir = std::filesystem::temp_directory_path() / ("sw-content-" + std::to_string(std::rand()));
+    std::filesystem::create_directories(dir + "/packs/1");
+    std::string alphabet = "А Б В Г Д Е Ё Ж З И Й К Л М Н О П Р С Т У Ф Х Ц Ч Ш Щ Ъ Ы Ь Э Ю Я\n";
+    for (int i = 1; i < 8; ++i) alphabet += alphabetLatin + "\n";
+    WriteFileAtomic(dir + "/alphabet.txt", alphabet);
+    std::string lang = "{";
+    for (const char* f : {"menuText", "packNames", "premiumPackNames", "settingsText", "settingsSoundsOn",
+                          "settingsSoundsOff", "settingsLanguage", "settingsRateApp", "settingsVkGroup", "language",
+                          "buycoinsText", "buycoinsDescriptionText", "continueText", "yesText", "noText",
+                          "hintText", "hintDescription1Text", "hintDescription2Text", "unlockDescription",
+                          "endPackText", "endPackDescription", "endPackBonus", "dailyBonusText",
+                          "dailyBonusDescription", "networkStat1", "networkStat2", "networkStat3", "networkStat4",
+                          "networkStat5", "networkStat6"})
+        lang += std::string(lang.size() > 1 ? "," : "") + "\"" + f + "\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"]";
+    WriteFileAtomic(dir + "/lang.json", lang + "}");
+    WriteFileAtomic(dir + "/packs/1/words.txt", words);
+    WriteFileAtomic(dir + "/packs/1/01.png", "x");
+    WriteFileAtomic(dir + "/packs/1/02.png", "x");
+    WriteFileAtomic(dir + "/packs.json",
+                    R"([{"id":1,"premium":false,"minCompleteLevels":0,"words":"packs/1/words.txt",
+                        "pictures":["packs/1/01.png","packs/1/02.png"],"image":"packs/1/01.png"}])");
+    return dir;
+}
+
+std::vector<std::string> Check(const std::string& dir) {
+    Assets a;
+    std::string err;
+    EXPECT_TRUE(a.Open(dir, err)) << err;
+    return CheckContent(a);
+}
+
+TEST(ContentCheck, CleanPackPasses) {
+    auto dir = MakeAssets("ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE",
+                          "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z");
+    EXPECT_EQ(Check(dir), std::vector<std::string>{});
+}
+
+TEST(ContentCheck, EachFaultGetsOneLine) {
+    struct Case {
+        std::string words, expect;
+    };
+    const std::string ok2 = "\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE";
+    for (const Case& c : {
+             Case{"КОТ/CAT/GATO/GATA/KUCING/CHAT/KAT" + ok2, "7 parts, not 8"},
+             Case{"КОТ/ABCDEFGHIJKLMNOPQ/GATO/GATA/KUCING/CHAT/KAT/GATTO" + ok2, "longer than 16"},
+             Case{"КОТ/CÄT/GATO/GATA/KUCING/CHAT/KAT/GATTO" + ok2, "not in the alphabet"},
+             Case{"КОТ/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO", "1 lines for 2 pictures"},
+             Case{"КОТ/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nКОТ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE", "used twice"},
+         }) {
+        auto faults = Check(MakeAssets(c.words, "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z"));
+        ASSERT_EQ(faults.size(), 1u) << c.words;
+        EXPECT_NE(faults[0].find(c.expect), std::string::npos) << faults[0];
+    }
+}
+
+TEST(ContentCheck, ShippedContentIsClean) {
+    Assets a;
+    std::string err;
+    ASSERT_TRUE(a.Open(SW_SOURCE_ASSETS_DIR, err)) << err;
+    EXPECT_EQ(CheckContent(a), std::vector<std::string>{});
+    EXPECT_GE(a.Packs().size(), 15u);
+}
+
+TEST(ContentCheck, LettersCountAsUtf16Units) {
+    std::vector<std::string> letters;
+    int units = 0;
+    ASSERT_TRUE(SplitLetters("ЁЖИК", letters, units));
+    EXPECT_EQ(letters, (std::vector<std::string>{"Ё", "Ж", "И", "К"}));
+    EXPECT_EQ(units, 4);
+    EXPECT_FALSE(SplitLetters("\xC3", letters, units));
+}
+
+} // namespace
+} // namespace sw
