@@ -1,0 +1,227 @@
+// Fitting the canvas to the safe area, and the level screen's row heights.
+
+#include "level/LevelSetObjectsPosition.h"
+#include "level/SetCanvasBounds.h"
+#include "platform/Engine.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "support/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace sw {
+namespace {
+
+// One engine per screen shape, with the root's scaler as the scene has it.
+struct Scene {
+    explicit Scene(ScreenInfo screen) : engine(backend, screen, 1) { engine.Root().AddCanvasScaler(); }
+    SetCanvasBounds& AddBounds() { return engine.Root().AddChild("bounds").AddComponent<SetCanvasBounds>(); }
+    HeadlessBackend backend;
+    Engine engine;
+};
+
+void ExpectVec(Vec2 got, Vec2 want, const char* what) {
+    EXPECT_NEAR(got.x, want.x, 1e-4f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-4f) << what;
+}
+
+TEST(SetCanvasBoundsTest, TallPhoneWithNotchMatchesWidthAndReachesTheTop) {
+    Scene s({1080, 2340, {0, 0, 1080, 2250}});
+    SetCanvasBounds& bounds = s.AddBounds();
+    Element& panel = s.engine.Root().AddChild("panel");
+    panel.sizeDelta = {0, 0};
+    Element& strip = panel.AddChild("strip");
+    strip.SetAnchors({0, 1}, {1, 1});
+    strip.sizeDelta = {0, 0};
+    bounds.safePanelsAllSide = {&panel};
+    bounds.borderUpWithAllSidePanel = {&strip};
+    s.engine.CreateComponents();
+
+    EXPECT_EQ(SetCanvasBounds::Instance, &bounds);
+    EXPECT_EQ(bounds.scale, 0); // 1080 / 2250 = 0.48
+    EXPECT_EQ(s.engine.Root().CanvasScaler()->match, 0);
+    EXPECT_EQ(bounds.safeArea, (Rect{0, 0, 1080, 2250}));
+    ExpectVec(panel.anchorMin, {0, 0}, "panel min");
+    ExpectVec(panel.anchorMax, {1, 2250.0f / 2340}, "panel max");
+    ExpectVec(strip.anchorMax, {1, 1.04f}, "strip max");
+    ExpectVec(strip.anchorMin, {0, 1}, "strip min keeps the scene's value");
+
+    // The strip covers the notch: from the panel's top to the screen's top edge.
+    Rect r = s.engine.ScreenRect(strip);
+    EXPECT_NEAR(r.y, 2250, 0.5f);
+    EXPECT_NEAR(r.YMax(), 2340, 0.5f);
+}
+
+TEST(SetCanvasBoundsTest, WholeScreenSafeAreaFillsAndBordersSitOnTheEdges) {
+    Scene s({1080, 1920, {0, 0, 1080, 1920}});
+    SetCanvasBounds& bounds = s.AddBounds();
+    Element& all = s.engine.Root().AddChild("all");
+    Element& up = s.engine.Root().AddChild("up");
+    Element& down = s.engine.Root().AddChild("down");
+    Element& corner = s.engine.Root().AddChild("corner");
+    Element& b1 = all.AddChild("b1");
+    Element& b2 = up.AddChild("b2");
+    Element& b3 = all.AddChild("b3");
+    Element& b4 = down.AddChild("b4");
+    up.anchorMin = {0.1f, 0.2f};
+    down.anchorMax = {0.7f, 0.8f};
+    bounds.safePanelsAllSide = {&all};
+    bounds.safePanelsUp = {&up};
+    bounds.safePanelsDown = {&down};
+    bounds.safeObjectsUp = {&corner};
+    bounds.borderUpWithAllSidePanel = {&b1};
+    bounds.borderUpWithUpPanel = {&b2};
+    bounds.borderDownWithAllSidePanel = {&b3};
+    bounds.borderDownWithDownPanel = {&b4};
+    s.engine.CreateComponents();
+
+    EXPECT_EQ(bounds.scale, 1); // exactly 9 : 16
+    ExpectVec(all.anchorMin, {0, 0}, "all min");
+    ExpectVec(all.anchorMax, {1, 1}, "all max");
+    ExpectVec(up.anchorMin, {0.1f, 0.2f}, "up min unchanged");
+    ExpectVec(up.anchorMax, {1, 1}, "up max");
+    ExpectVec(down.anchorMin, {0, 0}, "down min");
+    ExpectVec(down.anchorMax, {0.7f, 0.8f}, "down max unchanged");
+    ExpectVec(corner.anchorMin, {1, 1}, "corner min");
+    ExpectVec(corner.anchorMax, {1, 1}, "corner max");
+    ExpectVec(b1.anchorMax, {1, 1}, "b1");
+    ExpectVec(b2.anchorMax, {1, 1}, "b2");
+    ExpectVec(b3.anchorMin, {0, 0}, "b3");
+    ExpectVec(b4.anchorMin, {0, 0}, "b4");
+}
+
+TEST(SetCanvasBoundsTest, MatchFollowsTheSafeAreaRatio) {
+    struct Case {
+        ScreenInfo screen;
+        int scale;
+    };
+    const Case cases[] = {
+        {{1080, 1920, {0, 0, 1080, 1920}}, 1},  // 0.5625 exactly: match height
+        {{1080, 1921, {0, 0, 1080, 1921}}, 0},  // a hair narrower
+        {{1536, 2048, {0, 0, 1536, 2048}}, 1},  // tablet 3 : 4
+        {{1080, 2400, {0, 80, 1080, 1920}}, 1}, // a tall screen whose safe area is 9 : 16
+        {{1080, 1920, {0, 0, 1080, 1800}}, 1},  // the safe area decides, not the screen
+        {{720, 1600, {0, 0, 720, 1600}}, 0},
+    };
+    for (const Case& c : cases) {
+        Scene s(c.screen);
+        SetCanvasBounds& bounds = s.AddBounds();
+        s.engine.CreateComponents();
+        EXPECT_EQ(bounds.scale, c.scale) << c.screen.width << "x" << c.screen.height;
+        EXPECT_EQ(s.engine.Root().CanvasScaler()->match, static_cast<float>(c.scale));
+    }
+}
+
+TEST(SetCanvasBoundsTest, NotchesTopAndBottomEveryStripReachesItsScreenEdge) {
+    const ScreenInfo screen{1080, 2340, {0, 90, 1080, 2160}};
+    Scene s(screen);
+    SetCanvasBounds& bounds = s.AddBounds();
+    Element& root = s.engine.Root();
+    // The scene's panels: an up panel from the screen's bottom, a down panel up to its top.
+    Element& all = root.AddChild("all");
+    Element& up = root.AddChild("up");
+    up.SetAnchors({0, 0}, {1, 1});
+    Element& down = root.AddChild("down");
+    down.SetAnchors({0, 0}, {1, 1});
+    for (Element* p : {&all, &up, &down}) p->sizeDelta = {0, 0};
+    auto strip = [](Element& parent, const char* name, bool top) -> Element& {
+        Element& e = parent.AddChild(name);
+        e.SetAnchors(top ? Vec2{0, 1} : Vec2{0, 0}, top ? Vec2{1, 1} : Vec2{1, 0});
+        e.sizeDelta = {0, 0};
+        return e;
+    };
+    Element& allTop = strip(all, "allTop", true);
+    Element& upTop = strip(up, "upTop", true);
+    Element& allBottom = strip(all, "allBottom", false);
+    Element& downBottom = strip(down, "downBottom", false);
+    bounds.safePanelsAllSide = {&all};
+    bounds.safePanelsUp = {&up};
+    bounds.safePanelsDown = {&down};
+    bounds.borderUpWithAllSidePanel = {&allTop};
+    bounds.borderUpWithUpPanel = {&upTop};
+    bounds.borderDownWithAllSidePanel = {&allBottom};
+    bounds.borderDownWithDownPanel = {&downBottom};
+    s.engine.CreateComponents();
+
+    for (Element* e : {&allTop, &upTop}) {
+        Rect r = s.engine.ScreenRect(*e);
+        EXPECT_NEAR(r.y, 2250, 0.5f) << e->Name();
+        EXPECT_NEAR(r.YMax(), 2340, 0.5f) << e->Name();
+    }
+    for (Element* e : {&allBottom, &downBottom}) {
+        Rect r = s.engine.ScreenRect(*e);
+        EXPECT_NEAR(r.y, 0, 0.5f) << e->Name();
+        EXPECT_NEAR(r.YMax(), 90, 0.5f) << e->Name();
+    }
+}
+
+TEST(SetCanvasBoundsTest, EmptySafeAreaFallsBackToTheWholeScreen) {
+    Scene s({1080, 1920, {0, 0, 0, 0}});
+    SetCanvasBounds& bounds = s.AddBounds();
+    Element& panel = s.engine.Root().AddChild("panel");
+    Element& strip = panel.AddChild("strip");
+    bounds.safePanelsAllSide = {&panel};
+    bounds.borderUpWithAllSidePanel = {&strip};
+    bounds.borderDownWithAllSidePanel = {&strip};
+    s.engine.CreateComponents();
+    EXPECT_EQ(bounds.scale, 1);
+    ExpectVec(panel.anchorMax, {1, 1}, "panel max");
+    EXPECT_TRUE(std::isfinite(strip.anchorMax.y));
+    EXPECT_TRUE(std::isfinite(strip.anchorMin.y));
+}
+
+TEST(SetCanvasBoundsTest, InstanceIsClearedWithItsComponent) {
+    {
+        Scene s({1080, 1920, {0, 0, 1080, 1920}});
+        s.AddBounds();
+        s.engine.CreateComponents();
+        EXPECT_NE(SetCanvasBounds::Instance, nullptr);
+    }
+    EXPECT_EQ(SetCanvasBounds::Instance, nullptr);
+}
+
+class LevelSetObjectsPositionTest : public test::EngineFixture {};
+
+TEST_F(LevelSetObjectsPositionTest, RowsMoveDownOnTallerScreens) {
+    struct Case {
+        float h, statisticsY, answerY;
+    };
+    for (const Case& c : {Case{1280, -155, -250}, Case{1560, -225, -320}}) {
+        Element& screen = Root().AddChild("level");
+        screen.sizeDelta = {720, c.h};
+        Element* rows[4];
+        const char* names[4] = {"coins", "stat", "answer", "glow"};
+        for (int i = 0; i < 4; ++i) {
+            rows[i] = &screen.AddChild(names[i]);
+            rows[i]->anchoredPosition = {12.0f + i, 999};
+        }
+        auto& layout = screen.AddComponent<LevelSetObjectsPosition>();
+        layout.coinsPanel = rows[0];
+        layout.networkStatistic = rows[1];
+        layout.answerPanel = rows[2];
+        layout.answerGlowPanel = rows[3];
+        Start();
+        Step();
+        EXPECT_EQ(layout.TakenRect().height, c.h);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(rows[i]->anchoredPosition.x, 12.0f + i) << names[i] << " keeps x";
+            EXPECT_FLOAT_EQ(rows[i]->anchoredPosition.y, i < 2 ? c.statisticsY : c.answerY) << names[i] << " h=" << c.h;
+        }
+    }
+}
+
+TEST_F(LevelSetObjectsPositionTest, MissingRowsAreSkipped) {
+    Element& screen = Root().AddChild("level");
+    screen.sizeDelta = {720, 1280};
+    Element& answer = screen.AddChild("answer");
+    auto& layout = screen.AddComponent<LevelSetObjectsPosition>();
+    layout.answerPanel = &answer;
+    Start();
+    Step();
+    EXPECT_FLOAT_EQ(answer.anchoredPosition.y, -250);
+}
+
+} // namespace
+} // namespace sw
