@@ -1,10 +1,10 @@
 #include "state/SaveCodec.h"
 
-#include <simdjson.h>
-
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <system_error>
 
 namespace sw {
 
@@ -127,74 +127,337 @@ std::string WriteSaveJson(const saveFile& save) {
 
 namespace {
 
-using simdjson::dom::element;
+// A strict JSON reader made for this one record: it walks the text once,
+// parsing the byte arrays straight into the entries (a general DOM would hold
+// millions of small numbers first), and validates everything it skips, so that
+// only well-formed JSON is accepted.
+class SaveParser {
+public:
+    explicit SaveParser(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-bool ReadInt32(element value, int32_t& out) {
-    int64_t v = 0;
-    if (value.get_int64().get(v) != simdjson::SUCCESS) return false;
-    if (v < INT32_MIN || v > INT32_MAX) return false;
-    out = static_cast<int32_t>(v);
-    return true;
-}
-
-bool ReadBytes(element value, std::vector<uint8_t>& out) {
-    simdjson::dom::array array;
-    if (value.get_array().get(array) != simdjson::SUCCESS) return false;
-    out.clear();
-    out.reserve(array.size());
-    for (element item : array) {
-        uint64_t v = 0;
-        if (item.get_uint64().get(v) != simdjson::SUCCESS || v > 255) return false;
-        out.push_back(static_cast<uint8_t>(v));
+    bool ParseFile(saveFile& out) {
+        SkipSpace();
+        if (!ParseObject([&](std::string_view key) {
+                if (key == "sheets") return ParseEntries(out.sheets);
+                if (key == "premiumSheets") return ParseEntries(out.premiumSheets);
+                return SkipValue(0);
+            }))
+            return false;
+        SkipSpace();
+        return p_ == end_;
     }
-    return true;
-}
 
-bool ReadEntry(element value, sheetsSave& out) {
-    simdjson::dom::object object;
-    if (value.get_object().get(object) != simdjson::SUCCESS) return false;
-    for (const auto field : object) {
-        const std::string_view key = field.key;
-        bool ok = true;
-        if (key == "bytes") ok = ReadBytes(field.value, out.bytes);
-        else if (key == "hint1Count") ok = ReadInt32(field.value, out.hint1Count);
-        else if (key == "isHint2") ok = ReadInt32(field.value, out.isHint2);
-        else if (key == "language") ok = ReadInt32(field.value, out.language);
-        if (!ok) return false;
-    }
-    return true;
-}
+private:
+    static constexpr int kMaxDepth = 256; // deeper nesting is refused, not recursed into
 
-// Fills the first count entries from the array; extra entries are skipped
-// unread, fewer keep their fresh values.
-bool ReadEntries(element value, std::vector<sheetsSave>& out) {
-    simdjson::dom::array array;
-    if (value.get_array().get(array) != simdjson::SUCCESS) return false;
-    size_t i = 0;
-    for (element item : array) {
-        if (i == out.size()) break;
-        if (!ReadEntry(item, out[i++])) return false;
+    bool AtEnd() const { return p_ == end_; }
+    bool Peek(char c) const { return p_ != end_ && *p_ == c; }
+    void SkipSpace() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
     }
-    return true;
-}
+    bool Expect(char c) {
+        SkipSpace();
+        if (!Peek(c)) return false;
+        ++p_;
+        return true;
+    }
+
+    // Calls member(key) with the parser on the member's value, for each member.
+    template <typename Member>
+    bool ParseObject(Member&& member) {
+        if (!Expect('{')) return false;
+        SkipSpace();
+        if (Peek('}')) {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            SkipSpace();
+            if (!ParseString(&key_)) return false;
+            if (!Expect(':')) return false;
+            SkipSpace();
+            if (!member(std::string_view(key_))) return false;
+            SkipSpace();
+            if (Peek(',')) {
+                ++p_;
+                continue;
+            }
+            return Expect('}');
+        }
+    }
+
+    template <typename Item>
+    bool ParseArray(Item&& item) {
+        if (!Expect('[')) return false;
+        SkipSpace();
+        if (Peek(']')) {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            SkipSpace();
+            if (!item()) return false;
+            SkipSpace();
+            if (Peek(',')) {
+                ++p_;
+                continue;
+            }
+            return Expect(']');
+        }
+    }
+
+    bool ParseEntries(std::vector<sheetsSave>& out) {
+        size_t i = 0;
+        return ParseArray([&] {
+            if (i == out.size()) return SkipValue(1); // extra entries are ignored
+            return ParseEntry(out[i++]);
+        });
+    }
+
+    bool ParseEntry(sheetsSave& out) {
+        return ParseObject([&](std::string_view key) {
+            if (key == "bytes") return ParseBytes(out.bytes);
+            if (key == "hint1Count") return ParseInt32(out.hint1Count);
+            if (key == "isHint2") return ParseInt32(out.isHint2);
+            if (key == "language") return ParseInt32(out.language);
+            return SkipValue(2);
+        });
+    }
+
+    // The hot loop: an array of decimal integers 0..255. The first ']' after
+    // the '[' must close it (the array may hold nothing but numbers), which
+    // bounds both the reads and the number of values, so the loop needs no
+    // end or capacity checks.
+    bool ParseBytes(std::vector<uint8_t>& out) {
+        if (!Expect('[')) return false;
+        const auto* close = static_cast<const char*>(std::memchr(p_, ']', static_cast<size_t>(end_ - p_)));
+        if (close == nullptr) return false;
+        // Each value takes at least two characters ("0,") but the last.
+        out.resize(static_cast<size_t>(close - p_) / 2 + 1);
+        uint8_t* dst = out.data();
+        // A local cursor: stores through dst could alias a member one, which
+        // would have to be reloaded after every byte.
+        const char* p = p_;
+        SkipBlank(p);
+        if (p == close) {
+            p_ = p + 1;
+            out.clear();
+            return true;
+        }
+        for (;;) {
+            if (close - p >= 3) {
+                // Four characters are readable: find the digits' count in one
+                // step instead of branching on it (it is random in a PNG).
+                uint32_t w;
+                std::memcpy(&w, p, 4);
+                // Per byte: non-zero unless it is '0'..'9'. The carry of a
+                // byte >= 0xFA only reaches bytes after the first non-digit.
+                const uint32_t nonDigit =
+                    ((w & 0xF0F0F0F0u) ^ 0x30303030u) | (((w + 0x06060606u) & 0xF0F0F0F0u) ^ 0x30303030u);
+                if (nonDigit == 0) return false; // four digits or more
+                const int count = std::countr_zero(nonDigit) / 8;
+                const uint32_t d = w - 0x30303030u; // digit values in the first count bytes
+                const unsigned d0 = d & 0xFF, d1 = (d >> 8) & 0xFF, d2 = (d >> 16) & 0xFF;
+                const unsigned values[4] = {0, d0, d0 * 10 + d1, d0 * 100 + d1 * 10 + d2};
+                const unsigned v = values[count];
+                if ((count == 0) | ((count > 1) & (d0 == 0)) | (v > 255)) return false;
+                p += count;
+                *dst++ = static_cast<uint8_t>(v);
+                if (*p == ',') {
+                    ++p;
+                    if (static_cast<unsigned>(*p - '0') > 9) SkipBlank(p);
+                    continue;
+                }
+            } else {
+                if (!ParseLastBytes(p, dst)) return false;
+            }
+            if (*p != ',' && *p != ']') SkipBlank(p); // whitespace, or a fraction or exponent that fails below
+            if (*p == ',') {
+                ++p;
+                if (static_cast<unsigned>(*p - '0') > 9) SkipBlank(p);
+                continue;
+            }
+            if (*p != ']') return false;
+            ++p;
+            out.resize(static_cast<size_t>(dst - out.data()));
+            p_ = p;
+            return true;
+        }
+    }
+
+    // Whitespace inside a byte array; the closing ']' stops it.
+    static void SkipBlank(const char*& p) {
+        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
+    }
+
+    // One value near the closing ']', one character at a time.
+    static bool ParseLastBytes(const char*& p, uint8_t*& dst) {
+        {
+            unsigned v = static_cast<unsigned>(*p - '0');
+            if (v > 9) return false;
+            ++p;
+            unsigned d = static_cast<unsigned>(*p - '0');
+            if (d <= 9) {
+                if (v == 0) return false;
+                v = v * 10 + d;
+                ++p;
+                d = static_cast<unsigned>(*p - '0');
+                if (d <= 9) {
+                    v = v * 10 + d;
+                    ++p;
+                    if (v > 255 || static_cast<unsigned>(*p - '0') <= 9) return false;
+                }
+            }
+            *dst++ = static_cast<uint8_t>(v);
+            return true;
+        }
+    }
+
+    bool ParseInt32(int32_t& out) {
+        const char* start = p_;
+        if (!SkipNumber()) return false;
+        int64_t v = 0;
+        const auto result = std::from_chars(start, p_, v);
+        // A fraction or an exponent stops from_chars early: not an integer.
+        if (result.ec != std::errc() || result.ptr != p_) return false;
+        if (v < INT32_MIN || v > INT32_MAX) return false;
+        out = static_cast<int32_t>(v);
+        return true;
+    }
+
+    // Validates a JSON number and steps over it.
+    bool SkipNumber() {
+        if (Peek('-')) ++p_;
+        if (AtEnd()) return false;
+        if (*p_ == '0') {
+            ++p_;
+        } else if (static_cast<unsigned>(*p_ - '1') <= 8) {
+            while (!AtEnd() && static_cast<unsigned>(*p_ - '0') <= 9) ++p_;
+        } else {
+            return false;
+        }
+        if (Peek('.')) {
+            ++p_;
+            if (AtEnd() || static_cast<unsigned>(*p_ - '0') > 9) return false;
+            while (!AtEnd() && static_cast<unsigned>(*p_ - '0') <= 9) ++p_;
+        }
+        if (Peek('e') || Peek('E')) {
+            ++p_;
+            if (Peek('+') || Peek('-')) ++p_;
+            if (AtEnd() || static_cast<unsigned>(*p_ - '0') > 9) return false;
+            while (!AtEnd() && static_cast<unsigned>(*p_ - '0') <= 9) ++p_;
+        }
+        return true;
+    }
+
+    // A string; its unescaped text goes to out when given (keys), else it is
+    // only validated.
+    bool ParseString(std::string* out) {
+        if (!Peek('"')) return false;
+        ++p_;
+        if (out) out->clear();
+        for (;;) {
+            if (AtEnd()) return false;
+            const char c = *p_++;
+            if (c == '"') return true;
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+            if (c != '\\') {
+                if (out) *out += c;
+                continue;
+            }
+            if (AtEnd()) return false;
+            const char e = *p_++;
+            switch (e) {
+            case '"': case '\\': case '/': if (out) *out += e; break;
+            case 'b': if (out) *out += '\b'; break;
+            case 'f': if (out) *out += '\f'; break;
+            case 'n': if (out) *out += '\n'; break;
+            case 'r': if (out) *out += '\r'; break;
+            case 't': if (out) *out += '\t'; break;
+            case 'u': {
+                unsigned code = 0;
+                if (!ParseHex4(code)) return false;
+                if (code >= 0xD800 && code <= 0xDBFF) { // a surrogate pair
+                    unsigned low = 0;
+                    if (!(Peek('\\') && (++p_, Peek('u')) && (++p_, ParseHex4(low))) || low < 0xDC00 || low > 0xDFFF)
+                        return false;
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                } else if (code >= 0xDC00 && code <= 0xDFFF) {
+                    return false;
+                }
+                if (out) AppendUtf8(code, *out);
+                break;
+            }
+            default: return false;
+            }
+        }
+    }
+
+    bool ParseHex4(unsigned& code) {
+        if (end_ - p_ < 4) return false;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *p_++;
+            unsigned d;
+            if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+            else return false;
+            code = code * 16 + d;
+        }
+        return true;
+    }
+
+    static void AppendUtf8(unsigned code, std::string& out) {
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+
+    bool SkipLiteral(std::string_view word) {
+        if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
+        return true;
+    }
+
+    // Validates any value and steps over it.
+    bool SkipValue(int depth) {
+        if (depth > kMaxDepth) return false;
+        SkipSpace();
+        if (AtEnd()) return false;
+        switch (*p_) {
+        case '{': return ParseObject([&](std::string_view) { return SkipValue(depth + 1); });
+        case '[': return ParseArray([&] { return SkipValue(depth + 1); });
+        case '"': return ParseString(nullptr);
+        case 't': return SkipLiteral("true");
+        case 'f': return SkipLiteral("false");
+        case 'n': return SkipLiteral("null");
+        default: return SkipNumber();
+        }
+    }
+
+    const char* p_;
+    const char* end_;
+    std::string key_;
+};
 
 } // namespace
 
 bool ReadSaveJson(std::string_view text, saveFile& out) {
-    simdjson::dom::parser parser;
-    element root;
-    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return false;
-    simdjson::dom::object object;
-    if (root.get_object().get(object) != simdjson::SUCCESS) return false;
-
     saveFile read = saveFile::Fresh();
-    for (const auto field : object) {
-        const std::string_view key = field.key;
-        bool ok = true;
-        if (key == "sheets") ok = ReadEntries(field.value, read.sheets);
-        else if (key == "premiumSheets") ok = ReadEntries(field.value, read.premiumSheets);
-        if (!ok) return false;
-    }
+    SaveParser parser(text);
+    if (!parser.ParseFile(read)) return false;
     out = std::move(read);
     return true;
 }
