@@ -23,10 +23,8 @@ constexpr int kIndicators = 5;   // coin indicators on the ink bar
 constexpr float kRowWidth = 680; // answer row and letter grid
 } // namespace
 
-GameScene::GameScene(Engine& engine, const Assets& assets, const Options& options, Locale locale)
-    : engine_(engine), assets_(assets), options_(options), locale_(std::move(locale)) {}
 
-GameScene::~GameScene() = default;
+
 
 void GameScene::Build() {
     // The canvas follows the width on phones narrower than 9:16 and the height otherwise; the layout
@@ -140,6 +138,7 @@ void GameScene::BuildLevelScreen(Element& parent) {
 
     // Letter grid and hint column sit in the bottom panel, which the banner lifts.
     Element& down = Box(lp, "downPanel", {0, 0}, {0, 0}, {0, 200});
+    downPanel_ = &down;
     down.anchorMax = {1, 0};
     down.pivot = {0.5f, 0};
     down.SetOffsetMin({0, 30});

@@ -4,6 +4,7 @@
 
 #include "app/Assets.h"
 #include "app/Options.h"
+#include "app/Settings.h"
 #include "platform/Engine.h"
 #include "platform/Locale.h"
 
@@ -29,6 +30,9 @@ class Admob;
 class Network;
 class MyFacebook;
 class Texture;
+class HttpClient;
+class AdKit;
+class AnalyticsKit;
 
 class GameScene {
   public:
@@ -111,6 +115,13 @@ class GameScene {
                 *dailyDescription = nullptr, *hint1Description = nullptr, *hint2Description = nullptr;
         std::vector<Element*> continueLabels, yesLabels, noLabels, hintTitles;
     } labels_;
+
+    // Platform kits the services use.
+    Settings settings_;
+    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<AdKit> adKit_;
+    std::unique_ptr<AnalyticsKit> analytics_;
+    Element* downPanel_ = nullptr;
 
     // Textures the cover uses.
     std::shared_ptr<Texture> coverTexture_, originalCover_, brush_;

@@ -1,0 +1,21 @@
+#pragma once
+// Settings of the build (config/settings.json): the statistics server, the ad identifiers and the two
+// web addresses of the settings panel. Command-line options override them.
+
+#include "services/Admob.h"
+
+#include <string>
+
+namespace sw {
+
+struct Settings {
+    std::string statsUrl = "http://127.0.0.1:8088/";
+    bool isTest = true;
+    AdIds testIds, releaseIds;
+    std::string vkUrl, rateUrl;
+
+    // Reads the file; a missing or broken file keeps the defaults and says why in error.
+    static Settings Load(const std::string& path, std::string& error);
+};
+
+} // namespace sw
