@@ -44,7 +44,7 @@ int ServerApp::Run(const ServerOptions& options)
     RaiseDescriptorLimit();
 
     std::string error;
-    std::unique_ptr<StatsStore> store = StatsStore::Open(options.db, error);
+    std::unique_ptr<StatsStore> store = StatsStore::Open(options.db, options.fsyncEachCommit, error);
     if (!store) {
         ServerLog::Error(error);
         return 1;

@@ -26,7 +26,7 @@ bool ParseInt(std::string_view text, int min, int max, int& value)
 const char* ServerOptions::Usage()
 {
     return "usage: scratchword-stats [--bind ADDR] [--port N] [--db PATH|postgresql://URI] [--web DIR]"
-           " [--threads N] [--read-timeout S] [--idle-timeout S]";
+           " [--threads N] [--read-timeout S] [--idle-timeout S] [--sync full|normal]";
 }
 
 std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::string& error)
@@ -47,7 +47,8 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
             haveValue = true;
         }
         const bool known = name == "--bind" || name == "--port" || name == "--db" || name == "--web" ||
-                           name == "--threads" || name == "--read-timeout" || name == "--idle-timeout";
+                           name == "--threads" || name == "--read-timeout" || name == "--idle-timeout" ||
+                           name == "--sync";
         if (!known) {
             error = "unknown option " + std::string(arg) + " (try --help)";
             return std::nullopt;
@@ -84,6 +85,10 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
         } else if (name == "--read-timeout") {
             if (!ParseInt(value, 1, 3600, options.readTimeoutSeconds))
                 return bad("expected seconds 1..3600");
+        } else if (name == "--sync") {
+            if (value != "full" && value != "normal")
+                return bad("expected full or normal");
+            options.fsyncEachCommit = value == "full";
         } else if (name == "--idle-timeout") {
             if (!ParseInt(value, 1, 86400, options.idleTimeoutSeconds))
                 return bad("expected seconds 1..86400");

@@ -13,6 +13,9 @@
 //   --threads N          event-loop threads (default: one per CPU, at most 64)
 //   --read-timeout S     seconds for a request to arrive, and for a reply to drain (default 10)
 //   --idle-timeout S     seconds a keep-alive connection may sit idle (default 60)
+//   --sync full|normal   SQLite: fsync every commit (full, default), or leave it to
+//                        checkpoints (normal: a crash of the process loses nothing,
+//                        a power cut may lose the last acknowledged reports)
 struct ServerOptions {
     std::string bind = "127.0.0.1";
     int port = 8088;
@@ -21,6 +24,7 @@ struct ServerOptions {
     int threads = 0; // 0: one per CPU
     int readTimeoutSeconds = 10;
     int idleTimeoutSeconds = 60;
+    bool fsyncEachCommit = true;
     bool help = false;
 
     // The options, or empty with `error` set to one line.

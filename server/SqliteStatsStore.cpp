@@ -20,7 +20,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path, std::string& error)
+std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path, bool fsyncEachCommit,
+                                                         std::string& error)
 {
     std::unique_ptr<SqliteStatsStore> store(new SqliteStatsStore());
     store->path = path;
@@ -46,10 +47,11 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
     sqlite3_busy_timeout(store->db, 5000);
 
     // WAL keeps commits to one sequential write; FULL makes each commit
-    // survive a power cut, which group commit keeps affordable.
+    // survive a power cut, which group commit keeps affordable. NORMAL
+    // still survives a crash of the process, not of the machine.
     const char* setup[] = {
         "PRAGMA journal_mode=WAL",
-        "PRAGMA synchronous=FULL",
+        fsyncEachCommit ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
         "CREATE TABLE IF NOT EXISTS level_stats ("
         " pack INTEGER NOT NULL, level INTEGER NOT NULL,"
         " count INTEGER NOT NULL, sum INTEGER NOT NULL,"

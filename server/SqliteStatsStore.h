@@ -9,13 +9,15 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// The default store: one SQLite file in WAL mode with full fsync on commit.
+// The default store: one SQLite file in WAL mode, by default with an fsync
+// on every commit (a batch acknowledged survives a power cut; without it,
+// only a crash of the process).
 // The process holds an exclusive lock on the file for its whole life, so no
 // second server can open it, which is what lets fetches be answered from
 // memory: the cache below is the only writer's own view and cannot go stale.
 class SqliteStatsStore final : public StatsStore {
 public:
-    static std::unique_ptr<SqliteStatsStore> Open(const std::string& path, std::string& error);
+    static std::unique_ptr<SqliteStatsStore> Open(const std::string& path, bool fsyncEachCommit, std::string& error);
     ~SqliteStatsStore() override;
 
     bool CommitBatch(std::span<const LevelDelta> deltas) override;

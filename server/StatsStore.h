@@ -14,8 +14,9 @@ public:
     virtual ~StatsStore() = default;
 
     // Opens the store named by `db`: a "postgresql://" or "postgres://" URI, or
-    // else a SQLite file path. On failure returns null and sets `error`.
-    static std::unique_ptr<StatsStore> Open(const std::string& db, std::string& error);
+    // else a SQLite file path. `fsyncEachCommit` applies to SQLite (PostgreSQL
+    // follows its own synchronous_commit). On failure returns null and sets `error`.
+    static std::unique_ptr<StatsStore> Open(const std::string& db, bool fsyncEachCommit, std::string& error);
 
     // Adds every delta in one transaction. Called from the writer thread only.
     // True once the batch is durable; false (already logged) when nothing of

@@ -9,7 +9,8 @@
 # loops, default: one per CPU), DB (database, default a fresh SQLite file in a
 # temp folder; a postgresql:// URI measures the shared store), SERVER_CPUS and
 # WRK_CPUS (taskset CPU lists, e.g. "0,1" and "4-7": both servers then run on
-# SERVER_CPUS only, nginx with one worker and the server with one loop per CPU). Needs wrk, and
+# SERVER_CPUS only, nginx with one worker per CPU and the server with one loop per CPU),
+# SERVER_ARGS (more server options, e.g. "--sync normal"). Needs wrk, and
 # nginx for the baseline (skipped when missing). Prints one RESULT line per
 # run, a CONNCHECK line (answers per connection during the server run) and
 # a verdict against the goals: >= 0.5 x nginx's requests/s and p99 < 5 ms.
@@ -98,6 +99,8 @@ port=$(free_port)
 db=${DB:-$work/stats.sqlite}
 args=(--port "$port" --db "$db")
 [ -n "${THREADS:-}" ] && args+=(--threads "$THREADS")
+# shellcheck disable=SC2206
+[ -n "${SERVER_ARGS:-}" ] && args+=($SERVER_ARGS)
 "${pin_server[@]}" "$bin" "${args[@]}" >"$work/server.out" 2>"$work/server.err" &
 server=$!
 pids+=($server)

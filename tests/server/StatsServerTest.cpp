@@ -234,7 +234,7 @@ TEST(StatsServerOptions, ABadOptionPrintsOneLineAndExits2)
 {
     const std::vector<std::vector<std::string>> cases = {
         {"--nope"}, {"--port"}, {"--port", "abc"}, {"--port", "70000"}, {"--port", "-1"},
-        {"--threads", "0"}, {"--db", ""}, {"--read-timeout", "1s"}, {"stray"},
+        {"--threads", "0"}, {"--db", ""}, {"--sync", "off"}, {"--read-timeout", "1s"}, {"stray"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
