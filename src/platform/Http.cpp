@@ -20,8 +20,6 @@ struct HttpMulti {
         multi = curl_multi_init();
     }
     ~HttpMulti() {
-        // Whatever still runs ends as failed; its owner sees the flags, never a callback.
-        for (HttpRequest* r : std::vector<HttpRequest*>(running)) Detach(*r, "HTTP client shut down");
         if (multi) curl_multi_cleanup(multi);
     }
 
@@ -118,7 +116,10 @@ void HttpRequest::Finish(int curlCode) {
 
 HttpClient::HttpClient() : multi_(std::make_shared<HttpMulti>()) {}
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient() {
+    // Requests may outlive the client; what still runs ends here as failed.
+    for (HttpRequest* r : std::vector<HttpRequest*>(multi_->running)) multi_->Detach(*r, "HTTP client shut down");
+}
 
 HttpRequestPtr HttpClient::PostForm(const std::string& url, const HttpForm& fields) {
     HttpRequestPtr r(new HttpRequest());

@@ -1,0 +1,158 @@
+// The HTTP client against a scripted loopback server: what goes on the wire, how outcomes read,
+// and that a dropped or orphaned request is released without a callback or a leak.
+
+#include "platform/Http.h"
+#include "services/ScriptedHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace sw {
+namespace {
+
+using test::ScriptedHttpServer;
+
+// Polls like the frame loop does, waiting on the sockets between polls, until the request ends.
+void Finish(HttpClient& http, const HttpRequestPtr& r) {
+    for (int i = 0; i < 100 && !r->IsDone(); ++i) http.Settle(0.1);
+}
+
+// A loopback port that nothing listens on.
+int ClosedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST(EncodeForm, JoinsFieldsInOrderAndEscapes) {
+    EXPECT_EQ(EncodeForm({{"pack", "101"}, {"level", "3"}}), "pack=101&level=3");
+    EXPECT_EQ(EncodeForm({}), "");
+    EXPECT_EQ(EncodeForm({{"a b", "x&y=z"}, {"c", "\xD0\x96/%"}}), "a+b=x%26y%3Dz&c=%D0%96%2F%25");
+}
+
+TEST(HttpClient, PostsTheFormWithOnlyTheContentTypeAndReadsTheReply) {
+    ScriptedHttpServer server([](const auto&) { return ScriptedHttpServer::Reply{200, R"({"percent":1})"}; });
+    HttpClient http;
+    HttpRequestPtr r = http.PostForm(server.Url() + "pictures/get_params.php", {{"pack", "101"}, {"level", "3"}});
+    EXPECT_FALSE(r->IsDone()); // nothing moves before a poll
+    Finish(http, r);
+    ASSERT_TRUE(r->IsDone());
+    EXPECT_FALSE(r->IsError()) << r->Error();
+    EXPECT_EQ(r->Status(), 200);
+    EXPECT_EQ(r->Body(), R"({"percent":1})");
+    EXPECT_EQ(http.InFlight(), 0);
+
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, "/pictures/get_params.php");
+    EXPECT_EQ(requests[0].body, "pack=101&level=3");
+    EXPECT_EQ(requests[0].headers["content-type"], "application/x-www-form-urlencoded");
+    // Nothing that identifies the player or the device, no extras of curl's.
+    std::vector<std::string> names = requests[0].headerOrder;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"content-length", "content-type", "host"}));
+}
+
+TEST(HttpClient, StatusesFromFourHundredAreErrorsWithOneLineText) {
+    for (int status : {400, 404, 500, 503}) {
+        ScriptedHttpServer server([status](const auto&) { return ScriptedHttpServer::Reply{status, "oops"}; });
+        HttpClient http;
+        HttpRequestPtr r = http.PostForm(server.Url() + "x", {});
+        Finish(http, r);
+        ASSERT_TRUE(r->IsDone());
+        EXPECT_TRUE(r->IsError()) << status;
+        EXPECT_FALSE(r->IsTransportError());
+        EXPECT_EQ(r->Status(), status);
+        EXPECT_NE(r->Error().find(std::to_string(status)), std::string::npos) << r->Error();
+        EXPECT_EQ(r->Error().find('\n'), std::string::npos);
+        EXPECT_EQ(r->Body(), "oops");
+    }
+}
+
+TEST(HttpClient, TransportFailuresEndAsErrorsWithoutStatus) {
+    HttpClient http;
+    const std::vector<std::string> urls = {
+        "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", // connection refused
+        "http://[::1/x",                                            // malformed
+        "file:///etc/passwd",                                       // not a protocol we speak
+    };
+    for (const auto& url : urls) {
+        HttpRequestPtr r = http.PostForm(url, {{"a", "1"}});
+        Finish(http, r);
+        ASSERT_TRUE(r->IsDone()) << url;
+        EXPECT_TRUE(r->IsError()) << url;
+        EXPECT_TRUE(r->IsTransportError()) << url;
+        EXPECT_EQ(r->Status(), 0) << url;
+        EXPECT_FALSE(r->Error().empty()) << url;
+        EXPECT_EQ(r->Error().find('\n'), std::string::npos) << url;
+        EXPECT_TRUE(r->Body().empty()) << url;
+    }
+    EXPECT_EQ(http.InFlight(), 0);
+}
+
+TEST(HttpClient, SettleReportsWhatIsStillInFlight) {
+    ScriptedHttpServer server([](const ScriptedHttpServer::Request& r) {
+        return ScriptedHttpServer::Reply{200, "ok", r.path == "/hang"};
+    });
+    HttpClient http;
+    HttpRequestPtr quick = http.PostForm(server.Url() + "quick", {});
+    HttpRequestPtr stuck = http.PostForm(server.Url() + "hang", {});
+    EXPECT_EQ(http.InFlight(), 2);
+    EXPECT_EQ(http.Settle(0.3), 1);
+    EXPECT_TRUE(quick->IsDone());
+    EXPECT_FALSE(stuck->IsDone());
+    EXPECT_EQ(http.Settle(0), 1); // a zero timeout still polls once and returns
+}
+
+TEST(HttpClient, DroppingAnInFlightRequestReleasesItsTransfer) {
+    ScriptedHttpServer server([](const auto&) { return ScriptedHttpServer::Reply{200, "", true}; });
+    HttpClient http;
+    HttpRequestPtr r = http.PostForm(server.Url() + "hang", {{"a", "1"}});
+    http.Settle(0.2);
+    ASSERT_TRUE(server.WaitFor([&] { return server.Requests().size() == 1; }));
+    ASSERT_EQ(http.InFlight(), 1);
+    r.reset();
+    EXPECT_EQ(http.InFlight(), 0);
+    // The connection goes with it, and later polls have nothing left to touch.
+    EXPECT_TRUE(server.WaitFor([&] { return server.ClosedByClient() == 1; }));
+    http.Poll();
+    EXPECT_EQ(http.Settle(0.05), 0);
+}
+
+TEST(HttpClient, RequestsOutlivingTheClientEndAsFailed) {
+    ScriptedHttpServer server([](const auto&) { return ScriptedHttpServer::Reply{200, "", true}; });
+    HttpRequestPtr r;
+    {
+        HttpClient http;
+        r = http.PostForm(server.Url() + "hang", {});
+        http.Settle(0.1);
+    }
+    EXPECT_TRUE(r->IsDone());
+    EXPECT_TRUE(r->IsTransportError());
+    r.reset(); // must not reach the dead client's state
+}
+
+TEST(HttpClient, ManyConcurrentRequestsAllFinish) {
+    ScriptedHttpServer server([](const ScriptedHttpServer::Request& r) { return ScriptedHttpServer::Reply{200, r.body}; });
+    HttpClient http;
+    std::vector<HttpRequestPtr> rs;
+    for (int i = 0; i < 40; ++i) rs.push_back(http.PostForm(server.Url() + "echo", {{"i", std::to_string(i)}}));
+    EXPECT_EQ(http.Settle(10), 0);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(rs[i]->IsDone());
+        EXPECT_EQ(rs[i]->Body(), "i=" + std::to_string(i));
+    }
+}
+
+} // namespace
+} // namespace sw
