@@ -42,7 +42,7 @@ if [ -z "$bin" ]; then
   bin=$(find_bin) || { log "PostgreSQL install failed"; exit 1; }
 fi
 
-dir=$(mktemp -d /tmp/sw-pg.XXXXXX)
+dir=$(mktemp -d "${TMPDIR:-/tmp}/sw-pg.XXXXXX")
 chmod 700 "$dir"
 [ "$(id -u)" = 0 ] && chown postgres: "$dir"
 

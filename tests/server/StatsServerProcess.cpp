@@ -16,6 +16,12 @@
 
 namespace {
 
+// mkstemp()/mkdtemp() templates in the system's temp folder.
+std::string TempTemplate(const char* stem)
+{
+    return (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+}
+
 std::vector<char*> Argv(std::vector<std::string>& args)
 {
     std::vector<char*> argv;
@@ -48,8 +54,8 @@ bool StatsServerProcess::Start(const std::vector<std::string>& extra)
     std::vector<std::string> args = {SW_STATS_BINARY, "--port", "0", "--threads", "4"};
     args.insert(args.end(), extra.begin(), extra.end());
 
-    char errTemplate[] = "/tmp/sw-stats-stderr-XXXXXX";
-    const int errFd = mkstemp(errTemplate);
+    std::string errTemplate = TempTemplate("sw-stats-stderr");
+    const int errFd = mkstemp(errTemplate.data());
     if (errFd < 0)
         return false;
     stderrPath = errTemplate;
@@ -113,8 +119,8 @@ int StatsServerProcess::RunToExit(const std::vector<std::string>& extra, std::st
 {
     std::vector<std::string> args = {SW_STATS_BINARY};
     args.insert(args.end(), extra.begin(), extra.end());
-    char errTemplate[] = "/tmp/sw-stats-stderr-XXXXXX";
-    const int errFd = mkstemp(errTemplate);
+    std::string errTemplate = TempTemplate("sw-stats-stderr");
+    const int errFd = mkstemp(errTemplate.data());
     std::vector<char*> argv = Argv(args);
     const pid_t child = fork();
     if (child == 0) {
@@ -137,14 +143,14 @@ int StatsServerProcess::RunToExit(const std::vector<std::string>& extra, std::st
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     err = ReadFile(errTemplate);
-    ::unlink(errTemplate);
+    ::unlink(errTemplate.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TempFolder::TempFolder()
 {
-    char name[] = "/tmp/sw-stats-test-XXXXXX";
-    if (mkdtemp(name))
+    std::string name = TempTemplate("sw-stats-test");
+    if (mkdtemp(name.data()))
         path = name;
 }
 
