@@ -175,10 +175,9 @@ void BM_StrokeEnd(benchmark::State& state) {
         state.ResumeTiming();
 
         save.sheets[4].bytes = EncodePng(s.cover);
-        std::string text = writer.Write(save);
         if (background) {
-            saveWriter.Submit(path, std::move(text));
-        } else if (!WriteFileAtomic(path, text)) {
+            saveWriter.Submit(path, writer.WriteParts(save));
+        } else if (!WriteFileAtomic(path, writer.Write(save))) {
             state.SkipWithError("write failed");
         }
 

@@ -84,6 +84,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data) {
+    return WriteFileAtomic(path, std::span<const std::string_view>(&data, 1));
+}
+
+bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts) {
     if (path.empty() || path.back() == '/') return false;
     const std::string folder = ParentOf(path);
     std::string temp = path + ".tmp.XXXXXX";
@@ -93,7 +97,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
     if (fd.get() < 0) return false;
     temp.assign(name.data());
 
-    const bool written = WriteAll(fd.get(), data) && ::fsync(fd.get()) == 0;
+    bool written = true;
+    for (const std::string_view part : parts) written = written && WriteAll(fd.get(), part);
+    written = written && ::fsync(fd.get()) == 0;
     const bool closed = fd.Close();
     if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());

@@ -5,6 +5,7 @@
 // either the old file or the new one, never a half-written file.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // path and fsyncs the folder. On any failure the temp file is removed, the old
 // file (if any) stays as it was, and the result is false.
 bool WriteFileAtomic(const std::string& path, std::string_view data);
+// The same for content given as consecutive parts, written without joining them.
+bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts);
 
 // a and b joined by one '/'; either side may be empty.
 std::string JoinPath(const std::string& a, const std::string& b);

@@ -2,6 +2,8 @@
 
 #include "platform/FileSystem.h"
 
+#include <string_view>
+
 namespace sw {
 
 SaveWriter::SaveWriter() : thread_([this] { Run(); }) {}
@@ -17,17 +19,21 @@ SaveWriter::~SaveWriter() {
 }
 
 void SaveWriter::Submit(std::string path, std::string data) {
+    Submit(std::move(path), Parts{std::make_shared<const std::string>(std::move(data))});
+}
+
+void SaveWriter::Submit(std::string path, Parts parts) {
     {
         std::lock_guard lock(mutex_);
         bool replaced = false;
         for (Job& job : waiting_) {
             if (job.path == path) {
-                job.data.swap(data);
+                job.parts.swap(parts);
                 replaced = true;
                 break;
             }
         }
-        if (!replaced) waiting_.push_back({std::move(path), std::move(data)});
+        if (!replaced) waiting_.push_back({std::move(path), std::move(parts)});
     }
     wake_.notify_one();
     // The replaced text, if any, is freed here outside the lock.
@@ -51,7 +57,10 @@ void SaveWriter::Run() {
         writing_ = true;
         lock.unlock();
 
-        const bool ok = WriteFileAtomic(job.path, job.data);
+        std::vector<std::string_view> views;
+        views.reserve(job.parts.size());
+        for (const auto& part : job.parts) views.emplace_back(*part);
+        const bool ok = WriteFileAtomic(job.path, views);
         job = {};
 
         lock.lock();

@@ -8,9 +8,11 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace sw {
 
@@ -26,6 +28,10 @@ public:
     // newer submission for a path replaces one still waiting for it, since
     // only the newest content matters.
     void Submit(std::string path, std::string data);
+    // The content as consecutive immutable parts, shared with the caller's
+    // cache so that nothing is joined or copied on the main thread.
+    using Parts = std::vector<std::shared_ptr<const std::string>>;
+    void Submit(std::string path, Parts parts);
 
     // Waits until everything submitted so far is on disk (pause and quit).
     // False when any write since the previous Flush failed; the caller's next
@@ -35,7 +41,7 @@ public:
 private:
     struct Job {
         std::string path;
-        std::string data;
+        Parts parts;
     };
     void Run();
 

@@ -69,43 +69,49 @@ void SaveJsonWriter::AppendEntry(const sheetsSave& entry, std::string& out) {
     out += '}';
 }
 
-const std::string& SaveJsonWriter::EntryText(const sheetsSave& entry, CachedEntry& cache) {
-    if (!cache.valid || !(cache.source == entry)) {
-        cache.text.clear();
-        AppendEntry(entry, cache.text);
+const std::shared_ptr<const std::string>& SaveJsonWriter::EntryText(const sheetsSave& entry, CachedEntry& cache) {
+    if (!cache.text || !(cache.source == entry)) {
+        auto text = std::make_shared<std::string>();
+        AppendEntry(entry, *text);
+        cache.text = std::move(text);
         cache.source = entry;
-        cache.valid = true;
     }
     return cache.text;
 }
 
-void SaveJsonWriter::AppendArray(const std::vector<sheetsSave>& entries, std::vector<CachedEntry>& cache,
-                                 std::string& out) {
+namespace {
+const auto kOpen = std::make_shared<const std::string>("{\"sheets\":[");
+const auto kComma = std::make_shared<const std::string>(",");
+const auto kMiddle = std::make_shared<const std::string>("],\"premiumSheets\":[");
+const auto kClose = std::make_shared<const std::string>("]}");
+} // namespace
+
+void SaveJsonWriter::AddArray(const std::vector<sheetsSave>& entries, std::vector<CachedEntry>& cache, Parts& out) {
     if (cache.size() < entries.size()) cache.resize(entries.size());
-    out += '[';
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) out += ',';
-        out += cache[i].text; // brought up to date by Write
+        if (i > 0) out.push_back(kComma);
+        out.push_back(EntryText(entries[i], cache[i]));
     }
-    out += ']';
+}
+
+SaveJsonWriter::Parts SaveJsonWriter::WriteParts(const saveFile& save) {
+    Parts parts;
+    parts.reserve(4 + 2 * (save.sheets.size() + save.premiumSheets.size()));
+    parts.push_back(kOpen);
+    AddArray(save.sheets, sheets_, parts);
+    parts.push_back(kMiddle);
+    AddArray(save.premiumSheets, premiumSheets_, parts);
+    parts.push_back(kClose);
+    return parts;
 }
 
 std::string SaveJsonWriter::Write(const saveFile& save) {
-    // Bring the cache up to date first so the result is built in one allocation.
-    if (sheets_.size() < save.sheets.size()) sheets_.resize(save.sheets.size());
-    if (premiumSheets_.size() < save.premiumSheets.size()) premiumSheets_.resize(save.premiumSheets.size());
-    size_t total = 64 + save.sheets.size() + save.premiumSheets.size();
-    for (size_t i = 0; i < save.sheets.size(); ++i) total += EntryText(save.sheets[i], sheets_[i]).size();
-    for (size_t i = 0; i < save.premiumSheets.size(); ++i)
-        total += EntryText(save.premiumSheets[i], premiumSheets_[i]).size();
-
+    const Parts parts = WriteParts(save);
+    size_t total = 0;
+    for (const auto& part : parts) total += part->size();
     std::string out;
     out.reserve(total);
-    out += "{\"sheets\":";
-    AppendArray(save.sheets, sheets_, out);
-    out += ",\"premiumSheets\":";
-    AppendArray(save.premiumSheets, premiumSheets_, out);
-    out += '}';
+    for (const auto& part : parts) out += *part;
     return out;
 }
 

@@ -5,6 +5,7 @@
 // {"bytes":[0],"hint1Count":0,"isHint2":0,"language":0}: no whitespace, members
 // in that order, the PNG bytes as decimal numbers.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,19 +19,24 @@ namespace sw {
 // the entry differs from the copy it was made from.
 class SaveJsonWriter {
 public:
+    using Parts = std::vector<std::shared_ptr<const std::string>>;
+
     std::string Write(const saveFile& save);
+    // The same text as consecutive parts, to be written one after another
+    // (SaveWriter takes them as they are). The parts are immutable and shared
+    // with the cache, so they stay valid while a writer thread holds them.
+    Parts WriteParts(const saveFile& save);
 
     // Appends one entry's text (no cache).
     static void AppendEntry(const sheetsSave& entry, std::string& out);
 
 private:
     struct CachedEntry {
-        sheetsSave source; // the entry as it was when text was made
-        std::string text;
-        bool valid = false;
+        sheetsSave source;                       // the entry as it was when text was made
+        std::shared_ptr<const std::string> text; // null until made
     };
-    const std::string& EntryText(const sheetsSave& entry, CachedEntry& cache);
-    void AppendArray(const std::vector<sheetsSave>& entries, std::vector<CachedEntry>& cache, std::string& out);
+    const std::shared_ptr<const std::string>& EntryText(const sheetsSave& entry, CachedEntry& cache);
+    void AddArray(const std::vector<sheetsSave>& entries, std::vector<CachedEntry>& cache, Parts& out);
 
     std::vector<CachedEntry> sheets_;
     std::vector<CachedEntry> premiumSheets_;

@@ -90,6 +90,12 @@ TEST(SaveCodecTest, CachedWriterFollowsEveryChange) {
     save.premiumSheets.emplace_back();
     EXPECT_EQ(writer.Write(save), NlohmannDump(save));
     EXPECT_EQ(writer.Write(save), NlohmannDump(save));
+
+    // The parts handed to the background writer join to the same text.
+    save.premiumSheets[1].bytes.assign(300, 42);
+    std::string joined;
+    for (const auto& part : writer.WriteParts(save)) joined += *part;
+    EXPECT_EQ(joined, NlohmannDump(save));
 }
 
 TEST(SaveCodecTest, ReadsBackWhatItWrites) {
