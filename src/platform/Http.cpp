@@ -13,6 +13,7 @@ namespace sw {
 struct HttpMulti {
     CURLM* multi = nullptr;
     std::vector<HttpRequest*> running;
+    bool fresh = false; // a transfer was added since the last drive
 
     HttpMulti() {
         static std::once_flag once;
@@ -159,14 +160,24 @@ HttpRequestPtr HttpClient::PostForm(const std::string& url, const HttpForm& fiel
         return r;
     }
     multi_->running.push_back(r.get());
+    multi_->fresh = true;
     return r;
 }
 
 void HttpClient::Poll() {
     if (multi_->running.empty()) return;
-    int still = 0;
-    curl_multi_perform(multi_->multi, &still);
-    multi_->Collect();
+    // Driving every transfer costs a syscall each; a single zero-timeout poll over all sockets tells
+    // whether any has something to do, and curl's own timer covers connects, resolves and retries.
+    long timerMs = -1;
+    curl_multi_timeout(multi_->multi, &timerMs);
+    int ready = 0;
+    if (timerMs != 0) curl_multi_wait(multi_->multi, nullptr, 0, 0, &ready);
+    if (timerMs == 0 || ready > 0 || multi_->fresh) {
+        multi_->fresh = false;
+        int still = 0;
+        curl_multi_perform(multi_->multi, &still);
+        multi_->Collect();
+    }
 }
 
 int HttpClient::Settle(double timeoutSeconds) {

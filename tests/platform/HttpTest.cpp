@@ -63,6 +63,18 @@ TEST(HttpClient, PostsTheFormWithOnlyTheContentTypeAndReadsTheReply) {
     EXPECT_EQ(names, (std::vector<std::string>{"content-length", "content-type", "host"}));
 }
 
+TEST(HttpClient, PollingOncePerFrameAloneCarriesTransfersToTheirEnd) {
+    ScriptedHttpServer server([](const ScriptedHttpServer::Request& r) { return ScriptedHttpServer::Reply{200, r.body}; });
+    HttpClient http;
+    std::vector<HttpRequestPtr> rs;
+    for (int i = 0; i < 5; ++i) rs.push_back(http.PostForm(server.Url() + "echo", {{"i", std::to_string(i)}}));
+    for (int frame = 0; frame < 5000 && http.InFlight() > 0; ++frame) {
+        http.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the rest of a frame
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(rs[i]->Body(), "i=" + std::to_string(i));
+}
+
 TEST(HttpClient, StatusesFromFourHundredAreErrorsWithOneLineText) {
     for (int status : {400, 404, 500, 503}) {
         ScriptedHttpServer server([status](const auto&) { return ScriptedHttpServer::Reply{status, "oops"}; });
