@@ -6,12 +6,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace sw {
 namespace {
 
 std::string MakeAssets(const std::string& words, const std::string& alphabetLatin) {
-    std::string dir = std::filesystem::temp_directory_path() / ("sw-content-" + std::to_string(std::rand()));
+    // Each test runs in a process of its own, possibly at the same time: a folder of its own too.
+    std::string dir = (std::filesystem::temp_directory_path() / "sw-content-XXXXXX").string();
+    if (!mkdtemp(dir.data())) ADD_FAILURE() << "no temp folder";
     std::filesystem::create_directories(dir + "/packs/1");
     std::string alphabet = "А Б В Г Д Е Ё Ж З И Й К Л М Н О П Р С Т У Ф Х Ц Ч Ш Щ Ъ Ы Ь Э Ю Я\n";
     for (int i = 1; i < 8; ++i) alphabet += alphabetLatin + "\n";
