@@ -51,24 +51,25 @@ AdKit::Banner::~Banner() {
 }
 
 void AdKit::Banner::LoadAd(AdRequest) {
+    if (!kit_) return; // the kit is gone
     // A loaded banner keeps showing its ad while the next one loads.
     pendingLoad_ = kit_->mode_ == Mode::None ? -1 : loadDelay;
 }
 
 void AdKit::Banner::Show() {
+    if (!kit_) return; // the kit is gone
     shown_ = true;
     kit_->LayoutViews();
 }
 
 void AdKit::Banner::Hide() {
+    if (!kit_) return; // the kit is gone
     shown_ = false;
     kit_->LayoutViews();
 }
 
 float AdKit::Banner::GetHeightInPixels() const {
-    if (!loaded_) return 0;
-    // The standard banner is 320 x 50 and stretched to the screen's width.
-    return bannerHeightDp * static_cast<float>(kit_->engine_->Screen().width) / bannerWidthDp;
+    return loaded_ && kit_ ? kit_->BannerPixels() : 0;
 }
 
 // --- Interstitial -----------------------------------------------------------------------
@@ -86,19 +87,20 @@ AdKit::Interstitial::~Interstitial() {
 }
 
 void AdKit::Interstitial::LoadAd(AdRequest) {
+    if (!kit_) return; // the kit is gone
     loaded_ = false;
     pendingLoad_ = kit_->mode_ == Mode::None ? -1 : loadDelay;
 }
 
 void AdKit::Interstitial::Show() {
-    if (!loaded_ || kit_->showingInterstitial_ || kit_->video_->showing_) return;
+    if (!kit_ || !loaded_ || kit_->showingInterstitial_ || kit_->video_->showing_) return;
     loaded_ = false; // one show per load
     kit_->showingInterstitial_ = this;
     kit_->LayoutViews();
     Notify(onAdOpened);
 }
 
-bool AdKit::Interstitial::IsShowing() const { return kit_->showingInterstitial_ == this; }
+bool AdKit::Interstitial::IsShowing() const { return kit_ && kit_->showingInterstitial_ == this; }
 
 // --- Rewarded video ---------------------------------------------------------------------
 
@@ -219,6 +221,12 @@ void AdKit::Update(float unscaledDt) {
     LayoutViews();
 }
 
+float AdKit::BannerPixels() const {
+    if (bannerHeightPixels > 0) return bannerHeightPixels;
+    // The standard banner is 320 x 50, stretched to the screen's width.
+    return bannerHeightDp * static_cast<float>(engine_->Screen().width) / bannerWidthDp;
+}
+
 void AdKit::OnCloseTapped() { Close(); }
 
 void AdKit::OnAdTapped() {
@@ -248,7 +256,10 @@ void AdKit::BuildViews() {
     ImagePart& bannerBg = banner.AddImage();
     bannerBg.color = kInk;
     bannerBg.gradientTop = kSky;
-    banner.AddButton().onClick = [this] { OnAdTapped(); };
+    std::weak_ptr<bool> alive = alive_;
+    banner.AddButton().onClick = [this, alive] {
+        if (alive.lock()) OnAdTapped();
+    };
     {
         Element& icon = banner.AddChild("adBannerIcon");
         icon.SetAnchors({0, 0.5f}, {0, 0.5f});
@@ -282,7 +293,9 @@ void AdKit::BuildViews() {
     ImagePart& interBg = inter.AddImage();
     interBg.color = kInk;
     interBg.gradientTop = kSky;
-    inter.AddButton().onClick = [this] { OnAdTapped(); };
+    inter.AddButton().onClick = [this, alive] {
+        if (alive.lock()) OnAdTapped();
+    };
     {
         Element& card = inter.AddChild("adInterstitialCard");
         card.SetAnchors({0.25f, 0.5f}, {0.75f, 0.5f});
@@ -362,7 +375,9 @@ void AdKit::BuildViews() {
     ImagePart& ci = close.AddImage();
     ci.color = kCream.WithAlpha(0.9f);
     ci.style = ImageStyle::Circle;
-    close.AddButton().onClick = [this] { OnCloseTapped(); };
+    close.AddButton().onClick = [this, alive] {
+        if (alive.lock()) OnCloseTapped();
+    };
     AddLabel(close, "adCloseText", "\xC3\x97", 60, kInk, {0, 0}, {1, 1}); // multiplication sign
 
     LayoutViews();
@@ -372,7 +387,7 @@ void AdKit::LayoutViews() {
     bool bannerUp = false;
     for (Banner* b : banners_) bannerUp = bannerUp || (b->shown_ && b->loaded_);
     const float scale = engine_->CanvasScaleFactor();
-    const float heightPx = bannerHeightDp * static_cast<float>(engine_->Screen().width) / bannerWidthDp;
+    const float heightPx = BannerPixels();
     bannerView_->sizeDelta = {0, scale > 0 ? heightPx / scale : 0};
     Element& icon = bannerView_->Child(0);
     const float h = bannerView_->sizeDelta.y;

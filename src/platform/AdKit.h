@@ -6,6 +6,8 @@
 //                 on the close control (early or late)
 // The kit builds its views under the root (adBanner, adInterstitial, adVideo and the close control
 // adClose); create it after the rest of the scene so that they lie on top of everything.
+// Lifetime: the kit and the scene may go in either order; ads and views that outlive the kit do
+// nothing.
 // Loads answer after a short delay and the countdown runs on unscaled frame time, so a stopped game
 // clock does not stop the ads. Every notification is a callback on the main thread, from a frame.
 
@@ -131,10 +133,13 @@ class AdKit {
     void SetMode(Mode mode) { mode_ = mode; }
     std::string failMessage = "No fill"; // the error text of every load in Fail mode
     std::string clickUrl;                // where a tap on an ad leads; empty: nowhere
+    float bannerHeightPixels = 0;        // banner height in screen pixels; 0: 320 x 50 stretched to the width
 
     std::unique_ptr<Banner> CreateBanner(const std::string& unitId);
     std::unique_ptr<Interstitial> CreateInterstitial(const std::string& unitId);
     RewardedVideo& GetRewardedVideo() { return *video_; }
+    // Expires when the kit is destroyed: lets holders of its objects tell whether they still exist.
+    std::weak_ptr<bool> Alive() const { return alive_; }
 
     // The close control, for whoever drives the kit without a pointer (automation, tests).
     void Close();
@@ -144,6 +149,7 @@ class AdKit {
   private:
     void BuildViews();
     void LayoutViews();
+    float BannerPixels() const;
     void OnCloseTapped();
     void OnAdTapped();
 

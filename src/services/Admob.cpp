@@ -13,6 +13,7 @@ void Admob::OnFirstFrame() {
     RequestBanner();
     RequestInterstitial();
     rewardBasedVideo_ = &kit->GetRewardedVideo();
+    kitAlive_ = kit->Alive();
     auto& v = *rewardBasedVideo_;
     v.onAdLoaded = [this] { Log("HandleRewardBasedVideoLoaded event received"); };
     v.onAdFailedToLoad = [this](const std::string& m) {
@@ -27,8 +28,8 @@ void Admob::OnFirstFrame() {
 }
 
 Admob::~Admob() {
-    // The kit's video object outlives this controller; it must not call into it afterwards.
-    if (rewardBasedVideo_) {
+    // The kit's video object may outlive this controller; it must not call into it afterwards.
+    if (rewardBasedVideo_ && kitAlive_.lock()) {
         auto& v = *rewardBasedVideo_;
         v.onAdLoaded = nullptr;
         v.onAdFailedToLoad = nullptr;
@@ -83,7 +84,7 @@ void Admob::ShowInterstitialAd() {
 }
 
 void Admob::ShowRewardAd() {
-    if (rewardBasedVideo_ && rewardBasedVideo_->IsLoaded()) rewardBasedVideo_->Show();
+    if (rewardBasedVideo_ && kitAlive_.lock() && rewardBasedVideo_->IsLoaded()) rewardBasedVideo_->Show();
 }
 
 void Admob::SetDownPanelBottom(float bottom) {

@@ -75,7 +75,8 @@ class Admob : public Component {
     AdIds ids_;
     std::unique_ptr<AdKit::Banner> bannerView_;
     std::unique_ptr<AdKit::Interstitial> interstitial_;
-    AdKit::RewardedVideo* rewardBasedVideo_ = nullptr;
+    AdKit::RewardedVideo* rewardBasedVideo_ = nullptr; // the kit's; valid while kitAlive_ holds
+    std::weak_ptr<bool> kitAlive_;
     float bannerSize_ = 0;
     int curInterstitial_ = 0;
     bool canGetReward_ = false;
