@@ -20,21 +20,22 @@ class SetCanvasBounds : public Component {
     static SetCanvasBounds* Instance;
 
     // --- Scene values ---------------------------------------------------------
-    Element* canvas = nullptr;                       // the root canvas; null means the engine's root
-    CanvasScalerPart* canvasScaler = nullptr;        // the root's scaler; null means the root's own
-    std::vector<Element*> safePanelsAllSide;         // fill the safe area
-    std::vector<Element*> safePanelsUp;              // top and right edges follow the safe area
-    std::vector<Element*> safePanelsDown;            // bottom and left edges follow the safe area
-    std::vector<Element*> safeObjectsUp;             // pinned to the safe area's top-right corner
-    std::vector<Element*> safeObjectsDown;           // declared for the scene; the layout leaves them alone
-    std::vector<Element*> borderUpWithAllSidePanel;  // strips in an all-side panel reaching the screen's top
-    std::vector<Element*> borderUpWithUpPanel;       // strips in an up panel reaching the screen's top
-    std::vector<Element*> borderDownWithAllSidePanel; // strips in an all-side panel reaching the screen's bottom
-    std::vector<Element*> borderDownWithDownPanel;   // strips in a down panel reaching the screen's bottom
+    Element* canvas = nullptr;                      // the root canvas; null means the engine's root
+    CanvasScalerPart* canvasScaler = nullptr;       // the root's scaler; null means the root's own
+    std::vector<Element*> safePanelsAllSide;        // fill the safe area
+    std::vector<Element*> safePanelsUp;             // top and right edges follow the safe area
+    std::vector<Element*> safePanelsDown;           // bottom and left edges follow the safe area
+    std::vector<Element*> safeObjectsUp;            // pinned to the safe area's top-right corner
+    std::vector<Element*> safeObjectsDown;          // declared for the scene; the layout leaves them alone
+    std::vector<Element*> borderUpWithAllSidePanel; // strips in an all-side panel reaching the screen's top
+    std::vector<Element*> borderUpWithUpPanel;      // strips in an up panel reaching the screen's top
+    std::vector<Element*>
+        borderDownWithAllSidePanel;                // strips in an all-side panel reaching the screen's bottom
+    std::vector<Element*> borderDownWithDownPanel; // strips in a down panel reaching the screen's bottom
 
     // --- Results (public, fixed after creation) ----------------------------------
-    Rect safeArea;  // the device's safe area, pixels from the bottom-left
-    int scale = 0;  // 1: the canvas matches the screen's height; 0: it matches the width
+    Rect safeArea; // the device's safe area, pixels from the bottom-left
+    int scale = 0; // 1: the canvas matches the screen's height; 0: it matches the width
 
     ~SetCanvasBounds() override;
     void OnCreate() override;

@@ -125,7 +125,8 @@ TEST(SetCanvasBoundsTest, NotchesTopAndBottomEveryStripReachesItsScreenEdge) {
     up.SetAnchors({0, 0}, {1, 1});
     Element& down = root.AddChild("down");
     down.SetAnchors({0, 0}, {1, 1});
-    for (Element* p : {&all, &up, &down}) p->sizeDelta = {0, 0};
+    for (Element* p : {&all, &up, &down})
+        p->sizeDelta = {0, 0};
     auto strip = [](Element& parent, const char* name, bool top) -> Element& {
         Element& e = parent.AddChild(name);
         e.SetAnchors(top ? Vec2{0, 1} : Vec2{0, 0}, top ? Vec2{1, 1} : Vec2{1, 0});
@@ -207,7 +208,8 @@ TEST_F(LevelSetObjectsPositionTest, RowsMoveDownOnTallerScreens) {
         EXPECT_EQ(layout.TakenRect().height, c.h);
         for (int i = 0; i < 4; ++i) {
             EXPECT_FLOAT_EQ(rows[i]->anchoredPosition.x, 12.0f + i) << names[i] << " keeps x";
-            EXPECT_FLOAT_EQ(rows[i]->anchoredPosition.y, i < 2 ? c.statisticsY : c.answerY) << names[i] << " h=" << c.h;
+            EXPECT_FLOAT_EQ(rows[i]->anchoredPosition.y, i < 2 ? c.statisticsY : c.answerY)
+                << names[i] << " h=" << c.h;
         }
     }
 }

@@ -1,0 +1,286 @@
+// The save owner: first start, loading, damaged and short files, whole-file
+// saves in order, and a kill at any moment leaving a file that parses.
+
+#include "state/SaveGame.h"
+#include "platform/Engine.h"
+#include "platform/FileSystem.h"
+#include "platform/PreferencesFile.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "state/SaveCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace sw {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temp folder, removed afterwards.
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "sw-save-XXXXXX").string();
+        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return JoinPath(path_, name); }
+
+  private:
+    std::string path_;
+};
+
+// One run of the game as far as the save file goes: an engine and a SaveGame on a data folder.
+struct GameRun {
+    explicit GameRun(const std::string& dataDir, bool background = true) : engine(backend, ScreenInfo{}, 7) {
+        save = &engine.Root().AddChild("save").AddComponent<SaveGame>();
+        save->dataDir = dataDir;
+        save->writeInBackground = background;
+        engine.CreateComponents();
+    }
+    HeadlessBackend backend;
+    Engine engine;
+    SaveGame* save;
+};
+
+const std::string kFreshEntry = R"({"bytes":[0],"hint1Count":0,"isHint2":0,"language":0})";
+
+std::string FreshJson() {
+    std::string s = R"({"sheets":[)";
+    for (int i = 0; i < 20; ++i)
+        s += (i ? "," : "") + kFreshEntry;
+    s += R"(],"premiumSheets":[)";
+    for (int i = 0; i < 10; ++i)
+        s += (i ? "," : "") + kFreshEntry;
+    return s + "]}";
+}
+
+TEST(SaveGameTest, FirstStartHasTheFreshRecordAndSavesItByteForByte) {
+    TempDir dir;
+    GameRun run(dir.Path());
+    EXPECT_EQ(run.save->FileDirectory(), dir.File("save.json"));
+    EXPECT_EQ(run.save->save, saveFile::Fresh());
+    EXPECT_FALSE(FileExists(dir.File("save.json"))) << "nothing is written before the first save";
+    EXPECT_TRUE(run.engine.GetLog().Lines().empty());
+    run.save->SaveSheets();
+    ASSERT_TRUE(run.save->Flush());
+    EXPECT_EQ(ReadWholeFile(dir.File("save.json")).value_or(""), FreshJson());
+}
+
+TEST(SaveGameTest, ChangesSurviveARestart) {
+    TempDir dir;
+    {
+        GameRun run(dir.Path());
+        sheetsSave& sheet = *run.save->save.SheetFor(104);
+        sheet.bytes.assign(100, 42);
+        sheet.hint1Count = 2;
+        sheet.language = 5;
+        run.save->save.SheetFor(20)->isHint2 = 1;
+        run.save->SaveSheets();
+        run.engine.Quit(); // waits for the write
+    }
+    GameRun again(dir.Path());
+    EXPECT_EQ(again.save->save.SheetFor(104)->bytes, std::vector<uint8_t>(100, 42));
+    EXPECT_EQ(again.save->save.SheetFor(104)->hint1Count, 2);
+    EXPECT_EQ(again.save->save.SheetFor(104)->language, 5);
+    EXPECT_EQ(again.save->save.SheetFor(20)->isHint2, 1);
+    EXPECT_EQ(again.save->save.SheetFor(1)->bytes, std::vector<uint8_t>{0});
+}
+
+TEST(SaveGameTest, ShortArraysArePaddedAndLongOnesCut) {
+    TempDir dir;
+    std::string longPremium;
+    for (int i = 0; i < 12; ++i)
+        longPremium += std::string(i ? "," : "") + R"({"bytes":[1,2],"hint1Count":)" + std::to_string(i) +
+                       R"(,"isHint2":0,"language":0})";
+    ASSERT_TRUE(WriteFileAtomic(
+        dir.File("save.json"),
+        R"({"sheets":[{"bytes":[7],"hint1Count":3,"isHint2":1,"language":2}],"premiumSheets":[)" +
+            longPremium + "]}"));
+    GameRun run(dir.Path());
+    const saveFile& s = run.save->save;
+    ASSERT_EQ(s.sheets.size(), 20u);
+    ASSERT_EQ(s.premiumSheets.size(), 10u);
+    EXPECT_EQ(s.sheets[0].bytes, std::vector<uint8_t>{7});
+    EXPECT_EQ(s.sheets[0].hint1Count, 3);
+    EXPECT_EQ(s.sheets[1], sheetsSave{});
+    EXPECT_EQ(s.sheets[19], sheetsSave{});
+    EXPECT_EQ(s.premiumSheets[9].hint1Count, 9);
+    EXPECT_TRUE(run.engine.GetLog().Lines().empty());
+}
+
+TEST(SaveGameTest, DamagedFileLeavesTheFreshRecordWithOneLogLineAndIsReplaced) {
+    const std::string damaged[] = {
+        "",
+        "{",
+        std::string("\0\0\0", 3),
+        R"({"sheets":[{"bytes":[300]}],"premiumSheets":[]})",
+        FreshJson().substr(0, FreshJson().size() / 2), // cut short
+        "[1,2,3]",
+    };
+    for (const std::string& text : damaged) {
+        TempDir dir;
+        ASSERT_TRUE(WriteFileAtomic(dir.File("save.json"), text));
+        GameRun run(dir.Path());
+        EXPECT_EQ(run.save->save, saveFile::Fresh()) << text.substr(0, 40);
+        EXPECT_EQ(run.engine.GetLog().Lines().size(), 1u) << text.substr(0, 40);
+        run.save->SaveSheets();
+        run.save->Flush();
+        EXPECT_EQ(ReadWholeFile(dir.File("save.json")).value_or(""), FreshJson());
+    }
+}
+
+TEST(SaveGameTest, SavesLandInOrderAndTheNewestWins) {
+    TempDir dir;
+    GameRun run(dir.Path());
+    sheetsSave& sheet = *run.save->save.SheetFor(1);
+    for (int i = 0; i < 50; ++i) {
+        sheet.bytes.assign(20000 + i, static_cast<uint8_t>(i));
+        sheet.hint1Count = i;
+        run.save->SaveSheets();
+    }
+    // A synchronous save after background ones must not be overtaken by them.
+    run.save->writeInBackground = false;
+    sheet.hint1Count = 77;
+    run.save->SaveSheets();
+    saveFile onDisk;
+    ASSERT_TRUE(ReadSaveJson(ReadWholeFile(dir.File("save.json")).value_or(""), onDisk));
+    EXPECT_EQ(onDisk.SheetFor(1)->hint1Count, 77);
+    EXPECT_EQ(onDisk.SheetFor(1)->bytes.size(), 20049u);
+}
+
+TEST(SaveGameTest, PauseWaitsForThePendingSave) {
+    TempDir dir;
+    GameRun run(dir.Path());
+    run.save->save.SheetFor(7)->bytes.assign(3'000'000, 9);
+    run.save->SaveSheets();
+    run.engine.Pause(true);
+    saveFile onDisk;
+    ASSERT_TRUE(ReadSaveJson(ReadWholeFile(dir.File("save.json")).value_or(""), onDisk));
+    EXPECT_EQ(onDisk.SheetFor(7)->bytes.size(), 3'000'000u);
+}
+
+TEST(SaveGameTest, FailedWriteKeepsTheRecordAndTheNextSaveTriesAgain) {
+    TempDir dir;
+    const std::string folder = JoinPath(dir.Path(), "data");
+    ASSERT_TRUE(EnsureDirectory(folder));
+    GameRun run(folder, false);
+    fs::remove_all(folder); // the folder is gone: the write cannot happen
+    run.save->save.SheetFor(2)->hint1Count = 4;
+    run.save->SaveSheets();
+    EXPECT_EQ(run.engine.GetLog().Lines().size(), 1u);
+    EXPECT_EQ(run.save->save.SheetFor(2)->hint1Count, 4);
+    ASSERT_TRUE(EnsureDirectory(folder));
+    run.save->SaveSheets();
+    saveFile onDisk;
+    ASSERT_TRUE(ReadSaveJson(ReadWholeFile(JoinPath(folder, "save.json")).value_or(""), onDisk));
+    EXPECT_EQ(onDisk.SheetFor(2)->hint1Count, 4);
+}
+
+TEST(SaveGameTest, TempFilesOfKilledWritesAreRemovedAtStart) {
+    TempDir dir;
+    ASSERT_TRUE(WriteFileAtomic(dir.File("save.json.tmp.AbC123"), "half a save"));
+    ASSERT_TRUE(WriteFileAtomic(dir.File("other.txt"), "not ours"));
+    GameRun run(dir.Path());
+    EXPECT_FALSE(fs::exists(dir.File("save.json.tmp.AbC123")));
+    EXPECT_TRUE(fs::exists(dir.File("other.txt")));
+}
+
+TEST(SaveGameTest, WithoutADataFolderTheRecordStaysInMemory) {
+    GameRun run("");
+    run.save->save.SheetFor(3)->hint1Count = 1;
+    run.save->SaveSheets();
+    EXPECT_TRUE(run.save->FileDirectory().empty());
+    EXPECT_FALSE(FileExists("save.json"));
+}
+
+// --- Kill at any moment ------------------------------------------------------------
+
+// The record of save number g: every entry carries g, and a cover-sized
+// byte pattern derived from it, so a mix of two saves cannot pass for one.
+saveFile Generation(int g) {
+    saveFile s = saveFile::Fresh();
+    int n = 0;
+    for (auto* list : {&s.sheets, &s.premiumSheets})
+        for (sheetsSave& e : *list) {
+            e.bytes.resize(40000 + static_cast<size_t>((g * 7 + n) % 13) * 1000);
+            for (size_t j = 0; j < e.bytes.size(); ++j)
+                e.bytes[j] = static_cast<uint8_t>(g * 31 + n + j);
+            e.hint1Count = g;
+            ++n;
+        }
+    return s;
+}
+
+// The child: saves ever newer records, and sets a preference, frame after
+// frame, until it is killed.
+[[noreturn]] void SaveForever(const std::string& dir) {
+    alarm(30); // never outlive a parent that failed to kill
+    HeadlessBackend backend;
+    Engine engine(backend, ScreenInfo{}, 1);
+    PreferencesFile::Attach(engine, dir);
+    SaveGame& save = engine.Root().AddChild("save").AddComponent<SaveGame>();
+    save.dataDir = dir;
+    engine.CreateComponents();
+    // Go on from what this run loaded, as the game would.
+    for (int g = save.save.sheets[0].hint1Count + 1;; ++g) {
+        save.save = Generation(g);
+        save.SaveSheets();
+        engine.Prefs().SetInt("generation", g);
+        engine.RunFrame(1.0f / 60);
+    }
+}
+
+TEST(SaveGameTest, KillAtAnyMomentLeavesTheOldOrTheNewFile) {
+    TempDir dir;
+    std::mt19937 rng(20240611);
+    int lastGeneration = 0;
+    int rounds = 0;
+    int changes = 0;
+    for (int round = 0; round < 24; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) SaveForever(dir.Path());
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 80000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        std::optional<std::string> text = ReadWholeFile(dir.File("save.json"));
+        if (!text) {
+            EXPECT_EQ(lastGeneration, 0) << "a save file, once written, never disappears";
+            continue;
+        }
+        saveFile onDisk;
+        ASSERT_TRUE(ReadSaveJson(*text, onDisk)) << "round " << round << ": the save file does not parse";
+        const int g = onDisk.sheets[0].hint1Count;
+        ASSERT_EQ(onDisk, Generation(g)) << "round " << round << ": not one whole save";
+        EXPECT_GE(g, lastGeneration) << "an older save replaced a newer one";
+        changes += g != lastGeneration;
+        lastGeneration = g;
+        ++rounds;
+
+        std::optional<std::string> prefs = ReadWholeFile(dir.File("prefs.txt"));
+        if (prefs) {
+            Preferences p;
+            EXPECT_EQ(p.FromText(*prefs), 0) << "round " << round << ": a damaged preferences file";
+        }
+    }
+    EXPECT_GT(rounds, 10) << "too few kills landed after a first save to mean anything";
+    EXPECT_GT(changes, 5) << "the saves should have moved on between kills";
+}
+
+} // namespace
+} // namespace sw
