@@ -1,12 +1,15 @@
 #include "services/Admob.h"
 
+#include "coins/AddCoins.h"
+#include "menu/MainScript.h"
 #include "platform/Element.h"
 #include "platform/Engine.h"
 
 namespace sw {
 
 void Admob::OnFirstFrame() {
-    // FIXME: wire MainScript and AddCoins from this element once they land.
+    mainScript_ = Get<MainScript>();
+    addCoins_ = Get<AddCoins>();
     ids_ = isTest ? testIds : releaseIds;
     if (!kit) return;
     kit->Initialize(ids_.appId);
@@ -132,7 +135,8 @@ void Admob::HandleRewardBasedVideoClosed() {
     canGetReward_ = false;
     Preferences& prefs = GetEngine().Prefs();
     prefs.SetInt("coins", prefs.GetInt("coins") + rewardCoins);
-    // FIXME: wire MainScript::buyCoinsMenu and AddCoins::AddExtraMoney once they land.
+    if (mainScript_ && mainScript_->buyCoinsMenu) mainScript_->buyCoinsMenu->SetActive(false);
+    if (addCoins_) addCoins_->AddExtraMoney(rewardCoins);
     if (onRewardPaid) onRewardPaid(rewardCoins);
 }
 

@@ -32,8 +32,7 @@ class Admob : public Component {
     AdIds testIds;                // the ad network's public test identifiers
     AdIds releaseIds;             // this platform's release identifiers
     AdKit* kit = nullptr;         // the app's advertising kit; without one nothing is shown
-    // Called after a video has paid (coins already stored): hides the coins panel and runs the
-    // coin animation until MainScript and AddCoins are reached directly.
+    // Told after a video has paid (coins stored, coins panel hidden, coin animation started).
     std::function<void(int coins)> onRewardPaid;
 
     static constexpr int interstitialInterval = 3; // one interstitial per this many requests
