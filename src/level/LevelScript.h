@@ -1,0 +1,188 @@
+#pragma once
+// The level controller: one component on the level screen that prepares a level, takes the letter
+// taps, checks the word and ends the level.
+//
+// Scene children it relies on, by position:
+//   answerPanel : slots 0 .. n-1 (each with AnswerParam and a button; child 0 the mistake marker,
+//                 child 1 the letter face with a text label), then the clear control as last child
+//   letterPanel : letter tiles (each with LetterParam and a button; child 0 its text label), a grid
+//   helperPanel : child 0 the one-letter hint button, child 1 the whole-word hint button
+//
+// Words are UTF-8 text; a word's letters are its code points and its length (allLetters) is counted
+// in UTF-16 code units. Content outside the game's limits (a word longer than 16 letters or than the
+// answer row, a line without the current language, a pack with fewer lines than levels, letters
+// beyond the Basic Multilingual Plane) is refused by NextLevel with one log line: the level screen
+// is then left with no letters, taps ignored and the menu button shown.
+//
+// Overlapping word checks: a tap on a tile while every slot is filled asks for a check again. While
+// a check that is still valid runs, that request is dropped (the running check already judges the
+// same answer, since any change of the slots cancels it). A check cancelled by a removal but not yet
+// stepped is ended at once and the new one started. So at most one check is alive, and a level ends
+// once.
+
+#include "platform/Color.h"
+#include "platform/Component.h"
+#include "platform/Parts.h"
+#include "platform/Sound.h"
+
+#include <string>
+#include <vector>
+
+namespace sw {
+
+class Admob;
+class Element;
+class Network;
+class SaveGame;
+class SoundPlayer;
+
+class LevelScript : public Component {
+  public:
+    // --- Scene values ---------------------------------------------------------------
+    SaveGame* saveGame = nullptr;    // holder of the save record
+    Element* menuPanel = nullptr;    // the menu screen
+    Element* levelPanel = nullptr;   // the level screen
+    Element* menuButton = nullptr;   // leaves the level for the menu; shown while a level is played
+    Element* buyCoinsPanel = nullptr; // the coins panel, opened when a hint costs more than the player has
+    std::string alphabetFile;        // the alphabet list: one line per language, letters separated by " "
+    Element* answerPanel = nullptr;  // the answer row: slots, then the clear control
+    Element* letterPanel = nullptr;  // the letter tiles, laid out by its grid
+    Element* helperPanel = nullptr;  // the two hint buttons
+    Element* nextPanel = nullptr;    // offers the next level after the reward
+    Element* sheet = nullptr;        // the cover image (carries ClearImage)
+    Element* picture = nullptr;      // the level picture under the cover
+    Element* fadePanel = nullptr;    // the transitions' full-screen overlay
+    Element* answerGlow = nullptr;   // glow behind the answer row at the level end
+    Element* packImage = nullptr;    // pack picture on the level screen; sprite set by the pack tile
+    Element* moneyText = nullptr;    // text label: the coin count
+    Element* levelText = nullptr;    // text label: level number "/" level count
+    Element* cardText = nullptr;     // text label: the pack name; set by the pack tile
+    Element* winPanel = nullptr;     // shown after the last level of a pack
+    ClipRef winSound;                // the word is right
+    ClipRef clickSound;              // letter taps, removals, hints
+    ClipRef errorSound;              // the word is wrong
+    Element* networkPanel = nullptr; // crowd statistics panel (image; child 0 a text label)
+    Color network1color;             // crowd panel colour when the player did at least as well as the others
+    Color network2color;             // crowd panel colour when the player did worse
+
+    // The open pack, set by the pack tile before it opens the level screen.
+    int curPack = 0;                 // pack id
+    int maxLevels = 0;               // levels in the pack (its picture count)
+    std::vector<std::string> words;  // the word list's lines, one per level; words separated by "/"
+    std::vector<SpriteRef> images;   // the pack's pictures, one per level
+
+    static constexpr int hint1Coins = 30; // price of the one-letter hint, coins
+    static constexpr int hint2Coins = 60; // price of the whole-word hint, coins
+    static constexpr int kMaxPool = 16;   // letter tiles of the largest pool, and the longest word
+    static constexpr float kSlotSpacing = 10; // canvas units between neighbouring slots or tiles
+    static constexpr float kMaxTileSize = 70; // largest slot or tile edge, canvas units
+    static constexpr float kCheckPause = 0.2f;   // seconds between the last slot filled and the comparison
+    static constexpr float kMistakeShow = 0.4f;  // seconds the mistake markers stay before the removal
+
+    // --- Engine hooks -----------------------------------------------------------------
+    void OnCreate() override; // sound player, Admob and Network from this element; "coins" 30 when absent
+    ~LevelScript() override;
+
+    // --- Level set-up -------------------------------------------------------------------
+    // Prepares level `Level()` of the open pack. False (with one log line) when the content is
+    // outside the game's limits; the level screen is then left safe and idle.
+    bool NextLevel();
+    // Loads `alphabet` for the current language from alphabetFile (the pack-open transition does this
+    // before NextLevel).
+    void LoadAlphabet();
+    // The level NextLevel prepares (the pack-open transition sets it from the pack key).
+    void SetLevel(int value) { level = value; }
+
+    // --- Letter entry ---------------------------------------------------------------------
+    void AddLetter(int letterID);    // tap on tile letterID: places it in the first empty slot; click
+    void RemoveLetter(int answerID); // tap on slot answerID: sends its tile back to the pool; click
+    void RemoveAllLetters();         // tap on the clear control
+    void RemoveAllLetters_m();       // empties every unhinted filled slot; one click if it emptied any
+
+    // Step 1 of the level end: taps stop, the solved level is counted.
+    void EndLevel();
+
+    // --- Calls from other components -------------------------------------------------------
+    void SetCompletePercent(float fraction) { completePercent = fraction; } // ink left at the end, 0..1
+    // The crowd figures for this level, from the statistics client.
+    void SetNetworkFigures(float percent, int people) { networkPercent = percent, networkPeople = people; }
+
+    // --- Read-only state (tests and the automation snapshot) --------------------------------
+    int CurPack() const { return curPack; }
+    int Level() const { return level; }                  // from 0; after EndLevel the solved count
+    const std::string& Word() const { return word; }     // UTF-8
+    int AllLetters() const { return allLetters; }        // UTF-16 code units of word
+    const std::vector<std::string>& Letters() const { return wordLetters; } // word cut into its letters
+    const std::vector<std::string>& Alphabet() const { return alphabet; }
+    const std::vector<std::string>& LettersChar() const { return lettersChar; } // one label per pool tile
+    const std::vector<int>& AnswerIDs() const { return answerIDs; }       // pool index per slot, -1 empty
+    const std::vector<int>& ActiveLetters() const { return activeLetters; } // 1 while the tile is in the pool
+    const std::string& AnswerWord() const { return answerWord; }
+    int PoolSize() const { return static_cast<int>(lettersChar.size()); }
+    float AnswerSize() const { return answerSize; }      // slot edge, canvas units
+    float LetterSize() const { return letterSize; }      // tile edge, canvas units
+    bool CanPress() const { return canPress; }
+    bool CanHintLetter() const { return canHintLetter; }
+    bool CanCheckWord() const { return canCheckWord; }
+    bool CheckRunning() const { return checkRunning; }   // a word check routine is alive
+    int HintLetters() const { return hintLetters; }
+    float CompletePercent() const { return completePercent; }
+    float NetworkPercent() const { return networkPercent; } // percent; 0 means none
+    int NetworkPeople() const { return networkPeople; }
+    // Pool size for a word of n letters: 10 up to 5, 2n for 6 and 7, 16 from 8.
+    static int PoolSizeFor(int n);
+    // Edge of one of `count` cells sharing `width` with one more cell and 10 units between neighbours.
+    static float CellSize(float width, int count);
+
+  private:
+    enum class CheckPhase { None, Pause, OneMistake, Mistakes };
+
+    void AddLetter_m(int letterID);
+    void RemoveLetter_m(int answerID);
+    void CheckWord();
+    Routine CheckWordAnim();
+    // Ends the check routine now, as its own cancellation would; markers of a multi-mistake display
+    // are taken down when hideMarkers.
+    void AbandonCheck(bool hideMarkers);
+    void FinishCheck();
+    void SetUnhintedMarkers(bool shown); // markers of the filled unhinted slots
+    // Checks the content for level `level`: "" when it fits (part and letters then hold the word),
+    // else why not.
+    std::string ContentFault(std::string& part, std::vector<std::string>& letters) const;
+    void RefuseLevel(const std::string& why);
+    void PlayClip(const ClipRef& clip);
+    int Language() const;
+    Element* Slot(int i) const;
+    Element* Tile(int i) const;
+    void SetSlotText(int i, const std::string& text);
+    void SetMistakeMarker(int i, bool shown);
+
+    SoundPlayer* audioSource = nullptr; // this element's sound player
+    Admob* admob = nullptr;             // found on this element
+    Network* network = nullptr;         // found on this element
+
+    float completePercent = 0;  // ink fraction left when the level was solved, 0..1
+    int level = 0;              // current level in the pack, from 0
+    std::string word;           // the current word, UTF-8
+    int allLetters = 0;         // UTF-16 code units of word
+    std::vector<std::string> wordLetters; // word cut into its letters (one per slot)
+    float networkPercent = 0;   // others' figure for this level, percent; 0 means none
+    int networkPeople = 0;      // players behind networkPercent
+    std::vector<std::string> alphabet;    // letters of the current language
+    std::vector<std::string> lettersChar; // label of each pool tile
+    std::vector<int> answerIDs;           // pool index per slot, -1 empty
+    std::string answerWord;               // the answer the last check assembled
+    float answerSize = 0;                 // canvas units
+    float letterSize = 0;                 // canvas units
+    bool canPress = true;
+    bool canHintLetter = true;
+    bool canCheckWord = false;
+    int hintLetters = 0;
+    std::vector<int> activeLetters;       // 1 while the tile is in the pool
+
+    bool checkRunning = false;            // a CheckWordAnim is alive
+    CheckPhase checkPhase = CheckPhase::None;
+    RoutineId checkRoutine = 0;
+};
+
+} // namespace sw

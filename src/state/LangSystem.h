@@ -1,0 +1,82 @@
+#pragma once
+// The language table and the first-start choice of language.
+//
+// Every wording the game puts on screen comes from `lng`: one list per field, one text per language
+// index (0 Russian, 1 English, 2 Spanish, 3 Portuguese, 4 Indonesian, 5 French, 6 Dutch, 7 Italian).
+// The table is read once, when the component is created, from the language file (a JSON object whose
+// members are named after the fields, each an array of strings in language-index order).
+//
+// A file that does not parse, lacks a member or has a short list still gives a full table: every list
+// holds `kLanguageCount` texts, a missing one taken from the English entry of its list, else "". The
+// faults go to the log in one line. Readers may still use Text() for an index they did not check.
+
+#include "platform/Component.h"
+
+#include <string>
+#include <vector>
+
+namespace sw {
+
+class Element;
+
+// The language table; every field holds one text per language index.
+struct lang {
+    std::vector<std::string> menuText;
+    std::vector<std::string> packNames;
+    std::vector<std::string> premiumPackNames;
+    std::vector<std::string> settingsText;
+    std::vector<std::string> settingsSoundsOn;
+    std::vector<std::string> settingsSoundsOff;
+    std::vector<std::string> settingsLanguage;
+    std::vector<std::string> settingsRateApp;
+    std::vector<std::string> settingsVkGroup;
+    std::vector<std::string> language;
+    std::vector<std::string> buycoinsText;
+    std::vector<std::string> buycoinsDescriptionText;
+    std::vector<std::string> continueText;
+    std::vector<std::string> yesText;
+    std::vector<std::string> noText;
+    std::vector<std::string> hintText;
+    std::vector<std::string> hintDescription1Text;
+    std::vector<std::string> hintDescription2Text;
+    std::vector<std::string> unlockDescription;
+    std::vector<std::string> endPackText;
+    std::vector<std::string> endPackDescription;
+    std::vector<std::string> endPackBonus;
+    std::vector<std::string> dailyBonusText;
+    std::vector<std::string> dailyBonusDescription;
+    std::vector<std::string> networkStat1;
+    std::vector<std::string> networkStat2;
+    std::vector<std::string> networkStat3;
+    std::vector<std::string> networkStat4;
+    std::vector<std::string> networkStat5;
+    std::vector<std::string> networkStat6;
+};
+
+class LangSystem : public Component {
+  public:
+    // --- Scene values ---------------------------------------------------------------
+    std::string languageFile;      // the language file's text (JSON)
+    Element* languageMenu = nullptr; // the language menu, shown on a first start in another language
+    std::string deviceLanguage;    // the device's language tag, e.g. "uk" or "pt-BR" (primary subtag used)
+
+    static constexpr int kLanguageCount = 8;
+    static constexpr int kEnglish = 1; // the fallback language index
+
+    // The language table; an empty record until a LangSystem has been created.
+    static lang lng;
+
+    // --- Operations -----------------------------------------------------------------
+    // Reads languageFile into lng; on the first start (no preference "language") picks the language.
+    void OnCreate() override;
+
+    // Entry g of a list; out of range: the English entry, else "".
+    static const std::string& Text(const std::vector<std::string>& list, int g);
+    // Language index for a device language tag, or -1 for a language the game does not speak.
+    static int LanguageIndexFor(const std::string& tag);
+    // Parses a language file into a full table (every list kLanguageCount long, gaps filled from
+    // English). Returns "" when the file was complete, else one line naming what was wrong.
+    static std::string Parse(const std::string& json, lang& out);
+};
+
+} // namespace sw
