@@ -18,8 +18,8 @@ class Network : public Component {
     // --- Scene values ---------------------------------------------------------------
     std::string baseUrl;         // scheme and host of the statistics server, ending in "/"
     HttpClient* http = nullptr;  // the app's HTTP client; without one no request is made
-    // Receives every reply that was read (figure in percent, player count). Set by the app until
-    // the level controller takes the figures directly.
+    // Told of every reply that was read (figure in percent, player count), after the level
+    // controller on this element has been given it.
     std::function<void(float percent, int people)> onReply;
 
     static constexpr const char* fetchPath = "pictures/get_params.php";
