@@ -67,7 +67,10 @@ TEST(HttpClient, PollingOncePerFrameAloneCarriesTransfersToTheirEnd) {
     ScriptedHttpServer server([](const ScriptedHttpServer::Request& r) { return ScriptedHttpServer::Reply{200, r.body}; });
     HttpClient http;
     std::vector<HttpRequestPtr> rs;
-    for (int i = 0; i < 5; ++i) rs.push_back(http.PostForm(server.Url() + "echo", {{"i", std::to_string(i)}}));
+    // By address and by name: a lookup runs beside the frames too.
+    const std::string byName = "http://localhost:" + std::to_string(server.Port()) + "/";
+    for (int i = 0; i < 5; ++i)
+        rs.push_back(http.PostForm((i % 2 ? byName : server.Url()) + "echo", {{"i", std::to_string(i)}}));
     for (int frame = 0; frame < 5000 && http.InFlight() > 0; ++frame) {
         http.Poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the rest of a frame
