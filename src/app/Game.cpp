@@ -2,6 +2,7 @@
 
 #include "app/GameScene.h"
 #include "platform/FileSystem.h"
+#include "platform/PreferencesFile.h"
 
 #include <iostream>
 
@@ -18,6 +19,8 @@ std::unique_ptr<Game> Game::Create(const Options& options, std::unique_ptr<Backe
     g->backend_ = std::move(backend);
     g->engine_ = std::make_unique<Engine>(*g->backend_, options.screen, options.seed);
     Log& log = g->engine_->GetLog();
+    // The preferences come from the data folder before any component reads them.
+    g->prefsFile_ = PreferencesFile::Attach(*g->engine_, options.dataDir);
     // In script mode stdout carries only replies; the log goes to stderr when asked for.
     if (options.verbose) log.SetSink([](const std::string& line) { std::cerr << line << '\n'; });
     Locale locale = Locale::FromEnvironment(options.lang);

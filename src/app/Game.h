@@ -13,6 +13,7 @@
 namespace sw {
 
 class GameScene;
+class PreferencesFile;
 
 class Game {
   public:
@@ -43,6 +44,7 @@ class Game {
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<GameScene> scene_;
+    std::shared_ptr<PreferencesFile> prefsFile_;
     bool quit_ = false;
 };
 

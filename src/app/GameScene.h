@@ -62,6 +62,9 @@ class GameScene {
     void BuildMenuScreen(Element& parent);
     void BuildPanels(Element& parent);
     void WireComponents();
+    void WireLevel();
+    // Opens a pack straight on the level screen (the --pack option).
+    void OpenPackDirect(int packId);
     std::vector<std::string> VisiblePanels() const;
     // The parts of the snapshot that read components: menu, packs, level, analytics.
     void SnapshotComponents(nlohmann::json& s);

@@ -21,7 +21,6 @@ json PrefsJson(const Preferences& prefs) {
     return out;
 }
 
-json ColorJson(Color c) { return json::array({c.r, c.g, c.b, c.a}); }
 } // namespace
 
 std::vector<std::string> GameScene::VisiblePanels() const {
