@@ -1,0 +1,78 @@
+#pragma once
+// One pack tile of the menu: the pack's picture and name, and below them either its lock (solved
+// levels over all packs against the count the pack needs) or its progress (bar and percentage).
+// A tap on an open tile hands the pack to the level controller; on a locked one it opens the unlock
+// dialog. Ordinary packs (ids from 1) open by the count of solved levels; premium ones (from 101)
+// are always open.
+//
+// Children, bound by position when the tile is created:
+//   0  image: the pack's picture                      -> packImage
+//   1  progress panel                                 -> completePanel
+//        child 0: the bar (only its width changes)    -> completeFill
+//        child 1: the percentage label                -> completeText
+//   2  lock panel                                     -> lockPanel
+//        child 1: the count label                     -> lockText
+//   3  name label                                     -> packName
+
+#include "platform/Component.h"
+#include "platform/Parts.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+class Element;
+class LevelScript;
+class MainScript;
+
+class PackParam : public Component {
+  public:
+    // --- Scene values ---------------------------------------------------------------
+    int pack_id = 0;                    // the pack identifier: ordinary from 1, premium from 101
+    bool isPremium = false;             // premium tiles are always open
+    int minCompleteLevels = 0;          // solved levels over all packs that open an ordinary pack
+    std::string packWords;              // the word list, one line per level
+    std::vector<SpriteRef> packImages;  // one picture per level; its length is the level count
+    LevelScript* levelScript = nullptr; // the level controller; looked up in the scene when null
+    MainScript* mainScript = nullptr;   // the menu controller; looked up in the scene when null
+    // FIXME: wire LevelScript::OpenPack once it lands; until then the scene passes that call in here.
+    std::function<void()> openLevel;
+
+    static constexpr int lineMaxSize = 166; // width of the full progress bar, canvas units
+
+    // --- Operations -----------------------------------------------------------------
+    void OnCreate() override; // binds the children, finds the controllers, binds the tap
+
+    // Shows the lock or the progress for this many solved levels over all packs.
+    void UpdatePack(int completeLevels);
+    // Opens the pack at its first unsolved level, or the unlock dialog for a locked tile.
+    void OpenPack();
+    // Writes the tile's name in the given language.
+    void ChangeLanguage(int language);
+
+    // A word list cut at every line feed; empty pieces are kept and nothing is trimmed.
+    static std::vector<std::string> SplitWords(const std::string& text);
+
+    // --- Read-only state ------------------------------------------------------------
+    bool IsUnlock() const { return isUnlock; }
+    std::string Name() const;        // the name label's text
+    std::string LockText() const;    // the count label's text
+    std::string PercentText() const; // the percentage label's text
+    float FillWidth() const;         // the bar's width, canvas units
+
+  private:
+    std::string PackKey() const { return "pack" + std::to_string(pack_id); }
+
+    bool isUnlock = false;            // open; false until the first UpdatePack
+    Element* packName = nullptr;      // the name label
+    Element* completePanel = nullptr; // the progress panel
+    Element* lockPanel = nullptr;     // the lock panel
+    Element* completeText = nullptr;  // the percentage label
+    Element* lockText = nullptr;      // the count label
+    Element* completeFill = nullptr;  // the progress bar
+    Element* packImage = nullptr;     // the picture
+};
+
+} // namespace sw
