@@ -1,0 +1,46 @@
+#include "coins/DaylyCoins.h"
+
+#include "coins/AddCoins.h"
+#include "platform/Engine.h"
+
+namespace sw {
+
+Date DaylyCoins::Today() const {
+    return locale ? locale->Today() : Locale().Today();
+}
+
+void DaylyCoins::OnFirstFrame() {
+    addCoins = Get<sw::AddCoins>();
+    Preferences& prefs = GetEngine().Prefs();
+    const Date today = Today();
+    if (!prefs.HasKey("dcoins")) {
+        // The first start only remembers the day; the first bonus comes on a later one.
+        prefs.SetString("dcoins", Locale::FormatDay(today));
+        return;
+    }
+    Date last;
+    const std::string stored = prefs.GetString("dcoins");
+    if (!Locale::ParseDay(stored, last)) {
+        // A damaged day must not lock the bonus away for good; the claim writes a good one.
+        GetEngine().GetLog().Write("dcoins: cannot read \"" + stored +
+                                   "\" as a day; offering the daily bonus");
+        offered_ = true;
+    } else {
+        offered_ = today > last;
+    }
+    if (offered_ && daylyCoinsPanel) daylyCoinsPanel->SetActive(true);
+}
+
+void DaylyCoins::AddCoins() {
+    // Only an offer pays, and only once: a second tap that reaches the button in the same frame
+    // (or a stray call) must not add another 30 coins.
+    if (!offered_) return;
+    offered_ = false;
+    Preferences& prefs = GetEngine().Prefs();
+    prefs.SetString("dcoins", Locale::FormatDay(Today()));
+    if (daylyCoinsPanel) daylyCoinsPanel->SetActive(false);
+    prefs.SetInt("coins", prefs.GetInt("coins") + bonusCoins);
+    if (addCoins) addCoins->AddExtraMoney(bonusCoins);
+}
+
+} // namespace sw
