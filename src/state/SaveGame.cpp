@@ -5,7 +5,10 @@
 #include "platform/SaveWriter.h"
 
 #include <filesystem>
+#include <span>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace sw {
 
@@ -70,13 +73,19 @@ void SaveGame::OnPause(bool paused) {
 
 void SaveGame::SaveSheets() {
     if (fileDirectory.empty()) return;
-    std::string text = writer_.Write(save);
+    // The text comes as parts shared with the writer's cache: nothing of the
+    // file is joined or copied here.
+    SaveJsonWriter::Parts parts = writer_.WriteParts(save);
     if (writeInBackground && saver_) {
-        saver_->Submit(fileDirectory, std::move(text));
+        saver_->Submit(fileDirectory, std::move(parts));
         return;
     }
     if (saver_) saver_->Flush(); // an older save still waiting must not land after this one
-    if (!WriteFileAtomic(fileDirectory, text))
+    std::vector<std::string_view> views;
+    views.reserve(parts.size());
+    for (const auto& p : parts)
+        views.emplace_back(*p);
+    if (!WriteFileAtomic(fileDirectory, std::span<const std::string_view>(views)))
         GetEngine().GetLog().Write("save: writing " + std::string(kFileName) +
                                    " failed; the next save tries again");
 }

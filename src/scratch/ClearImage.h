@@ -1,0 +1,124 @@
+#pragma once
+// The scratch-off cover over the level's picture.
+//
+// The player rubs the cover's alpha away under a soft brush. Every dab spends
+// ink, the alpha it removes; a level's ink is a quarter of the cover's pixel
+// count. The ink bar and the coin indicators show what is left. At the end of
+// each stroke the ink goes to the pack's ink key and the cover, as PNG, to the
+// pack's sheet entry, and the save file is written, so a level in progress
+// comes back after a restart as it was after its last finished stroke.
+//
+// Encoding the cover takes most of a frame, so by default the stroke end
+// hands a copy of the pixels to a background encoder; the PNG is stored in
+// the sheet entry and saved a frame or two later, in stroke order. Pause,
+// quit and the next StartLevel wait for it.
+//
+// Sits on the cover element (the level controller's `sheet`), which takes the
+// finger's drags. The level controller calls StartLevel, NextLevel and EndLevel.
+
+#include "platform/Component.h"
+#include "platform/Input.h"
+#include "platform/Math.h"
+#include "platform/Sound.h"
+#include "scratch/CoverEncoder.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace sw {
+
+class Animator;
+class Element;
+class LevelScript;
+class SaveGame;
+class SoundPlayer;
+class Texture;
+
+class ClearImage : public Component, public DragHandler {
+  public:
+    // --- Scene values ---------------------------------------------------------
+    LevelScript* levelScript = nullptr; // level controller: its pack is read, the ink fraction handed over
+    SaveGame* saveGame = nullptr;       // owner of the save record
+    std::shared_ptr<Texture> originalTexture; // the pristine cover
+    std::shared_ptr<Texture> texture;         // the working cover the element shows; same size, square
+    std::shared_ptr<Texture> eraser;          // brush mask: per-pixel alpha is the erase strength, 0..1
+    int textureSize = 512;                    // side of the cover, pixels
+    float eraserSpace = 0.01f;         // distance between two dabs of a stroke, cover coordinates (> 0)
+    Element* fillCoinsLine = nullptr;  // the ink bar: an image whose fill amount shows the ink fraction
+    std::vector<Animator*> coinsImage; // coin indicators, triggers "show", "hide", "hideFast"
+    std::vector<ClipRef> eraserSound;  // scratching sounds, one picked at random
+    float soundInterval = 0.1f;        // least time between two scratching sounds, seconds of game time
+    bool encodeInBackground = true;    // false: the stroke end encodes and saves before it returns
+
+    // --- Operations for the level controller -------------------------------------
+    // A pack opens: restores the pack's cover and ink, or the pristine ones.
+    void StartLevel();
+    // The pack's next level: pristine cover and full ink.
+    void NextLevel();
+    // The word is solved: stops scratching, hands over the ink fraction, resets the sheet entry and saves.
+    void EndLevel();
+    // Waits for the covers still being encoded, stores them in their sheet
+    // entries, saves and waits for the save file. Pause and quit do this.
+    void FinishPendingCovers();
+
+    // --- Engine hooks --------------------------------------------------------------
+    ClearImage();
+    ~ClearImage() override;
+    void OnCreate() override;
+    void OnBeginDrag(Vec2 screen) override;
+    void OnDrag(Vec2 screen) override;
+    void OnEndDrag(Vec2 screen) override;
+
+    // --- Read-only state (tests and the automation snapshot) -----------------------
+    float InkFraction() const; // eraserCurLife / eraserMaxLife, 0..1
+    float EraserCurLife() const { return eraserCurLife; }
+    float EraserMaxLife() const { return eraserMaxLife; }
+    bool CanClear() const { return canClear; }
+    int CurPack() const { return curPack; }
+    float ImgSize() const { return imgSize; }
+    int EraserSize() const { return eraserSize; }
+    Vec2 EraserPos() const { return eraserPos; }
+    Vec2i PixelTouchPos() const { return pixelTouchPos; }
+    // The screen point's cover coordinate, (0, 0) bottom-left to (1, 1) top-right.
+    Vec2 PosOnImage(Vec2 screen) const;
+
+  private:
+    void FillEraser(Vec2 p);
+    void MoveEraser();
+    void UpdateCoins(bool fastHide);
+    void ResetCover();
+    void ComputeImgSize();
+    int LevelPack() const;
+    void HandOverInk(float fraction);
+    Routine StoreCoversAnim();
+    void StoreCovers(bool wait);
+
+    Rect rect;                      // the cover element's own rect at level start, canvas units
+    double soundCurTime = 0;        // time gathered towards the next scratching sound, seconds
+    double soundOldTime = 0;        // game clock at the previous dab, seconds
+    bool canClear = true;           // drag events are handled
+    float eraserMaxLife = 0;        // full ink: a quarter of the cover's pixel count, units of erased alpha
+    float eraserCurLife = 0;        // ink left, 0..eraserMaxLife
+    std::vector<float> eraserAlpha; // brush alpha, bottom row first, x fastest
+    std::vector<uint8_t> texturePixels; // the pristine cover as RGBA8, bottom row first
+    int eraserSize = 0;                 // brush side, pixels
+    Vec2 curTouchPos;                   // the finger's latest position, cover coordinates
+    Vec2 oldTouchPos;                   // the stroke point the next dab is measured from
+    Vec2 eraserPos;                     // the latest interpolated dab; kept across strokes
+    Vec2i pixelTouchPos;                // centre pixel of the latest dab
+    Vec2i eraserTouchPos;               // bottom-left pixel of the latest dab
+    SoundPlayer* audioSource = nullptr; // the cover's sound player
+    int curPack = 0;                    // pack whose level is on the cover, taken at level start
+    float imgSize = 0;                  // world distance from the cover's centre to its edge
+
+    // A cover that comes back from the encoder after its pack's level was
+    // solved is dropped: each level end counts up the pack's resets, and a
+    // cover carries the count it was taken at.
+    std::unique_ptr<CoverEncoder> encoder_;
+    std::map<int, std::uint64_t> resets_; // pack id -> level ends so far
+    std::shared_ptr<ClearImage*> self_;   // lets the engine's pause listener outlive this
+};
+
+} // namespace sw
