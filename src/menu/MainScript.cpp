@@ -34,6 +34,17 @@ SoundSystem& MainScript::Mixer() {
     return audioMixer ? *audioMixer : GetEngine().Sound();
 }
 
+void MainScript::OnCreate() {
+    for (size_t i = 0; i < languageChoices.size(); ++i) {
+        ButtonPart* b = languageChoices[i] ? languageChoices[i]->Button() : nullptr;
+        if (!b) continue;
+        b->onClick = [this, g = static_cast<int>(i)] {
+            ChangeLanguage(g);
+            if (languageMenu) languageMenu->SetActive(false);
+        };
+    }
+}
+
 void MainScript::OnFirstFrame() {
     Preferences& prefs = GetEngine().Prefs();
     // An absent setting reads 0, which the toggle turns into 1: sound starts on.

@@ -47,6 +47,8 @@ class MainScript : public Component {
     Element* dailyBonusDescriptionText = nullptr; // the daily bonus panel's description
     SoundSystem* audioMixer = nullptr;            // the mixer whose "sounds" volume (dB) the switch drives;
                                                   // null means the engine's own
+    Element* languageMenu = nullptr;              // the language menu; a choice closes it
+    std::vector<Element*> languageChoices;        // its buttons: choice i picks language index i
     std::string vkUrl;                            // the game's group page (a setting of the build)
     std::string rateUrl;                          // the game's page in the app store (a setting of the build)
 
@@ -55,6 +57,7 @@ class MainScript : public Component {
     static constexpr float referenceHeight = 1280;
 
     // --- Operations -----------------------------------------------------------------
+    void OnCreate() override;     // binds the language menu's choices
     void OnFirstFrame() override; // sound default, pack tiles, texts, grid layout
 
     // Toggles the sound setting when change is true, then applies it to the mixer and the label.

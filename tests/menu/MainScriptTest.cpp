@@ -209,6 +209,24 @@ TEST_F(MainScriptTest, ChangeLanguageRewritesEveryMenuTextTheFlagAndTheTiles) {
     EXPECT_EQ(menu->content->Child(1).GetComponent<PackParam>()->Name(), "premiumPackNames:5 1");
 }
 
+TEST_F(MainScriptTest, ALanguageMenuChoiceSwitchesTheLanguageAndClosesTheMenu) {
+    Element& languageMenu = Root().AddChild("languageMenu");
+    languageMenu.Stretch();
+    languageMenu.AddGrid().cellSize = {300, 60};
+    for (int i = 0; i < 8; ++i) {
+        Element& b = languageMenu.AddChild("language:" + std::to_string(i));
+        b.AddButton();
+        menu->languageChoices.push_back(&b);
+    }
+    menu->languageMenu = &languageMenu;
+    Start();
+    Step();
+    EXPECT_EQ(Tap(languageMenu.Child(6)), "language:6");
+    EXPECT_EQ(engine.Prefs().GetInt("language"), 6);
+    EXPECT_EQ(menu->menuText->Text()->text, "menuText:6");
+    EXPECT_FALSE(languageMenu.ActiveSelf());
+}
+
 TEST_F(MainScriptTest, ShortLanguageListsAndBadIndexesFallBackInsteadOfReadingPastTheTable) {
     LangSystem::lng.menuText = {"only one"};
     Start();
