@@ -376,10 +376,9 @@ Routine LevelScript::CheckWordAnim() {
         t += clock.frameTime;
         if (!canCheckWord) break;
         co_await NextFrame();
-        // Also seen at the step that ends the pause: the slots may have been emptied since.
-        if (!canCheckWord) break;
-        if (t >= kCheckPause) break;
+        if (!canCheckWord || t >= kCheckPause) break;
     }
+    // Also seen at the step that ends the pause: the slots may have been emptied since.
     if (!canCheckWord) {
         FinishCheck();
         co_return;

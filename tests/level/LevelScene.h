@@ -1,0 +1,180 @@
+#pragma once
+// A level screen for the controller's tests: 16 answer slots plus the clear control in a row,
+// 16 letter tiles in a grid, the hint panel and the labels, wired to LevelScript as the game's
+// scene wires them. Frames run at 1/16 s, a step the float sums of the word check hit exactly.
+
+#include "level/AnswerParam.h"
+#include "level/LetterParam.h"
+#include "level/LevelScript.h"
+#include "support/EngineFixture.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sw::test {
+
+class LevelScene : public EngineFixture {
+  protected:
+    static constexpr float kDt = 1.0f / 16;
+
+    // Builds the scene with `slots` answer slots; Start() runs the creation hooks.
+    void Build(int slots = 16, float answerWidth = 600) {
+        Element& screen = Root().AddChild("levelPanel");
+        screen.Stretch();
+        controller = &screen.AddChild("controller");
+        level = &controller->AddComponent<LevelScript>();
+
+        answerPanel = &screen.AddChild("answerPanel");
+        answerPanel->sizeDelta = {answerWidth, 100};
+        answerPanel->anchoredPosition = {0, 300};
+        answerPanel->AddRow();
+        for (int i = 0; i <= slots; ++i) {
+            const bool clear = i == slots;
+            Element& slot = answerPanel->AddChild(clear ? "clear" : "slot" + std::to_string(i));
+            slot.AddImage();
+            ButtonPart& button = slot.AddButton();
+            if (clear) {
+                button.onClick = [this] { level->RemoveAllLetters(); };
+                continue;
+            }
+            button.onClick = [this, i] { level->RemoveLetter(i); };
+            slot.AddComponent<AnswerParam>();
+            Element& marker = slot.AddChild("mistake");
+            marker.AddImage().raycastTarget = false;
+            marker.SetActive(false);
+            Element& face = slot.AddChild("face");
+            face.Stretch();
+            face.AddText();
+        }
+
+        letterPanel = &screen.AddChild("letterPanel");
+        letterPanel->sizeDelta = {600, 200};
+        letterPanel->anchoredPosition = {0, -200};
+        letterPanel->AddGrid().columnCount = 8;
+        for (int i = 0; i < 16; ++i) {
+            Element& tile = letterPanel->AddChild("tile" + std::to_string(i));
+            tile.AddImage();
+            tile.AddButton().onClick = [this, i] { level->AddLetter(i); };
+            tile.AddComponent<LetterParam>();
+            tile.AddChild("label").AddText();
+        }
+
+        helperPanel = &screen.AddChild("helperPanel");
+        helperPanel->SetAnchors({0.5f, 0}, {1, 0.2f});
+        helperPanel->SetOffsetMin({0, 20});
+        helperPanel->SetOffsetMax({0, 0});
+        helperPanel->AddChild("hint1").AddButton();
+        helperPanel->AddChild("hint2").AddButton();
+
+        menuButton = &screen.AddChild("menuButton");
+        nextPanel = &screen.AddChild("nextPanel");
+        answerGlow = &screen.AddChild("answerGlow");
+        answerGlow->AddImage();
+        networkPanel = &screen.AddChild("networkPanel");
+        networkPanel->AddImage();
+        networkPanel->AddChild("crowdText").AddText();
+        picture = &screen.AddChild("picture");
+        picture->AddImage();
+        moneyText = &screen.AddChild("moneyText");
+        moneyText->AddText();
+        levelText = &screen.AddChild("levelText");
+        levelText->AddText();
+
+        level->answerPanel = answerPanel;
+        level->letterPanel = letterPanel;
+        level->helperPanel = helperPanel;
+        level->menuButton = menuButton;
+        level->nextPanel = nextPanel;
+        level->answerGlow = answerGlow;
+        level->networkPanel = networkPanel;
+        level->picture = picture;
+        level->moneyText = moneyText;
+        level->levelText = levelText;
+        level->clickSound = Clip("click");
+        level->errorSound = Clip("error");
+        level->winSound = Clip("win");
+        level->alphabetFile = "X Y Z\nx y z\nq r s";
+    }
+
+    static ClipRef Clip(const std::string& name) { return std::make_shared<SoundClip>(SoundClip{name, nullptr}); }
+
+    // Opens a pack of the given lines (one level each) at `levelIndex`; one frame has run before, so
+    // the frame time the first step of a routine reads is kDt.
+    bool Open(std::vector<std::string> lines, int levelIndex = 0, int maxLevels = -1) {
+        if (!started_) {
+            Start();
+            started_ = true;
+        }
+        level->curPack = 1;
+        level->maxLevels = maxLevels < 0 ? static_cast<int>(lines.size()) : maxLevels;
+        level->words = std::move(lines);
+        level->SetLevel(levelIndex);
+        level->LoadAlphabet();
+        const bool ok = level->NextLevel();
+        Step(1, kDt);
+        return ok;
+    }
+
+    // The first tile in the pool with this label, or -1.
+    int TileFor(const std::string& letter) const {
+        const auto& labels = level->LettersChar();
+        for (size_t i = 0; i < labels.size(); ++i)
+            if (labels[i] == letter && level->ActiveLetters()[i] == 1) return static_cast<int>(i);
+        return -1;
+    }
+    // Places the letters one by one through the tap handler, between frames.
+    void Spell(const std::vector<std::string>& letters) {
+        for (const std::string& l : letters) {
+            const int t = TileFor(l);
+            ASSERT_GE(t, 0) << "no tile " << l;
+            level->AddLetter(t);
+        }
+    }
+
+    void LayoutTree() { Root().LayoutTree(); }
+    Element& Slot(int i) { return answerPanel->Child(i); }
+    Element& Face(int i) { return Slot(i).Child(AnswerParam::kFaceChild); }
+    bool Marked(int i) { return Slot(i).Child(AnswerParam::kMistakeChild).ActiveSelf(); }
+    std::vector<int> MarkedSlots() {
+        std::vector<int> out;
+        for (int i = 0; i < level->AllLetters(); ++i)
+            if (Marked(i)) out.push_back(i);
+        return out;
+    }
+    std::vector<int> FilledSlots() {
+        std::vector<int> out;
+        for (int i = 0; i < level->AllLetters(); ++i)
+            if (level->AnswerIDs()[static_cast<size_t>(i)] >= 0) out.push_back(i);
+        return out;
+    }
+    int CountPlayed(const std::string& clip) const {
+        const auto p = Played();
+        return static_cast<int>(std::count(p.begin(), p.end(), clip));
+    }
+    int CountLog(const std::string& part) {
+        int n = 0;
+        for (const auto& l : LogLines())
+            if (l.find(part) != std::string::npos) ++n;
+        return n;
+    }
+
+    Element* controller = nullptr;
+    LevelScript* level = nullptr;
+    Element* answerPanel = nullptr;
+    Element* letterPanel = nullptr;
+    Element* helperPanel = nullptr;
+    Element* menuButton = nullptr;
+    Element* nextPanel = nullptr;
+    Element* answerGlow = nullptr;
+    Element* networkPanel = nullptr;
+    Element* picture = nullptr;
+    Element* moneyText = nullptr;
+    Element* levelText = nullptr;
+
+  private:
+    bool started_ = false;
+};
+
+} // namespace sw::test
