@@ -127,8 +127,12 @@ void MainScript::OpenAddress(const std::string& url, const char* what) {
     // Only web addresses go to the browser: a mistyped setting must not open a local file or
     // hand some other scheme to whatever handles it.
     const bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
-    if (!web) {
+    if (url.empty()) {
         log.Write(std::string("no web address set for the ") + what);
+        return;
+    }
+    if (!web) {
+        log.Write(std::string("the ") + what + " setting is not a web address; not opened");
         return;
     }
     if (!GetEngine().GetBackend().OpenUrl(url))

@@ -249,7 +249,11 @@ TEST_F(MainScriptTest, WebPagesOpenOnlyWebAddresses) {
     menu->OpenRateApp();
     EXPECT_EQ(backend.openedUrls, (std::vector<std::string>{"https://vk.com/scratchword"}));
     ASSERT_FALSE(LogLines().empty());
+    EXPECT_EQ(LogLines().back(), "the app store page setting is not a web address; not opened");
+    menu->rateUrl.clear();
+    menu->OpenRateApp();
     EXPECT_EQ(LogLines().back(), "no web address set for the app store page");
+    EXPECT_EQ(backend.openedUrls.size(), 1u);
 }
 
 TEST_F(MainScriptTest, ButtonSoundPlaysTheClickOnce) {
