@@ -1,0 +1,93 @@
+#pragma once
+// Text through SDL2_ttf: fonts by size, line layout (line feeds, wrapping to a width, shrinking to
+// fit a box) and a cache of rendered blocks, so a frame that shows the same texts renders none.
+//
+// Blocks are rendered white; the caller tints them with the texture's colour and alpha modulation,
+// so one block serves every colour and fade.
+
+#include "platform/Log.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace sw {
+
+class SdlText {
+  public:
+    // fontDir holds NotoSans-Bold.ttf and NotoSans-Regular.ttf; a missing file falls back to the
+    // same file in fallbackDir (the system's Noto Sans), then to the other weight. Without any
+    // font, text is not drawn and one line is logged.
+    SdlText(SDL_Renderer* renderer, std::string fontDir, std::string fallbackDir = kSystemFontDir);
+    static constexpr const char* kSystemFontDir = "/usr/share/fonts/truetype/noto";
+    ~SdlText();
+    SdlText(const SdlText&) = delete;
+    SdlText& operator=(const SdlText&) = delete;
+
+    enum class HAlign { Left, Center, Right };
+    struct Request {
+        std::string text;   // UTF-8; '\n' breaks the line
+        int pixelSize = 0;  // the font's em size in output pixels
+        int boxWidth = 0;   // pixels
+        int boxHeight = 0;  // pixels
+        bool bold = true;
+        bool wrap = true;
+        bool shrinkToFit = true;
+        HAlign align = HAlign::Center;
+        bool operator==(const Request&) const = default;
+    };
+    struct Block {
+        SDL_Texture* texture = nullptr; // white on transparent; null for an empty text
+        int width = 0, height = 0;      // pixels
+        int pixelSize = 0;              // the size used after shrinking
+    };
+
+    // The rendered block, from the cache when it was asked for recently; null when no font loaded.
+    const Block* Get(const Request& request);
+    // Forgets blocks not asked for in the last few frames. Call once per drawn frame.
+    void EndFrame();
+    // Where failures go (one line per distinct problem).
+    void SetLog(Log* log) { log_ = log; }
+    bool HasFont() const;
+
+    // Layout only, for tests and measuring: the lines the text breaks into at this size.
+    std::vector<std::string> Layout(const Request& request, int pixelSize, int* widest = nullptr);
+
+  private:
+    struct FontFile {
+        std::vector<std::uint8_t> bytes;
+        std::string path;
+    };
+    struct Entry {
+        Block block;
+        std::uint64_t lastUsed = 0;
+    };
+    struct RequestHash {
+        size_t operator()(const Request& r) const;
+    };
+
+    TTF_Font* Font(bool bold, int pixelSize);
+    const FontFile* File(bool bold);
+    bool Fits(const Request& r, int pixelSize);
+    Block Render(const Request& r);
+    void LogOnce(const std::string& line);
+
+    SDL_Renderer* renderer_;
+    std::string fontDir_;
+    std::string fallbackDir_;
+    Log* log_ = nullptr;
+    bool filesLoaded_ = false;
+    FontFile bold_, regular_;
+    std::unordered_map<std::uint32_t, TTF_Font*> fonts_; // key: size << 1 | bold
+    std::unordered_map<Request, Entry, RequestHash> cache_;
+    std::vector<std::string> logged_;
+    std::uint64_t frame_ = 0;
+    bool ttfInit_ = false;
+};
+
+} // namespace sw
