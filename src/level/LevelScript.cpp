@@ -5,10 +5,19 @@
 #include "level/Utf16.h"
 #include "platform/Element.h"
 #include "platform/Engine.h"
-#include "services/Network.h"
+#include "coins/AddCoins.h"
+#include "menu/MainScript.h"
+#include "menu/PlaySounds.h"
+#include "scratch/ClearImage.h"
 #include "services/Admob.h"
+#include "services/MyFacebook.h"
+#include "services/Network.h"
+#include "state/LangSystem.h"
+#include "state/SaveGame.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace sw {
@@ -69,6 +78,26 @@ void LevelScript::SetSlotText(int i, const std::string& text) {
 void LevelScript::SetMistakeMarker(int i, bool shown) {
     Element* slot = Slot(i);
     if (slot && slot->ChildCount() > AnswerParam::kMistakeChild) slot->Child(AnswerParam::kMistakeChild).SetActive(shown);
+}
+
+void LevelScript::ShowAnswer(int i) {
+    if (Element* slot = Slot(i))
+        if (AnswerParam* p = slot->GetComponent<AnswerParam>()) p->ShowAnswer();
+}
+
+void LevelScript::HideAnswer(int i) {
+    if (Element* slot = Slot(i))
+        if (AnswerParam* p = slot->GetComponent<AnswerParam>()) p->HideAnswer();
+}
+
+void LevelScript::ShowLetter(int i) {
+    if (Element* tile = Tile(i))
+        if (LetterParam* p = tile->GetComponent<LetterParam>()) p->ShowLetter();
+}
+
+void LevelScript::HideLetter(int i) {
+    if (Element* tile = Tile(i))
+        if (LetterParam* p = tile->GetComponent<LetterParam>()) p->HideLetter();
 }
 
 void LevelScript::PlayClip(const ClipRef& clip) {
@@ -291,10 +320,8 @@ void LevelScript::AddLetter_m(int letterID) {
             const int i = static_cast<int>(empty - answerIDs.begin());
             *empty = letterID;
             SetSlotText(i, lettersChar[static_cast<std::size_t>(letterID)]);
-            if (Element* slot = Slot(i))
-                if (AnswerParam* p = slot->GetComponent<AnswerParam>()) p->ShowAnswer();
-            if (Element* tile = Tile(letterID))
-                if (LetterParam* p = tile->GetComponent<LetterParam>()) p->HideLetter();
+            ShowAnswer(i);
+            HideLetter(letterID);
             activeLetters[static_cast<std::size_t>(letterID)] = 0;
         }
     }
@@ -305,11 +332,9 @@ void LevelScript::RemoveLetter_m(int answerID) {
     if (answerID < 0 || static_cast<std::size_t>(answerID) >= answerIDs.size()) return;
     const int t = answerIDs[static_cast<std::size_t>(answerID)];
     if (t < 0 || answerID < hintLetters) return;
-    if (Element* tile = Tile(t))
-        if (LetterParam* p = tile->GetComponent<LetterParam>()) p->ShowLetter();
+    ShowLetter(t);
     activeLetters[static_cast<std::size_t>(t)] = 1;
-    if (Element* slot = Slot(answerID))
-        if (AnswerParam* p = slot->GetComponent<AnswerParam>()) p->HideAnswer();
+    HideAnswer(answerID);
     answerIDs[static_cast<std::size_t>(answerID)] = -1;
     canCheckWord = false;
 }
@@ -445,12 +470,375 @@ Routine LevelScript::CheckWordAnim() {
     FinishCheck();
 }
 
-// --- Level end -----------------------------------------------------------------------------------
+// --- Hints ---------------------------------------------------------------------------------------
+
+void LevelScript::PlaceHintLetter() {
+    const int h = hintLetters;
+    if (h < 0 || h >= allLetters) return; // every slot fixed: nothing left to place
+    const std::string& c = wordLetters[static_cast<std::size_t>(h)];
+    const std::size_t hs = static_cast<std::size_t>(h);
+    bool placed = false;
+
+    // First a tile of that letter still in the pool.
+    for (std::size_t i = 0; i < lettersChar.size() && !placed; ++i) {
+        if (lettersChar[i] != c || activeLetters[i] != 1) continue;
+        placed = true;
+        const int t = answerIDs[hs];
+        if (t >= 0 && lettersChar[static_cast<std::size_t>(t)] == c) break; // already right: only fixed
+        if (t < 0) {
+            ShowAnswer(h);
+        } else {
+            ShowLetter(t); // the wrong letter goes back to the pool
+            activeLetters[static_cast<std::size_t>(t)] = 1;
+        }
+        HideLetter(static_cast<int>(i));
+        activeLetters[i] = 0;
+        SetSlotText(h, lettersChar[i]);
+        answerIDs[hs] = static_cast<int>(i);
+    }
+    // Else the letter sits in a later slot: it moves over.
+    for (int j = h; j < allLetters && !placed; ++j) {
+        const int moved = answerIDs[static_cast<std::size_t>(j)];
+        if (moved < 0 || lettersChar[static_cast<std::size_t>(moved)] != c) continue;
+        placed = true;
+        if (j == h) break;
+        const int t = answerIDs[hs];
+        HideAnswer(j);
+        ShowAnswer(h);
+        SetSlotText(h, lettersChar[static_cast<std::size_t>(moved)]);
+        if (t >= 0) {
+            ShowLetter(t);
+            activeLetters[static_cast<std::size_t>(t)] = 1;
+        }
+        answerIDs[hs] = moved;
+        answerIDs[static_cast<std::size_t>(j)] = -1;
+    }
+    // Every letter of the word has a tile of its own, so one search finds it; a level built otherwise
+    // is left as it is.
+    if (!placed) return;
+    if (Element* slot = Slot(h); slot && slot->ChildCount() > AnswerParam::kFaceChild)
+        if (TextPart* text = slot->Child(AnswerParam::kFaceChild).Text()) text->color = kGreen;
+    hintLetters = h + 1;
+    CheckWord();
+}
+
+void LevelScript::KeepWordLetters() {
+    std::vector<bool> used(wordLetters.size(), false);
+    // Marks the first unclaimed position of the word holding this letter; false when none is left.
+    const auto claim = [&](const std::string& label) -> bool {
+        for (std::size_t p = 0; p < wordLetters.size(); ++p) {
+            if (used[p] || wordLetters[p] != label) continue;
+            used[p] = true;
+            return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < allLetters; ++i) {
+        const int t = answerIDs[static_cast<std::size_t>(i)];
+        if (t < 0 || claim(lettersChar[static_cast<std::size_t>(t)])) continue;
+        // Out of the slot and out of play: the tile does not return to the pool.
+        HideAnswer(i);
+        answerIDs[static_cast<std::size_t>(i)] = -1;
+        canCheckWord = false; // a check pausing now must not assemble the emptied row
+    }
+    for (std::size_t k = 0; k < lettersChar.size(); ++k) {
+        if (activeLetters[k] != 1 || claim(lettersChar[k])) continue;
+        HideLetter(static_cast<int>(k));
+        activeLetters[k] = 0;
+    }
+}
+
+void LevelScript::DisableWordHint() {
+    if (helperPanel && helperPanel->ChildCount() > 1)
+        if (ButtonPart* b = helperPanel->Child(1).Button()) b->interactable = false;
+}
+
+bool LevelScript::PayForHint(int price) {
+    Preferences& prefs = GetEngine().Prefs();
+    const int coins = prefs.GetInt("coins");
+    if (coins < price) {
+        if (buyCoinsPanel) buyCoinsPanel->SetActive(true);
+        return false;
+    }
+    prefs.SetInt("coins", coins - price);
+    SetText(moneyText, std::to_string(coins - price));
+    return true;
+}
+
+void LevelScript::StoreHint(bool wordHint) {
+    if (!saveGame) return;
+    sheetsSave* entry = saveGame->save.SheetFor(curPack);
+    if (!entry) return;
+    if (wordHint)
+        entry->isHint2 = 1;
+    else
+        entry->hint1Count = hintLetters;
+    entry->language = Language();
+    saveGame->SaveSheets();
+}
+
+void LevelScript::HintOneLetter() {
+    if (!canHintLetter) return;
+    // Nothing to fix (no level in play, or every slot fixed): no coins are taken.
+    if (!canPress || hintLetters >= allLetters) return;
+    if (!PayForHint(hint1Coins)) return;
+    PlaceHintLetter();
+    PlayClip(clickSound);
+    MyFacebook::LogUseHint1Event(curPack, level + 1);
+    StoreHint(false);
+}
+
+void LevelScript::HintAllLetter() {
+    if (!canPress || allLetters == 0) return;
+    // Once per level: the button is off after use, and a second call must not charge again.
+    if (helperPanel && helperPanel->ChildCount() > 1 && helperPanel->Child(1).Button() &&
+        !helperPanel->Child(1).Button()->interactable)
+        return;
+    if (!PayForHint(hint2Coins)) return;
+    KeepWordLetters();
+    PlayClip(clickSound);
+    DisableWordHint();
+    MyFacebook::LogUseHint2Event(curPack, level + 1);
+    StoreHint(true);
+}
+
+void LevelScript::LoadHintOneLetter() { PlaceHintLetter(); }
+
+void LevelScript::LoadHintAllLetter() {
+    KeepWordLetters();
+    DisableWordHint();
+}
+
+void LevelScript::ReplayHints() {
+    if (!saveGame) return;
+    sheetsSave* entry = saveGame->save.SheetFor(curPack);
+    if (!entry) return;
+    if (entry->language != Language()) {
+        // Bought for another language's word: lost. Stored with the next save.
+        entry->hint1Count = 0;
+        entry->isHint2 = 0;
+        return;
+    }
+    // A stored count beyond the word (a damaged file) stops at its last slot.
+    for (int i = 0; i < entry->hint1Count && hintLetters < allLetters; ++i) LoadHintOneLetter();
+    if (entry->isHint2 == 1 && allLetters > 0) LoadHintAllLetter();
+}
+
+// --- Level end ---------------------------------------------------------------------------------
+
+int LevelScript::Reward(float completePercent) {
+    if (!(completePercent >= 0)) completePercent = 0; // NaN and below 0 pay the least
+    completePercent = std::min(completePercent, 1.0f);
+    return CeilToInt(completePercent / 0.2f) + 1;
+}
 
 void LevelScript::EndLevel() {
+    Engine& engine = GetEngine();
+    Preferences& prefs = engine.Prefs();
     canPress = false;
-    ++level;
-    GetEngine().GetLog().Write("level " + std::to_string(level) + " of pack " + std::to_string(curPack) + " solved");
+    ++level; // from here on the solved level's number, counted from 1
+
+    const std::string pack = std::to_string(curPack);
+    prefs.SetInt("pack" + pack, level);
+    prefs.SetInt("complete", prefs.GetInt("complete") + 1);
+    prefs.DeleteKey("eraser" + pack);
+
+    // The cover hands over the ink left, clears the pack's sheet entry and saves.
+    if (ClearImage* cover = sheet ? sheet->GetComponent<ClearImage>() : nullptr) cover->EndLevel();
+    prefs.SetInt("coins", prefs.GetInt("coins") + Reward(completePercent));
+
+    if (answerPanel && answerPanel->ChildCount() > 0) answerPanel->Child(answerPanel->ChildCount() - 1).SetActive(false);
+    for (int i = 0; i < allLetters; ++i)
+        if (Element* slot = Slot(i); slot && slot->ChildCount() > AnswerParam::kFaceChild)
+            if (TextPart* text = slot->Child(AnswerParam::kFaceChild).Text()) text->color = kWhite;
+    if (answerGlow) {
+        answerGlow->SetActive(true);
+        const float n = static_cast<float>(allLetters);
+        answerGlow->SetSize({answerSize * (n + 1) + kSlotSpacing * n - kSlotSpacing, 2 * answerSize});
+    }
+    if (letterPanel) letterPanel->SetActive(false);
+    if (helperPanel) helperPanel->SetActive(false);
+    StartRoutine(EndLevelAnim());
+    PlayClip(winSound);
+    if (menuButton) menuButton->SetActive(false);
+
+    const int percent = Nearest(std::clamp(completePercent, 0.0f, 1.0f) * 100.0f);
+    if (Network* net = Get<Network>()) net->SendPercent(curPack, level, percent);
+    MyFacebook::LogCompleteLevelEvent(curPack, level, percent);
+    engine.GetLog().Write("level " + std::to_string(level) + " of pack " + pack + " solved");
+}
+
+// The end display, half a second: t += 2 dt per frame from the EndLevel frame.
+//   frame k : cover alpha 1 - t, glow alpha t / 2.5, slots scale 1 + 0.4 x (t <= 0.5 ? t : 1 - t)
+//   the step after t reaches 1: the coin animation starts
+Routine LevelScript::EndLevelAnim() {
+    const Clock& clock = GetEngine().GetClock();
+    float t = 0;
+    for (;;) {
+        t = Clamp01(t + 2 * clock.frameTime);
+        if (sheet && sheet->Image()) sheet->Image()->color = sheet->Image()->color.WithAlpha(1 - t);
+        if (answerGlow && answerGlow->Image()) answerGlow->Image()->color = answerGlow->Image()->color.WithAlpha(t / 2.5f);
+        const float p = t <= 0.5f ? t : 1 - t;
+        const float s = 1 + 0.4f * p;
+        for (int i = 0; i < allLetters; ++i)
+            if (Element* slot = Slot(i)) slot->localScale = {s, s, s};
+        co_await NextFrame();
+        if (t >= 1) break;
+    }
+    if (AddCoins* coins = Get<AddCoins>()) coins->StartAnim();
+}
+
+void LevelScript::EndAddCoins() {
+    if (level < maxLevels) {
+        if (nextPanel) nextPanel->SetActive(true);
+    } else if (winPanel) {
+        winPanel->SetActive(true);
+    }
+    if (!(networkPercent > 0) || !networkPanel) return;
+    networkPanel->SetActive(true);
+    const int g = Language();
+    const lang& t = LangSystem::lng;
+    const int d = Nearest(networkPercent);
+    const int e = Nearest(std::clamp(completePercent, 0.0f, 1.0f) * 100.0f);
+    const std::string people = GetNetworkPeople(networkPeople, decimalSeparator);
+    std::string text;
+    if (d == e)
+        text = LangSystem::Text(t.networkStat4, g) + people + LangSystem::Text(t.networkStat5, g) + std::to_string(d) +
+               LangSystem::Text(t.networkStat6, g);
+    else
+        text = LangSystem::Text(t.networkStat1, g) + people + LangSystem::Text(t.networkStat2, g) + std::to_string(d) +
+               "%\n" + LangSystem::Text(t.networkStat3, g) + std::to_string(e) + "%";
+    if (networkPanel->ChildCount() > 0) SetText(&networkPanel->Child(0), text);
+    if (ImagePart* image = networkPanel->Image()) image->color = e < d ? network2color : network1color;
+}
+
+namespace {
+
+// q with at most `decimals` decimals, halves away from zero, trailing zeros and a bare separator
+// dropped. Rounds the float's shortest decimal form, the digits a reader sees (1.005 gives 1.01).
+std::string FormatShort(float q, int decimals, const std::string& separator) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, q, std::chars_format::fixed);
+    std::string digits(buf, r.ptr);
+    const std::size_t dot = digits.find('.');
+    std::string whole = digits.substr(0, dot);
+    std::string frac = dot == std::string::npos ? std::string() : digits.substr(dot + 1);
+    frac.resize(std::max<std::size_t>(frac.size(), static_cast<std::size_t>(decimals) + 1), '0');
+    const bool roundUp = frac[static_cast<std::size_t>(decimals)] >= '5';
+    std::string kept = whole + frac.substr(0, static_cast<std::size_t>(decimals));
+    if (roundUp) {
+        int i = static_cast<int>(kept.size()) - 1;
+        for (; i >= 0 && kept[static_cast<std::size_t>(i)] == '9'; --i) kept[static_cast<std::size_t>(i)] = '0';
+        if (i < 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[static_cast<std::size_t>(i)];
+    }
+    std::string intPart = kept.substr(0, kept.size() - static_cast<std::size_t>(decimals));
+    std::string fracPart = kept.substr(kept.size() - static_cast<std::size_t>(decimals));
+    while (!fracPart.empty() && fracPart.back() == '0') fracPart.pop_back();
+    return fracPart.empty() ? intPart : intPart + separator + fracPart;
+}
+
+} // namespace
+
+std::string LevelScript::GetNetworkPeople(int people, const std::string& decimalSeparator) {
+    struct Band {
+        int below;
+        float divisor;
+        int decimals;
+        const char* suffix;
+    };
+    static constexpr Band kBands[] = {
+        {10000, 1000.0f, 2, "K"},        {100000, 1000.0f, 1, "K"},       {1000000, 1000.0f, 0, "K"},
+        {10000000, 1000000.0f, 2, "M"},  {100000000, 1000000.0f, 1, "M"}, {1000000000, 1000000.0f, 0, "M"},
+    };
+    if (people < 1000) return std::to_string(people);
+    for (const Band& b : kBands)
+        if (people < b.below)
+            return FormatShort(static_cast<float>(people) / b.divisor, b.decimals, decimalSeparator) + b.suffix;
+    return "1B";
+}
+
+// --- Screen transitions ------------------------------------------------------------------------
+
+void LevelScript::StartFade(int id) {
+    fadeRunning = true;
+    StartRoutine(FadePanelAnim(id));
+}
+
+void LevelScript::OpenPack() {
+    if (fadeRunning) return;
+    StartFade(0);
+    if (Admob* ads = Get<Admob>()) ads->ShowBanner();
+}
+
+void LevelScript::GoNextLevel() {
+    if (fadeRunning) return;
+    StartFade(1);
+    if (Admob* ads = Get<Admob>()) ads->ShowInterstitialAd();
+}
+
+void LevelScript::GoToMenu() {
+    if (fadeRunning) return;
+    StartFade(2);
+}
+
+void LevelScript::GoToMenuFromLast() {
+    if (fadeRunning) return;
+    Preferences& prefs = GetEngine().Prefs();
+    prefs.SetInt("coins", prefs.GetInt("coins") + kPackBonus);
+    if (AddCoins* coins = Get<AddCoins>()) coins->AddExtraMoney(kPackBonus);
+    StartFade(3);
+}
+
+// One fade over the screens (F = the frame in which the fade-in reaches 1, dt = frame time):
+//   id 3 first waits 0.8 s of game time (the pack bonus counts up meanwhile)
+//   start .. F : overlay shown, alpha = t, t += dt x rate (2 for id 1, else 5) per frame
+//   F+1        : the action of the id, then t -= 10 dt in the same frame
+//   ..         : alpha = t, t -= 10 dt per frame; the step that finds t <= 0 hides the overlay
+Routine LevelScript::FadePanelAnim(int id) {
+    const Clock& clock = GetEngine().GetClock();
+    if (id == 3) co_await WaitSeconds(0.8);
+    float t = 0;
+    ImagePart* overlay = fadePanel ? fadePanel->Image() : nullptr;
+    if (fadePanel) fadePanel->SetActive(true);
+    const Color c = overlay ? overlay->color : kWhite;
+    const float rate = id == 1 ? 2.0f : 5.0f;
+    for (;;) {
+        t = Clamp01(t + clock.frameTime * rate);
+        if (overlay) overlay->color = c.WithAlpha(t);
+        co_await NextFrame();
+        if (t >= 1) break;
+    }
+
+    ClearImage* cover = sheet ? sheet->GetComponent<ClearImage>() : nullptr;
+    if (id == 0) {
+        if (levelPanel) levelPanel->SetActive(true);
+        if (menuPanel) menuPanel->SetActive(false);
+        LoadAlphabet();
+        level = GetEngine().Prefs().GetInt("pack" + std::to_string(curPack));
+        if (cover) cover->StartLevel();
+        if (NextLevel()) ReplayHints();
+    } else if (id == 1) {
+        NextLevel();
+        if (cover) cover->NextLevel();
+    } else {
+        if (levelPanel) levelPanel->SetActive(false);
+        if (menuPanel) menuPanel->SetActive(true);
+        if (MainScript* menu = Get<MainScript>()) menu->UpdateAllPacks();
+        if (PlaySounds* sounds = Get<PlaySounds>()) sounds->PlayButtonSound();
+        if (Admob* ads = Get<Admob>()) ads->HideBanner();
+    }
+
+    for (;;) {
+        if (t <= 0) break;
+        t = Clamp01(t - clock.frameTime * 10);
+        if (overlay) overlay->color = c.WithAlpha(t);
+        co_await NextFrame();
+    }
+    if (fadePanel) fadePanel->SetActive(false);
+    fadeRunning = false;
 }
 
 } // namespace sw

@@ -64,6 +64,7 @@ class LevelScript : public Component {
     Element* networkPanel = nullptr; // crowd statistics panel (image; child 0 a text label)
     Color network1color;             // crowd panel colour when the player did at least as well as the others
     Color network2color;             // crowd panel colour when the player did worse
+    std::string decimalSeparator = "."; // of the device's number format, for the crowd's player count
 
     // The open pack, set by the pack tile before it opens the level screen.
     int curPack = 0;                 // pack id
@@ -78,6 +79,7 @@ class LevelScript : public Component {
     static constexpr float kMaxTileSize = 70; // largest slot or tile edge, canvas units
     static constexpr float kCheckPause = 0.2f;   // seconds between the last slot filled and the comparison
     static constexpr float kMistakeShow = 0.4f;  // seconds the mistake markers stay before the removal
+    static constexpr int kPackBonus = 30;         // coins for completing a pack
 
     // --- Engine hooks -----------------------------------------------------------------
     void OnCreate() override; // sound player, Admob and Network from this element; "coins" 30 when absent
@@ -99,8 +101,31 @@ class LevelScript : public Component {
     void RemoveAllLetters();         // tap on the clear control
     void RemoveAllLetters_m();       // empties every unhinted filled slot; one click if it emptied any
 
-    // Step 1 of the level end: taps stop, the solved level is counted.
+    // --- Hints ----------------------------------------------------------------------------
+    // 30 coins: the next slot gets its right letter, in green, for good. Refused during a word check.
+    void HintOneLetter();
+    // 60 coins: every letter, in the slots or the pool, that is not part of the word goes away.
+    void HintAllLetter();
+    // Repeats the hints stored for the pack's current level on the freshly prepared level; hints
+    // bought in another language are dropped (in memory; the next save stores that).
+    void ReplayHints();
+
+    // --- Level end ------------------------------------------------------------------------
+    // The word is right: records the level, pays 1 to 6 coins by the ink left, reports, and starts
+    // the end display. Reached once per level.
     void EndLevel();
+    // Near the end of the coin flights: the next-level or win panel, and the crowd text.
+    void EndAddCoins();
+    // Reward for the ink fraction left: ceil(f / 0.2) + 1, in single precision.
+    static int Reward(float completePercent);
+    // Short text for a player count: 999, 1.23K, 12.3K, 123K, 1.23M, ..., 1B.
+    static std::string GetNetworkPeople(int people, const std::string& decimalSeparator);
+
+    // --- Screen transitions (one fade each; a request while one runs is dropped) -------------
+    void OpenPack();         // the pack tile: menu -> level screen on the pack's current level; banner
+    void GoNextLevel();      // the next-level button: the pack's next level; interstitial request
+    void GoToMenu();         // the menu button: level screen -> menu
+    void GoToMenuFromLast(); // the win panel's button: pack bonus of 30 coins, then to the menu
 
     // --- Calls from other components -------------------------------------------------------
     void SetCompletePercent(float fraction) { completePercent = fraction; } // ink left at the end, 0..1
@@ -125,6 +150,7 @@ class LevelScript : public Component {
     bool CanHintLetter() const { return canHintLetter; }
     bool CanCheckWord() const { return canCheckWord; }
     bool CheckRunning() const { return checkRunning; }   // a word check routine is alive
+    bool FadeRunning() const { return fadeRunning; }     // a screen transition runs
     int HintLetters() const { return hintLetters; }
     float CompletePercent() const { return completePercent; }
     float NetworkPercent() const { return networkPercent; } // percent; 0 means none
@@ -156,6 +182,22 @@ class LevelScript : public Component {
     Element* Tile(int i) const;
     void SetSlotText(int i, const std::string& text);
     void SetMistakeMarker(int i, bool shown);
+    void ShowAnswer(int slot);
+    void HideAnswer(int slot);
+    void ShowLetter(int tile);
+    void HideLetter(int tile);
+
+    void LoadHintOneLetter();
+    void LoadHintAllLetter();
+    // The shared steps of the two hints and their replay.
+    void PlaceHintLetter();
+    void KeepWordLetters();
+    void DisableWordHint();
+    bool PayForHint(int price); // false (coins panel shown) when the player has too little
+    void StoreHint(bool wordHint);
+    Routine EndLevelAnim();
+    Routine FadePanelAnim(int id);
+    void StartFade(int id);
 
     SoundPlayer* audioSource = nullptr; // this element's sound player
     Admob* admob = nullptr;             // found on this element
@@ -183,6 +225,7 @@ class LevelScript : public Component {
     bool checkRunning = false;            // a CheckWordAnim is alive
     CheckPhase checkPhase = CheckPhase::None;
     RoutineId checkRoutine = 0;
+    bool fadeRunning = false;             // a FadePanelAnim is alive
 };
 
 } // namespace sw
