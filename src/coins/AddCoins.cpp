@@ -137,7 +137,7 @@ Routine AddCoins::CoinsMoveAnim(int id) {
     if (coin) coin->SetActive(false);
     StartRoutine(PanelCoinAnim());
     if (--waitCount == 0) {
-        if (onEndAddCoins) onEndAddCoins();
+        if (levelScript) levelScript->EndAddCoins();
     }
 }
 

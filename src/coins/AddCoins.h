@@ -39,7 +39,6 @@
 #include "platform/Component.h"
 #include "platform/Sound.h"
 
-#include <functional>
 #include <vector>
 
 namespace sw {
@@ -59,9 +58,6 @@ class AddCoins : public Component {
     Element* moneyText = nullptr;     // the coin counter's label
     ClipRef coinSound;                // at each pulse peak, full volume
     ClipRef showSound;                // when a flying coin appears, volume 0.5
-    // Told when the flights are nearly done (the landing named above).
-    // FIXME: wire LevelScript::EndAddCoins once it lands; until then the scene passes that call in here.
-    std::function<void()> onEndAddCoins;
 
     static constexpr float appearRate = 5;    // coin scale per second (0.2 s)
     static constexpr float drainRate = 0.75f; // ink bar fraction per second

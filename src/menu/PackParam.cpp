@@ -126,7 +126,10 @@ void PackParam::OpenPack() {
     SetText(levelScript->cardText, TextOf(packName));
     if (levelScript->packImage && levelScript->packImage->Image())
         levelScript->packImage->Image()->sprite = picture;
-    if (openLevel) openLevel();
+    if (openLevel)
+        openLevel();
+    else
+        levelScript->OpenPack();
 }
 
 std::string PackParam::Name() const {

@@ -24,7 +24,11 @@ class AddCoinsTest : public test::EngineFixture {
         Element& controller = Root().AddChild("controller");
         level = &controller.AddComponent<LevelScript>();
         anim = &controller.AddComponent<AddCoins>();
-        anim->onEndAddCoins = [this] { ++endCalls; };
+        // The level controller's EndAddCoins shows the next panel (a level of five, the first).
+        level->maxLevels = 5;
+        nextPanel = &Root().AddChild("nextPanel");
+        nextPanel->SetActive(false);
+        level->nextPanel = nextPanel;
 
         Element& counter = Root().AddChild("coinsButton");
         counter.anchoredPosition = {230, 580};
@@ -83,8 +87,11 @@ class AddCoinsTest : public test::EngineFixture {
             if (out && !wasOut[j]) ev.push_back("out " + std::to_string(j));
             wasOut[j] = out;
         }
-        if (endCalls != seenEnd) ev.push_back("end");
-        seenEnd = endCalls;
+        if (nextPanel->ActiveSelf()) {
+            ev.push_back("end");
+            ++endCalls;
+            nextPanel->SetActive(false); // so that a second call would show again
+        }
         const std::string money = anim->moneyText->Text()->text;
         if (money != lastMoney) ev.push_back("money " + money);
         lastMoney = money;
@@ -124,14 +131,14 @@ class AddCoinsTest : public test::EngineFixture {
 
     LevelScript* level = nullptr;
     AddCoins* anim = nullptr;
-    int endCalls = 0;
+    Element* nextPanel = nullptr;
+    int endCalls = 0; // times EndAddCoins showed the next panel
 
     int frame = 0; // frame 0 is the one StartAnim was called in
     std::map<int, std::vector<std::string>> events;
     std::vector<float> fill; // fill amount after each frame
     bool wasActive[6] = {}, flying[6] = {}, wasOut[5] = {};
     Vec3 appearPos[6];
-    int seenEnd = 0;
     std::string lastMoney;
 };
 

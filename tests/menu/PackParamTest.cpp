@@ -37,6 +37,11 @@ class PackTileTest : public test::EngineFixture {
         level->cardText->AddText();
         level->packImage = &levelCard.AddChild("packImage");
         level->packImage->AddImage();
+        // The level controller's fade overlay: shown the moment it starts opening a pack.
+        fade = &Root().AddChild("fadePanel");
+        fade->AddImage();
+        fade->SetActive(false);
+        level->fadePanel = fade;
 
         grid = &Root().AddChild("content");
         grid->Stretch();
@@ -74,7 +79,6 @@ class PackTileTest : public test::EngineFixture {
         lock.AddChild("count").AddText();
         tile.AddChild("name").AddText();
         PackParam& p = tile.AddComponent<PackParam>();
-        p.openLevel = [this] { ++openCalls; };
         p.pack_id = id;
         p.isPremium = premium;
         p.minCompleteLevels = minComplete;
@@ -96,7 +100,8 @@ class PackTileTest : public test::EngineFixture {
     MainScript* menu = nullptr;
     Element* grid = nullptr;
     Element* unlock = nullptr;
-    int openCalls = 0; // times a tile asked the level controller to open its pack
+    Element* fade = nullptr;
+    bool Opened() const { return fade->ActiveSelf(); }
 };
 
 TEST_F(PackTileTest, OrdinaryPackOpensOnceEnoughLevelsAreSolved) {
@@ -117,7 +122,7 @@ TEST_F(PackTileTest, OrdinaryPackOpensOnceEnoughLevelsAreSolved) {
     EXPECT_EQ(body.Child(0).Text()->text, "pack:1 2");
     EXPECT_EQ(body.Child(2).Child(1).Image()->sprite->name, "picture2");
     EXPECT_EQ(body.Child(2).Child(2).Text()->text, "4/5");
-    EXPECT_EQ(openCalls, 0);
+    EXPECT_FALSE(Opened());
 
     engine.Prefs().SetInt("complete", 5);
     menu->UpdateAllPacks();
@@ -183,7 +188,7 @@ TEST_F(PackTileTest, FinishedOrdinaryPackIsDisabledAndFinishedPremiumOnlyLogs) {
     EXPECT_EQ(premium.PercentText(), "100%");
     EXPECT_FLOAT_EQ(premium.FillWidth(), 166);
     EXPECT_EQ(Tap(TileOf(premium)), "pack:102");
-    EXPECT_EQ(openCalls, 0);
+    EXPECT_FALSE(Opened());
     ASSERT_FALSE(LogLines().empty());
     EXPECT_EQ(LogLines().back(), "level is complete!");
 
@@ -203,7 +208,7 @@ TEST_F(PackTileTest, OpenPackHandsThePackToTheLevelController) {
     engine.Prefs().SetInt("pack5", 2);
     menu->UpdateAllPacks();
     EXPECT_EQ(Tap(TileOf(p)), "pack:5");
-    ASSERT_EQ(openCalls, 1);
+    ASSERT_TRUE(Opened());
     EXPECT_EQ(level->curPack, 5);
     EXPECT_EQ(level->maxLevels, 3);
     EXPECT_EQ(level->words, (std::vector<std::string>{"cat\r", "dog", "sun", ""}));
@@ -248,7 +253,7 @@ TEST_F(PackTileTest, DamagedPackKeysNeitherOverflowNorOpenALevelThatDoesNotExist
     EXPECT_EQ(negative.PercentText(), "0%");
     EXPECT_FLOAT_EQ(negative.FillWidth(), 0);
     negative.OpenPack();
-    EXPECT_EQ(openCalls, 0);
+    EXPECT_FALSE(Opened());
 }
 
 } // namespace
