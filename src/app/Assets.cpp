@@ -1,5 +1,6 @@
 #include "app/Assets.h"
 
+#include "platform/AudioLoader.h"
 #include "platform/FileSystem.h"
 #include "platform/Png.h"
 #include "platform/Texture.h"
@@ -10,12 +11,6 @@
 #include <span>
 #include <unistd.h>
 
-#ifdef __has_include
-#if __has_include("platform/AudioLoader.h")
-#include "platform/AudioLoader.h"
-#define SW_HAVE_AUDIO_LOADER 1
-#endif
-#endif
 
 namespace sw {
 
@@ -116,14 +111,10 @@ SpriteRef Assets::Picture(const std::string& relative, Log& log) const {
 ClipRef Assets::Sound(const std::string& name, Log& log) const {
     auto clip = std::make_shared<SoundClip>();
     clip->name = name;
-#ifdef SW_HAVE_AUDIO_LOADER
     std::string err;
     auto data = LoadWav(Path("sounds/" + name + ".wav"), err);
     if (!data) log.Write("sound " + name + " not loaded: " + err);
     else clip->data = std::make_shared<AudioData>(std::move(*data));
-#else
-    (void)log;
-#endif
     return clip;
 }
 

@@ -40,8 +40,13 @@ void GameScene::BuildPanels(Element& parent) {
     moneyText_->AddText().fontSize = 40;
     moneyText_->Text()->color = kCard;
     Element& settingsButton =
-        Button(*menuPanel, "settingsButton", {0, 1}, {64, -60}, {92, 92}, kTranslucent, "≡", 52, kCard);
-    (void)settingsButton;
+        Button(*menuPanel, "settingsButton", {0, 1}, {64, -60}, {92, 92}, kTranslucent, "", 0, kCard);
+    for (int i = 0; i < 3; ++i) {
+        // Three bars: the usual settings icon, drawn rather than taken from the font.
+        Element& bar = Card(settingsButton, "settingsBar" + std::to_string(i), {0.5f, 0.5f}, {0, 16.0f - i * 16}, {44, 7},
+                            kCard, 3.5f);
+        bar.Image()->raycastTarget = false;
+    }
 
     // Settings.
     Element* card = nullptr;
@@ -82,7 +87,7 @@ void GameScene::BuildPanels(Element& parent) {
     CloseButton(*card, "buyCoinsClose");
     labels_.buyDescription = &Paragraph(*card, "buycoinsDescriptionText", 130, 170);
     Coin(*card, "buyCoin", 96).anchoredPosition = {0, -40};
-    Element& watch = Button(*card, "watchVideo", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "▶  +15", 40, kCard);
+    Element& watch = Button(*card, "watchVideo", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "+15", 40, kCard);
     (void)watch;
 
     // Unlock dialog: body (child 0) -> name (0), description (1), group (2) -> lock (0), picture (1), count (2).
@@ -95,7 +100,7 @@ void GameScene::BuildPanels(Element& parent) {
     desc.AddText().fontSize = 28;
     desc.Text()->color = kMuted;
     Element& grp = Box(*card, "unlockGroup", {0.5f, 0}, {0, 210}, {480, 280});
-    Label(Box(grp, "unlockLock", {0.5f, 1}, {0, -20}, {80, 60}), "unlockLockIcon", "🔒", 40, kMuted);
+    Padlock(grp, "unlockLock", {0.5f, 1}, {0, -34}, 52, kMuted);
     Element& pic = Box(grp, "unlockPicture", {0.5f, 0.5f}, {0, 10}, {160, 160});
     pic.AddImage().raycastTarget = false;
     pic.Image()->preserveAspect = true;

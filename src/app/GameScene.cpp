@@ -64,7 +64,7 @@ void GameScene::BuildLevelScreen(Element& parent) {
 
     // Top bar: leave-level button, pack name with its picture; the coin counter is shared (top layer).
     menuButton_ = &Button(lp, "menuButton", {0, 1}, {64, -60}, {92, 92}, kTranslucent, "‹", 64, kCard);
-    Element& packCard = Card(lp, "packCard", {0.5f, 1}, {-10, -60}, {330, 84}, kTranslucent, 42);
+    Element& packCard = Card(lp, "packCard", {0.5f, 1}, {-62, -60}, {330, 84}, kTranslucent, 42);
     packImage_ = &Box(packCard, "packImage", {0, 0.5f}, {44, 0}, {68, 68});
     packImage_->AddImage().raycastTarget = false;
     packImage_->Image()->preserveAspect = true;
@@ -124,7 +124,8 @@ void GameScene::BuildLevelScreen(Element& parent) {
         marker.SetOffsetMax({7, 7});
         marker.Image()->raycastTarget = false;
         marker.SetActive(false);
-        Element& face = Card(slot, "slotFace:" + std::to_string(i), {0.5f, 0.5f}, {0, 0}, {0, 0}, kCard, 16);
+        // White letters (green when hinted) on a deep tile.
+        Element& face = Card(slot, "slotFace:" + std::to_string(i), {0.5f, 0.5f}, {0, 0}, {0, 0}, kSlotFace, 16);
         face.Stretch();
         face.Image()->raycastTarget = false;
         auto& t = face.AddText();
@@ -146,6 +147,7 @@ void GameScene::BuildLevelScreen(Element& parent) {
     auto& grid = letterPanel_->AddGrid();
     grid.spacing = {10, 10};
     grid.align = GridAlign::MiddleCenter;
+    grid.rowCount = 2; // half the pool in each row, next to the hint column
     for (int i = 0; i < kTiles; ++i) {
         Element& tile = Card(*letterPanel_, "letter:" + std::to_string(i), {0, 1}, {0, 0}, {70, 70}, kCard, 18);
         tile.AddButton();
@@ -207,7 +209,7 @@ void GameScene::BuildMenuScreen(Element& parent) {
         pct.AddText().fontSize = 24;
         pct.Text()->color = kMuted;
         Element& lock = Box(tile, "lockPanel", {0.5f, 0}, {0, 36}, {166, 40});           // child 2
-        Label(lock, "lockIcon", "🔒", 22, kMuted, TextAlign::Left);
+        Padlock(lock, "lockIcon", {0, 0.5f}, {18, 2}, 30, kMuted);
         Element& lockText = Label(lock, "lockText", "", 24, kMuted);
         (void)lockText;
         Element& name = Box(tile, "packName", {0.5f, 1}, {0, -166}, {186, 40});         // child 3

@@ -63,8 +63,11 @@ class GameScene {
     void BuildPanels(Element& parent);
     void WireComponents();
     void WireLevel();
-    // Opens a pack straight on the level screen (the --pack option).
-    void OpenPackDirect(int packId);
+    void WireCover();
+    void WireCoins();
+    void WireMenu();
+    // Shows the level screen on the open pack's current level.
+    void OpenLevelScreen();
     std::vector<std::string> VisiblePanels() const;
     // The parts of the snapshot that read components: menu, packs, level, analytics.
     void SnapshotComponents(nlohmann::json& s);

@@ -3,15 +3,22 @@
 // daily bonus, ads, statistics); the layout components sit on the root and the level screen.
 #include "app/GameScene.h"
 
+#include "coins/AddCoins.h"
+#include "coins/DaylyCoins.h"
 #include "level/AnswerParam.h"
 #include "level/LetterParam.h"
 #include "level/LevelScript.h"
 #include "level/LevelSetObjectsPosition.h"
 #include "level/SetCanvasBounds.h"
+#include "menu/MainScript.h"
+#include "menu/PackParam.h"
+#include "menu/PlaySounds.h"
 #include "platform/AdKit.h"
+#include "platform/Animator.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Http.h"
 #include "platform/Texture.h"
+#include "scratch/ClearImage.h"
 #include "services/Admob.h"
 #include "services/MyFacebook.h"
 #include "services/Network.h"
@@ -68,6 +75,9 @@ void GameScene::WireComponents() {
     engine_.Root().AddComponent<MyFacebook>();
 
     WireLevel();
+    WireCover();
+    WireCoins();
+    WireMenu();
 
     network_ = &controller->AddComponent<Network>();
     network_->http = http_.get();
@@ -134,39 +144,142 @@ void GameScene::WireLevel() {
     answerPanel_->Child(slots).Button()->onClick = [&l] { l.RemoveAllLetters(); };
 }
 
-void GameScene::OpenPackDirect(int packId) {
-    // FIXME: go through the pack tile and the pack-open transition once they land.
-    Log& log = engine_.GetLog();
-    const PackInfo* pack = nullptr;
-    for (const auto& p : assets_.Packs())
-        if (p.id == packId) pack = &p;
-    if (!pack) {
-        log.Write("--pack " + std::to_string(packId) + ": no such pack");
-        return;
-    }
+void GameScene::OpenLevelScreen() {
+    // FIXME: start the pack-open transition (LevelScript::OpenPack) once it lands; until then its
+    // action runs at once: level screen, alphabet, level from the pack key, cover, level set-up.
     LevelScript& l = *level_;
-    l.curPack = pack->id;
-    l.maxLevels = static_cast<int>(pack->picturePaths.size());
-    l.words.clear();
-    std::string text = assets_.Text(pack->wordsPath, log);
-    for (size_t start = 0;;) {
-        size_t end = text.find('\n', start);
-        l.words.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    l.images.clear();
-    for (const auto& pic : pack->picturePaths) l.images.push_back(assets_.Picture(pic, log));
-    packImage_->Image()->sprite = assets_.Picture(pack->imagePath, log);
     menuPanel->SetActive(false);
     levelPanel->SetActive(true);
     l.LoadAlphabet();
-    l.SetLevel(engine_.Prefs().GetInt("pack" + std::to_string(pack->id)));
+    l.SetLevel(engine_.Prefs().GetInt("pack" + std::to_string(l.curPack)));
+    clear_->StartLevel();
     l.NextLevel();
 }
 
 void GameScene::AfterStart() {
-    if (options_.pack) OpenPackDirect(*options_.pack);
+    if (!options_.pack) return;
+    // As a tap on the pack's tile would: the tiles get their state on the menu's first frame.
+    engine_.RunFrame(0);
+    for (PackParam* p : packs_)
+        if (p->pack_id == *options_.pack) return p->OpenPack();
+    engine_.GetLog().Write("--pack " + std::to_string(*options_.pack) + ": no such pack");
+}
+
+void GameScene::WireCover() {
+    Log& log = engine_.GetLog();
+    originalCover_ = assets_.LoadTexture("cover.png", log);
+    brush_ = assets_.LoadTexture("brush.png", log);
+    if (!originalCover_ || originalCover_->width() != originalCover_->height()) {
+        // Without a usable cover the picture shows a plain silver card of the usual size.
+        originalCover_ = std::make_shared<Texture>(512, 512);
+        std::vector<Color> silver(512 * 512, Color{0.78f, 0.79f, 0.83f, 1});
+        originalCover_->SetPixels(silver);
+    }
+    if (!brush_) {
+        brush_ = std::make_shared<Texture>(1, 1);
+        brush_->SetPixel(0, 0, {1, 1, 1, 1});
+    }
+    coverTexture_ = std::make_shared<Texture>(*originalCover_);
+    auto sprite = std::make_shared<Sprite>();
+    sprite->name = "cover";
+    sprite->texture = coverTexture_;
+    cover->Image()->sprite = sprite;
+
+    clear_ = &cover->AddComponent<ClearImage>();
+    ClearImage& c = *clear_;
+    c.levelScript = level_;
+    c.saveGame = save_;
+    c.originalTexture = originalCover_;
+    c.texture = coverTexture_;
+    c.eraser = brush_;
+    c.textureSize = coverTexture_->width();
+    c.eraserSpace = 0.012f;
+    c.fillCoinsLine = inkFill_;
+    for (Element* e : indicators_) c.coinsImage.push_back(&AddCoinIndicatorAnimator(*e, true));
+    for (const char* n : {"scratch1", "scratch2", "scratch3"}) c.eraserSound.push_back(assets_.Sound(n, log));
+    c.soundInterval = 0.12f;
+}
+
+void GameScene::WireCoins() {
+    Log& log = engine_.GetLog();
+    addCoins_ = &controller->AddComponent<AddCoins>();
+    AddCoins& a = *addCoins_;
+    a.panelCoin = panelCoin_;
+    a.panelText = moneyText_;
+    a.coins = flyingCoins_;
+    a.fillCoinsLine = inkFill_;
+    for (Animator* an : clear_->coinsImage) a.hideCoins.push_back(an);
+    a.moneyText = moneyText_;
+    a.coinSound = assets_.Sound("coin", log);
+    a.showSound = assets_.Sound("coin_appear", log);
+    // FIXME: AddCoins calls LevelScript::EndAddCoins itself once the level end lands.
+
+    dayly_ = &controller->AddComponent<DaylyCoins>();
+    dayly_->daylyCoinsPanel = daylyCoinsPanel_;
+    dayly_->locale = &locale_;
+    engine_.Find("dailyBonusClaim")->Button()->onClick = [this] { dayly_->AddCoins(); };
+}
+
+void GameScene::WireMenu() {
+    Log& log = engine_.GetLog();
+    sounds_ = &controller->AddComponent<PlaySounds>();
+    sounds_->buttonSound = assets_.Sound("button", log);
+    main_ = &controller->AddComponent<MainScript>();
+    MainScript& m = *main_;
+    m.content = packGrid_;
+    m.unlockMenu = unlockMenu_;
+    m.buyCoinsMenu = buyCoinsPanel_;
+    m.menuText = menuTitle_;
+    m.settingsText = labels_.settingsTitle;
+    m.settingsSounds = labels_.soundLabel;
+    m.settingsLanguage = labels_.languageLabel;
+    m.settingsRateApp = labels_.rateLabel;
+    m.settingsVkGroup = labels_.groupLabel;
+    m.buycoinsText = labels_.buyTitle;
+    m.buycoinsDescriptionText = labels_.buyDescription;
+    m.hintDescription1Text = labels_.hint1Description;
+    m.hintDescription2Text = labels_.hint2Description;
+    m.hintText = labels_.hintTitles;
+    m.yesText = labels_.yesLabels;
+    m.noText = labels_.noLabels;
+    m.continueText = labels_.continueLabels;
+    m.unlockDescriptionText = labels_.unlockDescription;
+    m.endPackText = labels_.endPackTitle;
+    m.endPackDescriptionText = labels_.endPackDescription;
+    m.endPackBonusText = labels_.endPackBonus;
+    m.languageText = labels_.languageName;
+    m.languageImage = labels_.languageFlag;
+    for (int i = 0; i < 8; ++i)
+        m.languageSprites.push_back(assets_.Picture("flags/" + std::to_string(i) + ".png", log));
+    m.dailyBonusText = labels_.dailyTitle;
+    m.dailyBonusDescriptionText = labels_.dailyDescription;
+    m.audioMixer = &engine_.Sound();
+    m.languageMenu = languageMenu_;
+    for (int i = 0; i < 8; ++i) m.languageChoices.push_back(engine_.Find("language:" + std::to_string(i)));
+    m.vkUrl = settings_.vkUrl;
+    m.rateUrl = settings_.rateUrl;
+
+    engine_.Find("soundSwitch")->Button()->onClick = [this] {
+        main_->SetSounds(true);
+        sounds_->PlayButtonSound();
+    };
+    engine_.Find("rateButton")->Button()->onClick = [this] { main_->OpenRateApp(); };
+    engine_.Find("groupButton")->Button()->onClick = [this] { main_->OpenVK(); };
+
+    int i = 0;
+    for (const PackInfo& info : assets_.Packs()) {
+        Element& tile = packGrid_->Child(i++);
+        PackParam& p = tile.AddComponent<PackParam>();
+        p.pack_id = info.id;
+        p.isPremium = info.premium;
+        p.minCompleteLevels = info.minCompleteLevels;
+        p.packWords = assets_.Text(info.wordsPath, log);
+        for (const auto& pic : info.picturePaths) p.packImages.push_back(assets_.Picture(pic, log));
+        p.levelScript = level_;
+        p.mainScript = main_;
+        p.openLevel = [this] { OpenLevelScreen(); };
+        packs_.push_back(&p);
+    }
 }
 
 void GameScene::BeforeFrame() { http_->Poll(); }
@@ -179,6 +292,23 @@ Vec2 GameScene::CoverToScreen(Vec2 c) const {
 }
 
 void GameScene::SnapshotComponents(json& s) {
+    const int g = engine_.Prefs().GetInt("language");
+    s["menu"] = {{"title", menuTitle_->Text()->text},
+                 {"soundLabel", labels_.soundLabel->Text()->text},
+                 {"languageName", labels_.languageName->Text()->text},
+                 {"language", g}};
+    json packs = json::array();
+    for (const PackParam* p : packs_) {
+        Element& tile = p->GetElement();
+        packs.push_back({{"id", p->pack_id},
+                         {"name", p->Name()},
+                         {"locked", !p->IsUnlock()},
+                         {"lockText", p->IsUnlock() ? std::string() : p->LockText()},
+                         {"percentText", p->IsUnlock() ? p->PercentText() : std::string()},
+                         {"fillWidth", p->FillWidth()},
+                         {"tappable", tile.Button()->interactable}});
+    }
+    s["packs"] = std::move(packs);
     if (levelPanel->ActiveInHierarchy()) {
         const LevelScript& l = *level_;
         json lv;
@@ -189,6 +319,7 @@ void GameScene::SnapshotComponents(json& s) {
         lv["levelText"] = levelText_->Text()->text;
         lv["coinsText"] = moneyText_->Text()->text;
         lv["hintLetters"] = l.HintLetters();
+        lv["ink"] = clear_->InkFraction();
         lv["hint2Tappable"] = helperPanel_->Child(1).Button()->interactable;
         json slots = json::array();
         for (int i = 0; i < static_cast<int>(l.AnswerIDs().size()); ++i) {

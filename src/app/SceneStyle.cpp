@@ -70,4 +70,22 @@ Element& Coin(Element& parent, const std::string& name, float size) {
     ii.raycastTarget = false;
     return c;
 }
+Element& Padlock(Element& parent, const std::string& name, Vec2 anchor, Vec2 pos, float size, Color color) {
+    Element& root = Box(parent, name, anchor, pos, {size, size});
+    Element& ring = Box(root, name + "Ring", {0.5f, 0.5f}, {0, size * 0.18f}, {size * 0.62f, size * 0.62f});
+    auto& r = ring.AddImage();
+    r.style = ImageStyle::Circle;
+    r.color = color;
+    r.raycastTarget = false;
+    Element& hole = Box(ring, name + "Hole", {0.5f, 0.5f}, {0, 0}, {size * 0.36f, size * 0.36f});
+    auto& h = hole.AddImage();
+    h.style = ImageStyle::Circle;
+    h.color = kCard;
+    h.raycastTarget = false;
+    Element& body = Card(root, name + "Body", {0.5f, 0.5f}, {0, -size * 0.17f}, {size * 0.8f, size * 0.56f}, color,
+                         size * 0.12f);
+    body.Image()->raycastTarget = false;
+    return root;
+}
+
 } // namespace sw::style

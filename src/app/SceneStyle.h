@@ -20,6 +20,7 @@ inline constexpr Color kRed{0.90f, 0.24f, 0.26f, 1};
 inline constexpr Color kViolet{0.45f, 0.30f, 0.85f, 1};
 inline constexpr Color kShade{0.03f, 0.02f, 0.10f, 0.62f}; // behind dialogs
 inline constexpr Color kTranslucent{1, 1, 1, 0.14f};
+inline constexpr Color kSlotFace{0.25f, 0.20f, 0.56f, 1};
 
 // A child placed by its centre relative to the parent's anchor point.
 Element& Box(Element& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size);
@@ -32,6 +33,8 @@ Element& Button(Element& parent, const std::string& name, Vec2 anchor, Vec2 pos,
                 const std::string& text, float fontSize, Color textColor, std::function<void()> onClick = {});
 // A gold coin: a circle with a lighter inner disc.
 Element& Coin(Element& parent, const std::string& name, float size);
+// A padlock drawn from shapes (the font has no lock glyph): shackle ring over a rounded body.
+Element& Padlock(Element& parent, const std::string& name, Vec2 anchor, Vec2 pos, float size, Color color);
 // A full-screen dimmed layer that blocks taps, with a card in the middle; returns the layer.
 Element& Dialog(Element& parent, const std::string& name, Vec2 cardSize, Element** card);
 

@@ -4,6 +4,9 @@
 #include "app/Options.h"
 #include "app/ScriptRunner.h"
 #include "platform/headless/HeadlessBackend.h"
+#ifdef SW_HAVE_SDL
+#include "platform/sdl/SdlOffscreen.h"
+#endif
 
 #include <fstream>
 #include <iostream>
@@ -34,6 +37,13 @@ int main(int argc, char** argv) {
     }
 
     auto backend = std::make_unique<sw::HeadlessBackend>();
+#ifdef SW_HAVE_SDL
+    // Screenshots in headless runs come from the same renderer the window uses, drawn offscreen.
+    auto offscreen = std::make_shared<sw::SdlOffscreen>(options->assetsDir + "/fonts");
+    backend->SetScreenshotRenderer([offscreen](sw::Engine& e, const std::string& path, std::string& err) {
+        return offscreen->RenderToPng(e, path, err);
+    });
+#endif
     auto game = sw::Game::Create(*options, std::move(backend), error);
     if (!game) {
         std::cerr << "scratchword: " << error << '\n';

@@ -181,7 +181,10 @@ void Element::ApplyGrid() {
     Vec2 size = Size();
     float innerW = size.x - static_cast<float>(g.padding.left + g.padding.right);
     int cols = g.columnCount;
-    if (cols <= 0) {
+    if (g.rowCount > 0) {
+        int active = static_cast<int>(items.size());
+        cols = std::max(1, (active + g.rowCount - 1) / g.rowCount);
+    } else if (cols <= 0) {
         // As many columns as fit, the same way the usual UI grid counts them (with a small tolerance).
         cols = std::max(1, static_cast<int>(std::floor((innerW + g.spacing.x + 0.001f) / (g.cellSize.x + g.spacing.x))));
     }

@@ -69,6 +69,7 @@ struct GridLayoutPart {
     Vec2 spacing{0, 0};
     Padding padding;
     int columnCount = 0; // 0: as many as fit the width
+    int rowCount = 0;    // > 0: that many rows, the columns following the number of active children
     GridAlign align = GridAlign::UpperLeft;
     bool fitHeight = false; // set the element's height to what the rows need (a scrolling list)
 };

@@ -124,6 +124,12 @@ TEST(RectLayout, GridPlacesActiveChildrenInRowsFromTheUpperLeft) {
     // (500 - 110 + 10) / 110 -> 3 columns; the inactive child takes no cell.
     EXPECT_EQ(grid.Child(2).RootRect(), (Rect{-250 + 110, 150 - 100, 100, 100}));
     EXPECT_EQ(grid.Child(4).RootRect(), (Rect{-250, 150 - 210, 100, 100}));
+    // A fixed row count: six active children in two rows make three columns whatever the width.
+    g.rowCount = 2;
+    g.padding.right = 0;
+    grid.LayoutTree();
+    EXPECT_EQ(grid.Child(5).RootRect(), (Rect{-250, 150 - 100, 100, 100}));
+    EXPECT_EQ(grid.Child(6).RootRect(), (Rect{-250 + 110, 150 - 210, 100, 100}));
 }
 
 } // namespace
