@@ -17,7 +17,7 @@ TEST(ScriptProtocol, OneReplyPerLineAndMalformedLinesDoNotStopTheRun) {
     GameRun r = RunGame({R"({"op":"step","frames":2})", "not json", R"({"op":"fly"})", R"({"op":"step"})",
                          R"({"op":"tap","name":"noSuchElement"})", R"({"op":"state"})", R"({"op":"quit"})",
                          R"({"op":"state"})"},
-                        {"--data-dir", dir, "--stats-url", "http://127.0.0.1:9/"});
+                        {"--data-dir", dir, "--stats-url", "http://127.0.0.1:9/", "--lang", "en"});
     EXPECT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.replies.size(), 7u) << "nothing after quit";
     EXPECT_EQ(r.replies[0]["ok"], true);
@@ -39,7 +39,7 @@ TEST(ScriptProtocol, TapsGoThroughTheInputPathAndPanelsOpenAndClose) {
                          R"({"op":"state"})", R"({"op":"tap","name":"settingsButton"})",
                          R"({"op":"tap","name":"settingsClose"})", R"({"op":"state"})",
                          R"({"op":"tap","x":-5,"y":-5})"},
-                        {"--data-dir", dir, "--stats-url", "http://127.0.0.1:9/"});
+                        {"--data-dir", dir, "--stats-url", "http://127.0.0.1:9/", "--lang", "en"});
     ASSERT_EQ(r.replies.size(), 7u);
     EXPECT_EQ(r.replies[1]["hit"], "settingsButton");
     EXPECT_TRUE(Has(r.replies[2]["visible"], "settingsPanel"));
@@ -61,7 +61,7 @@ TEST(ScriptProtocol, ARewardedVideoWatchedToItsEndPaysFifteenOnce) {
     cmds.insert(cmds.end(), {R"({"op":"step","seconds":1})", R"({"op":"tap","name":"coinsButton"})",
                              R"({"op":"tap","name":"watchVideo"})", R"({"op":"step","frames":10})",
                              R"({"op":"tap","name":"adClose"})", R"({"op":"step","frames":2})", R"({"op":"state"})"});
-    GameRun r = RunGame(cmds, {"--data-dir", dir, "--stats-url", "http://127.0.0.1:9/", "--ads", "fill"});
+    GameRun r = RunGame(cmds, {"--data-dir", dir, "--stats-url", "http://127.0.0.1:9/", "--ads", "fill", "--lang", "en"});
     ASSERT_EQ(r.replies.size(), cmds.size());
     const auto& first = r.replies[6];
     int coinsAfterFirst = first["prefs"]["coins"];
@@ -75,7 +75,7 @@ TEST(ScriptProtocol, ARewardedVideoWatchedToItsEndPaysFifteenOnce) {
 TEST(ScriptProtocol, FailingAdLoadsAreLoggedWithTheKitsMessage) {
     auto dir = TempDir("adfail");
     GameRun r = RunGame({R"({"op":"step","seconds":2})", R"({"op":"state"})"},
-                        {"--data-dir", dir, "--stats-url", "http://127.0.0.1:9/", "--ads", "fail"});
+                        {"--data-dir", dir, "--stats-url", "http://127.0.0.1:9/", "--ads", "fail", "--lang", "en"});
     ASSERT_EQ(r.replies.size(), 2u);
     int failures = 0;
     for (const auto& line : r.replies[1]["log"])

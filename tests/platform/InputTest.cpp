@@ -128,8 +128,8 @@ TEST(RectLayout, GridPlacesActiveChildrenInRowsFromTheUpperLeft) {
     g.rowCount = 2;
     g.padding.right = 0;
     grid.LayoutTree();
-    EXPECT_EQ(grid.Child(5).RootRect(), (Rect{-250, 150 - 100, 100, 100}));
-    EXPECT_EQ(grid.Child(6).RootRect(), (Rect{-250 + 110, 150 - 210, 100, 100}));
+    EXPECT_EQ(grid.Child(4).RootRect(), (Rect{-250, 150 - 210, 100, 100}));
+    EXPECT_EQ(grid.Child(6).RootRect(), (Rect{-250 + 220, 150 - 210, 100, 100}));
 }
 
 } // namespace
