@@ -6,6 +6,8 @@
 #include "level/AnswerParam.h"
 #include "level/LetterParam.h"
 #include "level/LevelScript.h"
+#include "menu/PlaySounds.h"
+#include "state/SaveGame.h"
 #include "support/EngineFixture.h"
 
 #include <algorithm>
@@ -23,8 +25,14 @@ class LevelScene : public EngineFixture {
     void Build(int slots = 16, float answerWidth = 600) {
         Element& screen = Root().AddChild("levelPanel");
         screen.Stretch();
+        levelPanel = &screen;
+        menuPanel = &Root().AddChild("menuPanel");
+        menuPanel->SetActive(false);
         controller = &screen.AddChild("controller");
         level = &controller->AddComponent<LevelScript>();
+        save = &controller->AddComponent<SaveGame>();
+        save->writeInBackground = false;
+        controller->AddComponent<PlaySounds>().buttonSound = Clip("button");
 
         answerPanel = &screen.AddChild("answerPanel");
         answerPanel->sizeDelta = {answerWidth, 100};
@@ -81,6 +89,15 @@ class LevelScene : public EngineFixture {
         moneyText->AddText();
         levelText = &screen.AddChild("levelText");
         levelText->AddText();
+        buyCoinsPanel = &screen.AddChild("buyCoinsPanel");
+        buyCoinsPanel->SetActive(false);
+        winPanel = &screen.AddChild("winPanel");
+        winPanel->SetActive(false);
+        fadePanel = &Root().AddChild("fadePanel");
+        fadePanel->AddImage().color = {0, 0, 0, 0};
+        fadePanel->SetActive(false);
+        sheet = &screen.AddChild("sheet");
+        sheet->AddImage();
 
         level->answerPanel = answerPanel;
         level->letterPanel = letterPanel;
@@ -92,6 +109,13 @@ class LevelScene : public EngineFixture {
         level->picture = picture;
         level->moneyText = moneyText;
         level->levelText = levelText;
+        level->saveGame = save;
+        level->buyCoinsPanel = buyCoinsPanel;
+        level->winPanel = winPanel;
+        level->fadePanel = fadePanel;
+        level->sheet = sheet;
+        level->menuPanel = menuPanel;
+        level->levelPanel = levelPanel;
         level->clickSound = Clip("click");
         level->errorSound = Clip("error");
         level->winSound = Clip("win");
@@ -133,6 +157,9 @@ class LevelScene : public EngineFixture {
         }
     }
 
+    bool Green(int i) { return Face(i).Text()->color == Color{0, 1, 0, 1}; }
+    sheetsSave& Entry() { return *save->save.SheetFor(1); }
+    int Coins() { return engine.Prefs().GetInt("coins"); }
     void LayoutTree() { Root().LayoutTree(); }
     Element& Slot(int i) { return answerPanel->Child(i); }
     Element& Face(int i) { return Slot(i).Child(AnswerParam::kFaceChild); }
@@ -172,6 +199,13 @@ class LevelScene : public EngineFixture {
     Element* picture = nullptr;
     Element* moneyText = nullptr;
     Element* levelText = nullptr;
+    Element* levelPanel = nullptr;
+    Element* menuPanel = nullptr;
+    Element* buyCoinsPanel = nullptr;
+    Element* winPanel = nullptr;
+    Element* fadePanel = nullptr;
+    Element* sheet = nullptr;
+    SaveGame* save = nullptr;
 
   private:
     bool started_ = false;
