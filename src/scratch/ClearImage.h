@@ -81,6 +81,8 @@ class ClearImage : public Component, public DragHandler {
     int EraserSize() const { return eraserSize; }
     Vec2 EraserPos() const { return eraserPos; }
     Vec2i PixelTouchPos() const { return pixelTouchPos; }
+    // True while a stroke end's cover is still being encoded.
+    bool EncodingCovers() const { return encoder_ && encoder_->Busy(); }
     // The screen point's cover coordinate, (0, 0) bottom-left to (1, 1) top-right.
     Vec2 PosOnImage(Vec2 screen) const;
 

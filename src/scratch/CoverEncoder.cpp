@@ -53,7 +53,7 @@ std::vector<CoverEncoder::Result> CoverEncoder::WaitAll() {
     return out;
 }
 
-bool CoverEncoder::Busy() {
+bool CoverEncoder::Busy() const {
     std::lock_guard lock(mutex_);
     return !waiting_.empty() || encoding_;
 }

@@ -36,7 +36,7 @@ class CoverEncoder {
     // Waits until every submitted cover is encoded, then takes them all.
     std::vector<Result> WaitAll();
     // True while a cover is waiting or being encoded.
-    bool Busy();
+    bool Busy() const;
 
   private:
     struct Job {
@@ -47,7 +47,7 @@ class CoverEncoder {
     };
     void Run();
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_; // a job arrived or stop was asked
     std::condition_variable idle_; // nothing waiting or in hand
     std::deque<Job> waiting_;
