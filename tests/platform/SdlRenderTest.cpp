@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <unistd.h>
@@ -153,9 +154,33 @@ TEST_F(SdlRenderTest, RoundedAndCircleShapesLeaveTheirCornersOpen) {
     auto& co = coin.AddImage();
     co.style = ImageStyle::Circle;
     co.color = {1, 0, 0, 1};
+    // The same shapes with a texture and as a gradient ellipse go through triangles.
+    Element& picture = Box("picture", {-80, 200}, {120, 120});
+    auto& pi = picture.AddImage();
+    pi.style = ImageStyle::Rounded;
+    pi.cornerRadius = 30;
+    pi.sprite = SolidSprite({1, 0, 0, 1});
+    Element& oval = Box("oval", {80, 200}, {120, 80});
+    auto& oi = oval.AddImage();
+    oi.style = ImageStyle::Circle;
+    oi.color = {1, 0, 0, 1};
+    oi.gradientTop = {1, 0, 0, 1};
     Start();
     Step();
     const SDL_Surface* s = Render(offscreen);
+    for (int x = -136; x <= -24; x += 8)
+        for (int y = 144; y <= 256; y += 8) {
+            // Distance outside the shape (negative inside): corner arcs of radius 30.
+            float dx = std::max(0.0f, std::abs(x + 80.0f) - 30), dy = std::max(0.0f, std::abs(y - 200.0f) - 30);
+            float outside = std::hypot(dx, dy) - 30;
+            if (std::abs(outside) < 2) continue;
+            EXPECT_EQ(IsRed(PixelAt(s, x, y)), outside < 0) << x << "," << y;
+        }
+    EXPECT_TRUE(IsRed(PixelAt(s, 80, 200)));
+    EXPECT_TRUE(IsRed(PixelAt(s, 138, 200)));
+    EXPECT_TRUE(IsRed(PixelAt(s, 80, 238)));
+    EXPECT_EQ(PixelAt(s, 80, 243).r, 0);
+    EXPECT_EQ(PixelAt(s, 25, 165).r, 0);
     EXPECT_TRUE(IsRed(PixelAt(s, -80, 0)));
     EXPECT_TRUE(IsRed(PixelAt(s, -80, -58))); // edge middle
     EXPECT_EQ(PixelAt(s, -138, -58).r, 0);    // corner outside the arc

@@ -29,6 +29,11 @@ class SdlOffscreen {
     // Render, then write the surface as an RGBA PNG (atomically).
     bool RenderToPng(Engine& engine, const std::string& path, std::string& error);
 
+    // The next Render repaints everything (benchmarks compare with the repaint of changes only).
+    void Invalidate() {
+        if (renderer_) renderer_->Invalidate();
+    }
+
     // The last drawn frame, ARGB8888, top row first; null before the first Render.
     const SDL_Surface* Surface() const { return surface_; }
     const SdlRenderer* Renderer() const { return renderer_.get(); }

@@ -63,6 +63,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Options options)
 
 SdlRenderer::~SdlRenderer() {
     for (auto& [key, entry] : textures_) ReleaseEntry(entry);
+    for (auto& [d, disc] : discs_) SDL_DestroyTexture(disc.texture);
 }
 
 void SdlRenderer::ReleaseEntry(TextureEntry& entry) {
@@ -402,6 +403,14 @@ void SdlRenderer::Resample(const Texture& texture, Scaled& scaled, SDL_Rect rect
 }
 
 void SdlRenderer::EvictTextures() {
+    for (auto it = discs_.begin(); it != discs_.end();) {
+        if (it->second.lastUsed + kKeepScaledFrames < frame_) {
+            SDL_DestroyTexture(it->second.texture);
+            it = discs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = textures_.begin(); it != textures_.end();) {
         TextureEntry& e = it->second;
         bool stale = e.lastUsed != frame_ && (e.owner.expired() || e.lastUsed + kKeepTextureFrames < frame_);
@@ -513,8 +522,84 @@ void SdlRenderer::Play(const Op& op, SDL_Rect clip) {
         SDL_RenderCopyF(renderer_, op.texture, op.kind == Kind::Copy ? &op.src : nullptr, &op.dst);
         break;
     }
-    case Kind::Mesh: PlayMesh(op); break;
+    case Kind::Mesh:
+        // Flat cards, tiles and coins are rectangle fills and cached antialiased discs: cheap on
+        // any renderer, and in software far cheaper than triangles.
+        if (!op.texture && !HasGradient(op.top)) {
+            if (op.style == ImageStyle::Rounded) {
+                PlayRounded(op);
+                break;
+            }
+            if (PlayDisc(op)) break;
+        }
+        PlayMesh(op);
+        break;
     }
+}
+
+SDL_Texture* SdlRenderer::Disc(int diameter) {
+    auto it = discs_.find(diameter);
+    if (it == discs_.end()) {
+        std::vector<std::uint32_t> px(static_cast<size_t>(diameter) * diameter);
+        const float r = diameter * 0.5f;
+        for (int y = 0; y < diameter; ++y)
+            for (int x = 0; x < diameter; ++x) {
+                float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
+                float cover = std::clamp(r - d + 0.5f, 0.0f, 1.0f);
+                px[static_cast<size_t>(y) * diameter + x] = std::uint32_t(Texture::ToByte(cover)) << 24 | 0xFFFFFFu;
+            }
+        SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, diameter, diameter);
+        if (!t) return nullptr;
+        SDL_UpdateTexture(t, nullptr, px.data(), diameter * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        it = discs_.emplace(diameter, DiscEntry{t, 0}).first;
+    }
+    it->second.lastUsed = frame_;
+    return it->second.texture;
+}
+
+void SdlRenderer::PlayRounded(const Op& op) {
+    // On whole pixels: a cross of two rectangles and four disc quarters, none overlapping, so a
+    // translucent card has no seams.
+    SDL_Rect r = Round(op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h);
+    if (Empty(r)) return;
+    int radius = std::clamp(static_cast<int>(std::lround(op.radius)), 0, std::min(r.w, r.h) / 2);
+    SDL_Color c = ToSdl(op.color);
+    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_Texture* disc = radius > 0 ? Disc(2 * radius) : nullptr;
+    if (!disc) {
+        SDL_RenderFillRect(renderer_, &r);
+        return;
+    }
+    const SDL_Rect parts[3] = {{r.x, r.y + radius, r.w, r.h - 2 * radius},
+                               {r.x + radius, r.y, r.w - 2 * radius, radius},
+                               {r.x + radius, r.y + r.h - radius, r.w - 2 * radius, radius}};
+    for (const SDL_Rect& p : parts)
+        if (!Empty(p)) SDL_RenderFillRect(renderer_, &p);
+    SDL_SetTextureColorMod(disc, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(disc, c.a);
+    for (int k = 0; k < 4; ++k) {
+        int qx = k % 2, qy = k / 2;
+        SDL_Rect src{qx * radius, qy * radius, radius, radius};
+        SDL_Rect dst{qx ? r.x + r.w - radius : r.x, qy ? r.y + r.h - radius : r.y, radius, radius};
+        SDL_RenderCopy(renderer_, disc, &src, &dst);
+    }
+}
+
+bool SdlRenderer::PlayDisc(const Op& op) {
+    if (std::fabs(op.dst.w - op.dst.h) >= 1) return false; // an ellipse: triangles
+    int x0 = static_cast<int>(std::lround(op.dst.x)), y0 = static_cast<int>(std::lround(op.dst.y));
+    int d = static_cast<int>(std::lround(op.dst.x + op.dst.w)) - x0;
+    if (d <= 0 || d > 2048) return false;
+    SDL_Texture* disc = Disc(d);
+    if (!disc) return false;
+    SDL_Color c = ToSdl(op.color);
+    SDL_SetTextureColorMod(disc, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(disc, c.a);
+    SDL_Rect dst{x0, y0, d, d};
+    SDL_RenderCopy(renderer_, disc, nullptr, &dst);
+    return true;
 }
 
 void SdlRenderer::PlayGradient(const Op& op) {
@@ -552,7 +637,7 @@ void SdlRenderer::PlayMesh(const Op& op) {
         vertices_.push_back(v);
     };
     const float cx = x0 + w * 0.5f, cy = y0 + h * 0.5f;
-    add(cx, cy, 1);
+    add(cx, cy, 1); // index 0, unused by the triangles; keeps the ring's indices simple
     constexpr float pi = std::numbers::pi_v<float>;
     if (op.style == ImageStyle::Circle) {
         const float rx = w * 0.5f, ry = h * 0.5f;
@@ -584,10 +669,26 @@ void SdlRenderer::PlayMesh(const Op& op) {
         }
     }
     const int n = (static_cast<int>(vertices_.size()) - 1) / 2;
+    auto inner = [](int i) { return 1 + 2 * i; };
+    // The fringe: a thin quad per edge.
     for (int i = 0; i < n; ++i) {
         int j = (i + 1) % n;
-        int in0 = 1 + 2 * i, out0 = 2 + 2 * i, in1 = 1 + 2 * j, out1 = 2 + 2 * j;
-        indices_.insert(indices_.end(), {0, in0, in1, in0, out0, out1, in0, out1, in1});
+        indices_.insert(indices_.end(), {inner(i), 2 + 2 * i, 2 + 2 * j, inner(i), 2 + 2 * j, inner(j)});
+    }
+    // The inside as a zig-zag from the top down: each triangle is a low slice, where a fan from
+    // the centre would give long thin triangles whose bounding boxes a software rasteriser scans.
+    int top = 0;
+    for (int i = 1; i < n; ++i)
+        if (vertices_[static_cast<size_t>(inner(i))].position.y < vertices_[static_cast<size_t>(inner(top))].position.y) top = i;
+    int a = top, b = top, na = (top + 1) % n, nb = (top - 1 + n) % n;
+    for (int k = 0; k < n - 2; ++k) {
+        if (vertices_[static_cast<size_t>(inner(na))].position.y < vertices_[static_cast<size_t>(inner(nb))].position.y) {
+            indices_.insert(indices_.end(), {inner(a), inner(na), inner(b)});
+            a = na, na = (a + 1) % n;
+        } else {
+            indices_.insert(indices_.end(), {inner(a), inner(nb), inner(b)});
+            b = nb, nb = (b - 1 + n) % n;
+        }
     }
     if (op.texture) {
         SDL_SetTextureColorMod(op.texture, 255, 255, 255);

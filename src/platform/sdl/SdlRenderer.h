@@ -122,6 +122,9 @@ class SdlRenderer {
     SDL_Rect ChangedPart(const Op& op) const; // the output pixels a texture's latest upload touched
     void Play(const Op& op, SDL_Rect clip);
     void PlayMesh(const Op& op);
+    void PlayRounded(const Op& op);
+    bool PlayDisc(const Op& op);
+    SDL_Texture* Disc(int diameter); // white, alpha = the disc's coverage; cached by diameter
     void PlayGradient(const Op& op);
     void EvictTextures();
 
@@ -135,6 +138,11 @@ class SdlRenderer {
     int outW_ = 0, outH_ = 0;
     std::vector<Op> ops_, previous_;
     std::unordered_map<const Texture*, TextureEntry> textures_;
+    struct DiscEntry {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t lastUsed = 0;
+    };
+    std::unordered_map<int, DiscEntry> discs_;
     std::vector<std::uint32_t> staging_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
