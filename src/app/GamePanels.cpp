@@ -126,8 +126,6 @@ void GameScene::BuildPanels(Element& parent) {
     labels_.endPackBonus = &Label(bonusBox, "endPackBonusText", "", 40, kGoldDark, TextAlign::Left);
     Element& win = Button(*card, "winButton", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "", 40, kCard);
     labels_.continueLabels.push_back(&win.Child(0));
-    // The scene takes the win panel away when its button is used.
-    win.Button()->onClick = [this] { winPanel_->SetActive(false); };
 
     // Flying reward coins, above both screens.
     Element& flyLayer = parent.AddChild("coinLayer");

@@ -50,6 +50,12 @@ class GameScene {
     // Lets transfers progress on the wall clock; returns how many are still in flight.
     int Settle(double timeoutSeconds);
 
+    LevelScript* Level() const { return level_; }
+    // Queues a tap at the named element's centre; the next frame delivers it through the input path.
+    void Tap(const std::string& name);
+    // Whether a dialog covers the screens; with close, its close control is tapped where it has one.
+    bool CloseTopPanel(bool close);
+
     // Stable elements.
     Element* menuPanel = nullptr;
     Element* levelPanel = nullptr;
@@ -66,8 +72,7 @@ class GameScene {
     void WireCover();
     void WireCoins();
     void WireMenu();
-    // Shows the level screen on the open pack's current level.
-    void OpenLevelScreen();
+    void WireButtonSounds();
     std::vector<std::string> VisiblePanels() const;
     // The parts of the snapshot that read components: menu, packs, level, analytics.
     void SnapshotComponents(nlohmann::json& s);

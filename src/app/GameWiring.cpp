@@ -78,6 +78,7 @@ void GameScene::WireComponents() {
     WireCover();
     WireCoins();
     WireMenu();
+    WireButtonSounds();
 
     network_ = &controller->AddComponent<Network>();
     network_->http = http_.get();
@@ -128,6 +129,18 @@ void GameScene::WireLevel() {
     l.networkPanel = networkPanel_;
     l.network1color = {0.86f, 0.97f, 0.88f, 1}; // did at least as well as the others
     l.network2color = {1.0f, 0.90f, 0.86f, 1};  // kept less ink than the others
+    l.decimalSeparator = locale_.DecimalSeparator();
+
+    // The level screen's buttons.
+    helperPanel_->Child(0).Button()->onClick = [&l] { l.HintOneLetter(); };
+    helperPanel_->Child(1).Button()->onClick = [&l] { l.HintAllLetter(); };
+    menuButton_->Button()->onClick = [&l] { l.GoToMenu(); };
+    engine_.Find("nextButton")->Button()->onClick = [&l] { l.GoNextLevel(); };
+    // The scene takes the win panel away when its button is used.
+    engine_.Find("winButton")->Button()->onClick = [this, &l] {
+        winPanel_->SetActive(false);
+        l.GoToMenuFromLast();
+    };
 
     // Taps: tile i adds its letter, slot i sends its letter back, the last child clears the row.
     for (int i = 0; i < letterPanel_->ChildCount(); ++i) {
@@ -144,16 +157,44 @@ void GameScene::WireLevel() {
     answerPanel_->Child(slots).Button()->onClick = [&l] { l.RemoveAllLetters(); };
 }
 
-void GameScene::OpenLevelScreen() {
-    // FIXME: start the pack-open transition (LevelScript::OpenPack) once it lands; until then its
-    // action runs at once: level screen, alphabet, level from the pack key, cover, level set-up.
-    LevelScript& l = *level_;
-    menuPanel->SetActive(false);
-    levelPanel->SetActive(true);
-    l.LoadAlphabet();
-    l.SetLevel(engine_.Prefs().GetInt("pack" + std::to_string(l.curPack)));
-    clear_->StartLevel();
-    l.NextLevel();
+void GameScene::WireButtonSounds() {
+    std::vector<std::string> names = {"settingsButton", "settingsClose", "languageButton", "coinsButton",
+                                      "buyCoinsClose", "unlockClose", "rateButton", "groupButton",
+                                      "watchVideo", "nextButton", "winButton"};
+    for (int i = 0; i < 8; ++i) names.push_back("language:" + std::to_string(i));
+    for (const PackParam* p : packs_) names.push_back(p->GetElement().Name());
+    for (const auto& n : names) {
+        Element* e = engine_.Find(n);
+        if (!e || !e->Button()) continue;
+        auto inner = e->Button()->onClick;
+        e->Button()->onClick = [this, inner] {
+            sounds_->PlayButtonSound();
+            if (inner) inner();
+        };
+    }
+}
+
+void GameScene::Tap(const std::string& name) {
+    Element* e = engine_.Find(name);
+    if (!e) return;
+    Rect r = engine_.ScreenRect(*e);
+    Vec2 c{r.x + r.width / 2, r.y + r.height / 2};
+    engine_.QueuePointer({PointerPhase::Down, c});
+    engine_.QueuePointer({PointerPhase::Up, c});
+}
+
+bool GameScene::CloseTopPanel(bool close) {
+    // Top of the stack first; the panels without a close control stay until their button is used.
+    const std::pair<Element*, const char*> dialogs[] = {
+        {languageMenu_, nullptr},          {settingsPanel_, "settingsClose"}, {buyCoinsPanel_, "buyCoinsClose"},
+        {unlockMenu_, "unlockClose"},      {daylyCoinsPanel_, nullptr},       {winPanel_, nullptr},
+    };
+    for (const auto& [panel, closer] : dialogs) {
+        if (!panel->ActiveInHierarchy()) continue;
+        if (close && closer) Tap(closer);
+        return true;
+    }
+    return false;
 }
 
 void GameScene::AfterStart() {
@@ -212,7 +253,6 @@ void GameScene::WireCoins() {
     a.moneyText = moneyText_;
     a.coinSound = assets_.Sound("coin", log);
     a.showSound = assets_.Sound("coin_appear", log);
-    // FIXME: AddCoins calls LevelScript::EndAddCoins itself once the level end lands.
 
     dayly_ = &controller->AddComponent<DaylyCoins>();
     dayly_->daylyCoinsPanel = daylyCoinsPanel_;
@@ -277,7 +317,7 @@ void GameScene::WireMenu() {
         for (const auto& pic : info.picturePaths) p.packImages.push_back(assets_.Picture(pic, log));
         p.levelScript = level_;
         p.mainScript = main_;
-        p.openLevel = [this] { OpenLevelScreen(); };
+        tile.Button()->onClick = [&p] { p.OpenPack(); };
         packs_.push_back(&p);
     }
 }

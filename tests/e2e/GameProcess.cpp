@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +58,70 @@ GameRun RunGame(const std::vector<std::string>& commands, const std::vector<std:
     run.stderrText.assign(std::istreambuf_iterator<char>(e), {});
     std::filesystem::remove_all(dir);
     return run;
+}
+
+GameSession::GameSession(const std::vector<std::string>& args) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) dup2(devnull, 2);
+        close(toChild[1]);
+        close(fromChild[0]);
+        std::vector<std::string> all = {SW_GAME_BINARY, "--headless", "--script", "-"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    in_ = toChild[1];
+    out_ = fromChild[0];
+}
+
+GameSession::~GameSession() {
+    if (pid_ > 0) Finish();
+}
+
+nlohmann::json GameSession::Send(const std::string& line) {
+    if (in_ < 0) return nullptr;
+    std::string l = line + "\n";
+    if (write(in_, l.data(), l.size()) != static_cast<ssize_t>(l.size())) return nullptr;
+    for (;;) {
+        size_t nl = buffer_.find('\n');
+        if (nl != std::string::npos) {
+            std::string reply = buffer_.substr(0, nl);
+            buffer_.erase(0, nl + 1);
+            return nlohmann::json::parse(reply, nullptr, false);
+        }
+        char buf[65536];
+        ssize_t n = read(out_, buf, sizeof buf);
+        if (n <= 0) return nullptr;
+        buffer_.append(buf, static_cast<size_t>(n));
+    }
+}
+
+int GameSession::Finish() {
+    if (pid_ <= 0) return -1;
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    if (out_ >= 0) close(out_);
+    out_ = -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void GameSession::Kill() {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+    Finish();
 }
 
 } // namespace sw::test

@@ -14,6 +14,26 @@ struct GameRun {
     std::string stderrText;
 };
 
+// A running game, driven one command at a time (for runs whose next step depends on what it shows).
+class GameSession {
+  public:
+    explicit GameSession(const std::vector<std::string>& args);
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+    // Sends one command line and returns its reply (null when the game has gone).
+    nlohmann::json Send(const std::string& line);
+    nlohmann::json Send(const nlohmann::json& cmd) { return Send(cmd.dump()); }
+    // Closes its input and waits; the exit code, or -1.
+    int Finish();
+    // Kills it at once (SIGKILL), as a crash or a power cut would.
+    void Kill();
+
+  private:
+    int pid_ = -1, in_ = -1, out_ = -1;
+    std::string buffer_;
+};
+
 // Writes the commands to a script file and runs `scratchword --headless --script FILE ARGS...`.
 GameRun RunGame(const std::vector<std::string>& commands, const std::vector<std::string>& args);
 std::string TempDir(const std::string& tag);

@@ -1,0 +1,88 @@
+#include "app/KeyboardPlay.h"
+
+#include "app/GameScene.h"
+#include "level/LevelScript.h"
+#include "level/Utf16.h"
+
+namespace sw {
+
+namespace {
+
+std::u32string Decode(const std::string& s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + static_cast<size_t>(len) > s.size()) return out;
+        char32_t cp = len == 1 ? c : c & (0xFF >> (len + 1));
+        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
+        out.push_back(cp);
+        i += static_cast<size_t>(len);
+    }
+    return out;
+}
+
+std::string Encode(char32_t cp) {
+    std::string out;
+    if (cp < 0x80) out += static_cast<char>(cp);
+    else if (cp < 0x800) out += {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+    else if (cp < 0x10000)
+        out += {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (cp & 0x3F))};
+    else
+        out += {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+                static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+    return out;
+}
+
+char32_t Upper(char32_t c) {
+    if (c >= U'a' && c <= U'z') return c - 32;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32; // Latin-1 accented letters
+    if (c >= 0x430 && c <= 0x44F) return c - 32;            // Cyrillic а..я
+    if (c >= 0x450 && c <= 0x45F) return c - 80;            // ё and the other extended Cyrillic
+    return c;
+}
+
+} // namespace
+
+std::string KeyboardPlay::UpperLetter(const std::string& utf8Letter) {
+    std::string out;
+    for (char32_t c : Decode(utf8Letter)) out += Encode(Upper(c));
+    return out;
+}
+
+void KeyboardPlay::OnText(const std::string& utf8) {
+    for (char32_t c : Decode(utf8)) {
+        if (scene_.CloseTopPanel(false)) return; // a dialog on top takes no letters
+        LevelScript* l = scene_.Level();
+        if (!l || !scene_.levelPanel->ActiveInHierarchy()) return;
+        const std::string letter = Encode(Upper(c));
+        const auto& labels = l->LettersChar();
+        const auto& active = l->ActiveLetters();
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (active[i] == 1 && labels[i] == letter) {
+                scene_.Tap("letter:" + std::to_string(i));
+                break;
+            }
+        }
+    }
+}
+
+void KeyboardPlay::OnBackspace() {
+    LevelScript* l = scene_.Level();
+    if (!l || !scene_.levelPanel->ActiveInHierarchy() || scene_.CloseTopPanel(false)) return;
+    const auto& ids = l->AnswerIDs();
+    for (int i = static_cast<int>(ids.size()) - 1; i >= l->HintLetters(); --i) {
+        if (ids[static_cast<size_t>(i)] >= 0) {
+            scene_.Tap("slot:" + std::to_string(i));
+            return;
+        }
+    }
+}
+
+void KeyboardPlay::OnEscape() {
+    if (scene_.CloseTopPanel(true)) return;
+    if (scene_.levelPanel->ActiveInHierarchy()) scene_.Tap("menuButton");
+}
+
+} // namespace sw
