@@ -34,12 +34,13 @@ Spelled Spell(const std::string& lang, const std::vector<std::string>& letters) 
                                      "http://127.0.0.1:9/"};
     auto dir = TempDir("spell");
     args.insert(args.end(), {"--data-dir", dir});
-    GameRun look = RunGame({R"({"op":"step","frames":1})", R"({"op":"state"})"}, args);
+    // --pack opens the pack as its tile does: through the fade, which is over after 0.3 s.
+    GameRun look = RunGame({R"({"op":"step","seconds":0.5})", R"({"op":"state"})"}, args);
     Spelled s;
     EXPECT_EQ(look.replies.size(), 2u);
     if (look.replies.size() != 2) return s;
     s.before = look.replies[1]["level"];
-    std::vector<std::string> cmds = {R"({"op":"step","frames":1})"};
+    std::vector<std::string> cmds = {R"({"op":"step","seconds":0.5})"};
     for (int t : TilesFor(s.before, letters))
         cmds.push_back(R"({"op":"tap","name":"letter:)" + std::to_string(t) + R"("})");
     cmds.push_back(R"({"op":"state"})");
