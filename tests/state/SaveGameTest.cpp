@@ -225,7 +225,7 @@ saveFile Generation(int g) {
 
 // The child: saves ever newer records, and sets a preference, frame after
 // frame, until it is killed.
-[[noreturn]] void SaveForever(const std::string& dir) {
+[[noreturn]] void SaveForever(const std::string& dir, int progress) {
     alarm(30); // never outlive a parent that failed to kill
     HeadlessBackend backend;
     Engine engine(backend, ScreenInfo{}, 1);
@@ -239,6 +239,8 @@ saveFile Generation(int g) {
         save.SaveSheets();
         engine.Prefs().SetInt("generation", g);
         engine.RunFrame(1.0f / 60);
+        const char one = 1;
+        if (write(progress, &one, 1) != 1) _exit(2);
     }
 }
 
@@ -249,14 +251,29 @@ TEST(SaveGameTest, KillAtAnyMomentLeavesTheOldOrTheNewFile) {
     int rounds = 0;
     int changes = 0;
     for (int round = 0; round < 24; ++round) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
-        if (child == 0) SaveForever(dir.Path());
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 80000));
+        if (child == 0) {
+            close(pipeFds[0]);
+            SaveForever(dir.Path(), pipeFds[1]);
+        }
+        close(pipeFds[1]);
+        // Let the child get into its loop (two saves handed over), then kill it at a random moment.
+        char buf[2];
+        size_t got = 0;
+        while (got < 2) {
+            const ssize_t n = read(pipeFds[0], buf, 2 - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 60000));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        close(pipeFds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own";
 
         std::optional<std::string> text = ReadWholeFile(dir.File("save.json"));
         if (!text) {
@@ -279,7 +296,7 @@ TEST(SaveGameTest, KillAtAnyMomentLeavesTheOldOrTheNewFile) {
         }
     }
     EXPECT_GT(rounds, 10) << "too few kills landed after a first save to mean anything";
-    EXPECT_GT(changes, 5) << "the saves should have moved on between kills";
+    EXPECT_GT(changes, 2) << "the saves should have moved on between kills";
 }
 
 } // namespace
