@@ -138,12 +138,14 @@ void GameScene::BuildLevelScreen(Element& parent) {
     Label(clear, "clearLabel", "×", 54, kCard);
 
     // Letter grid and hint column sit in the bottom panel, which the banner lifts.
-    Element& down = Box(lp, "downPanel", {0, 0}, {0, 0}, {0, 200});
-    downPanel_ = &down;
+    // The banner lifts this panel's bottom edge; its top stays, and what it holds sits on its bottom.
+    Element& down = Box(lp, "downPanel", {0, 0}, {0, 0}, {0, 0});
     down.anchorMax = {1, 0};
     down.pivot = {0.5f, 0};
     down.SetOffsetMin({0, 30});
-    letterPanel_ = &Box(down, "letterPanel", {0.5f, 0.5f}, {0, 0}, {kRowWidth, 170});
+    down.SetOffsetMax({0, 330});
+    downPanel_ = &down;
+    letterPanel_ = &Box(down, "letterPanel", {0.5f, 0}, {0, 100}, {kRowWidth, 170});
     auto& grid = letterPanel_->AddGrid();
     grid.spacing = {10, 10};
     grid.align = GridAlign::MiddleCenter;
@@ -154,7 +156,7 @@ void GameScene::BuildLevelScreen(Element& parent) {
         Element& l = Label(tile, "letterLabel:" + std::to_string(i), "", 46, kInk);
         (void)l;
     }
-    helperPanel_ = &Box(down, "helperPanel", {0.5f, 0.5f}, {0, 0}, {80, 170});
+    helperPanel_ = &Box(down, "helperPanel", {0.5f, 0}, {0, 100}, {80, 170});
     Element& h1 = Card(*helperPanel_, "hint1", {0, 1}, {45, -40}, {70, 70}, kGold, 18);
     h1.pivot = {0.5f, 0.5f};
     h1.AddButton();
@@ -164,7 +166,7 @@ void GameScene::BuildLevelScreen(Element& parent) {
     Label(h2, "hint2Label", "ABC", 26, kCard);
 
     // After the reward: the button that goes on to the next level.
-    nextPanel_ = &Box(down, "nextPanel", {0.5f, 0.5f}, {0, 0}, {kRowWidth, 170});
+    nextPanel_ = &Box(down, "nextPanel", {0.5f, 0}, {0, 100}, {kRowWidth, 170});
     Element& next = Button(*nextPanel_, "nextButton", {0.5f, 0.5f}, {0, 0}, {420, 110}, kGreen, "", 44, kCard);
     labels_.continueLabels.push_back(&next.Child(0));
     nextPanel_->SetActive(false);

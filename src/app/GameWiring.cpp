@@ -78,7 +78,6 @@ void GameScene::WireComponents() {
     WireCover();
     WireCoins();
     WireMenu();
-    WireButtonSounds();
 
     network_ = &controller->AddComponent<Network>();
     network_->http = http_.get();
@@ -198,6 +197,8 @@ bool GameScene::CloseTopPanel(bool close) {
 }
 
 void GameScene::AfterStart() {
+    // After the creation hooks, which bind some buttons of their own (the language choices).
+    WireButtonSounds();
     if (!options_.pack) return;
     // As a tap on the pack's tile would: the tiles get their state on the menu's first frame.
     engine_.RunFrame(0);

@@ -1,15 +1,58 @@
 // scratchword: the game. With --headless --script it is driven line by line (see the README).
 #include "app/ContentCheck.h"
 #include "app/Game.h"
+#include "app/GameScene.h"
+#include "app/KeyboardPlay.h"
 #include "app/Options.h"
 #include "app/ScriptRunner.h"
 #include "platform/headless/HeadlessBackend.h"
 #ifdef SW_HAVE_SDL
+#include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlOffscreen.h"
+#include <SDL.h>
 #endif
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
+
+namespace {
+
+int RunScript(sw::Game& game, const std::string& script) {
+    sw::ScriptRunner runner(game);
+    if (script == "-") return runner.Run(std::cin, std::cout);
+    std::ifstream in(script);
+    if (!in) {
+        std::cerr << "scratchword: cannot read the script " << script << '\n';
+        return 2;
+    }
+    return runner.Run(in, std::cout);
+}
+
+#ifdef SW_HAVE_SDL
+// The window's loop: events, one frame of the real elapsed time, present (vsync paces it).
+int RunWindow(sw::Game& game, sw::SdlBackend& window) {
+    sw::KeyboardPlay keys(game.Scene());
+    window.onKey = [&keys](const std::string& text, int code) {
+        if (!text.empty()) keys.OnText(text);
+        else if (code == SDLK_BACKSPACE) keys.OnBackspace();
+        else if (code == SDLK_ESCAPE) keys.OnEscape();
+    };
+    SDL_StartTextInput();
+    auto last = std::chrono::steady_clock::now();
+    while (window.PumpEvents(game.GetEngine())) {
+        auto now = std::chrono::steady_clock::now();
+        // A long stall (a dragged window, a debugger) counts as one tenth of a second, not a jump.
+        float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
+        last = now;
+        game.Frame(dt);
+    }
+    game.Quit();
+    return 0;
+}
+#endif
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -36,6 +79,24 @@ int main(int argc, char** argv) {
         return faults.empty() ? 0 : 1;
     }
 
+#ifdef SW_HAVE_SDL
+    if (!options->headless) {
+        auto window = sw::SdlBackend::Create(options->screen, options->windowScale, options->assetsDir + "/fonts", error);
+        if (!window) {
+            std::cerr << "scratchword: " << error << " (use --headless to run without a window)\n";
+            return 1;
+        }
+        sw::SdlBackend* raw = window.get();
+        auto game = sw::Game::Create(*options, std::move(window), error);
+        if (!game) {
+            std::cerr << "scratchword: " << error << '\n';
+            return 1;
+        }
+        if (!options->script.empty()) return RunScript(*game, options->script);
+        return RunWindow(*game, *raw);
+    }
+#endif
+
     auto backend = std::make_unique<sw::HeadlessBackend>();
 #ifdef SW_HAVE_SDL
     // Screenshots in headless runs come from the same renderer the window uses, drawn offscreen.
@@ -49,16 +110,7 @@ int main(int argc, char** argv) {
         std::cerr << "scratchword: " << error << '\n';
         return 1;
     }
-    if (!options->script.empty()) {
-        sw::ScriptRunner runner(*game);
-        if (options->script == "-") return runner.Run(std::cin, std::cout);
-        std::ifstream in(options->script);
-        if (!in) {
-            std::cerr << "scratchword: cannot read the script " << options->script << '\n';
-            return 2;
-        }
-        return runner.Run(in, std::cout);
-    }
-    std::cerr << "scratchword: this build has no window yet; run it with --headless --script FILE|-\n";
+    if (!options->script.empty()) return RunScript(*game, options->script);
+    std::cerr << "scratchword: a headless run needs --script FILE or --script -\n";
     return 2;
 }

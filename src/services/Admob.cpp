@@ -96,8 +96,11 @@ void Admob::SetDownPanelBottom(float bottom) {
 
 void Admob::HandleOnAdLoaded1() {
     Log("HandleAdLoaded1 event received");
-    const float width = static_cast<float>(GetEngine().Screen().width);
-    if (width > 0) bannerSize_ = bannerView_->GetHeightInPixels() * 720.0f / width;
+    // Pixels to canvas units by the canvas's own scale. On canvases that follow the width (phones) this
+    // is height x 720 / width; on those that follow the height (tablets) that product would come out
+    // short and the banner would cover the bottom of the panel.
+    const float factor = GetEngine().CanvasScaleFactor();
+    if (factor > 0) bannerSize_ = bannerView_->GetHeightInPixels() / factor;
     SetDownPanelBottom(bannerSize_);
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 class AdmobTest : public test::EngineFixture {
   protected:
-    AdmobTest() : test::EngineFixture(ScreenInfo{1080, 1920, {0, 0, 1080, 1920}}) {}
+    explicit AdmobTest(ScreenInfo screen = ScreenInfo{1080, 1920, {0, 0, 1080, 1920}}) : test::EngineFixture(screen) {}
 
     // Builds the scene: downPanel, and the controller on the level object; runs the first frame.
     void Build(AdKit::Mode mode, bool isTest = true) {
@@ -84,6 +84,21 @@ TEST_F(AdmobTest, FailedLoadsLogTheKitsMessageAndAreNotRetried) {
     EXPECT_FALSE(engine.Find("adInterstitial")->ActiveInHierarchy());
     EXPECT_FALSE(engine.Find("adVideo")->ActiveInHierarchy());
     EXPECT_TRUE(NewLines().empty());
+}
+
+// On a tablet the canvas follows the height; the lift must still clear the whole banner.
+class AdmobTabletTest : public AdmobTest {
+  protected:
+    AdmobTabletTest() : AdmobTest(ScreenInfo{1536, 2048, {0, 0, 1536, 2048}}) {}
+};
+
+TEST_F(AdmobTabletTest, BannerLiftCoversTheBannerOnACanvasThatFollowsTheHeight) {
+    Root().CanvasScaler()->match = 1;
+    Build(AdKit::Mode::Fill);
+    kit->bannerHeightPixels = 240;
+    LoadAll();
+    EXPECT_FLOAT_EQ(admob->BannerSize(), 150); // 240 px at 1.6 px per canvas unit
+    EXPECT_EQ(downPanel->OffsetMin(), (Vec2{0, 150}));
 }
 
 TEST_F(AdmobTest, BannerHeightInCanvasUnitsLiftsThePanelEvenWhileHidden) {
