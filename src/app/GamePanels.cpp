@@ -50,7 +50,7 @@ void GameScene::BuildPanels(Element& parent) {
 
     // Settings.
     Element* card = nullptr;
-    settingsPanel_ = &Dialog(parent, "settingsPanel", {600, 720}, &card);
+    settingsPanel_ = &Dialog(parent, "settingsPanel", {600, 680}, &card);
     labels_.settingsTitle = &Title(*card, "settingsTitle", 70);
     CloseButton(*card, "settingsClose");
     Element& sound = Button(*card, "soundSwitch", {0.5f, 1}, {0, -200}, {480, 100}, kGreen, "", 34, kCard);
