@@ -108,6 +108,22 @@ SpriteRef Assets::Picture(const std::string& relative, Log& log) const {
     return sprite;
 }
 
+SpriteRef Assets::LazyPicture(const std::string& relative) const {
+    if (auto it = pictures_.find(relative); it != pictures_.end()) return it->second;
+    auto sprite = std::make_shared<Sprite>();
+    sprite->name = relative;
+    pictures_[relative] = sprite;
+    lazy_[sprite.get()] = sprite;
+    return sprite;
+}
+
+void Assets::Load(const SpriteRef& sprite, Log& log) const {
+    auto it = lazy_.find(sprite.get());
+    if (it == lazy_.end()) return;
+    if (!it->second->name.empty()) it->second->texture = LoadTexture(it->second->name, log);
+    lazy_.erase(it);
+}
+
 ClipRef Assets::Sound(const std::string& name, Log& log) const {
     auto clip = std::make_shared<SoundClip>();
     clip->name = name;

@@ -43,6 +43,11 @@ class Assets {
     std::string Text(const std::string& relative, Log& log) const;
     // A picture as a sprite named after its file; a missing or broken file gives a sprite without texture.
     SpriteRef Picture(const std::string& relative, Log& log) const;
+    // The same, decoded only when Load() is first asked for it (level pictures: 150 of them would slow
+    // the start, and a level shows one at a time).
+    SpriteRef LazyPicture(const std::string& relative) const;
+    // Decodes a lazy picture's texture if it has not been tried yet.
+    void Load(const SpriteRef& sprite, Log& log) const;
     std::shared_ptr<Texture> LoadTexture(const std::string& relative, Log& log) const;
     ClipRef Sound(const std::string& name, Log& log) const; // sounds/<name>.wav
 
@@ -53,6 +58,7 @@ class Assets {
     std::string dir_;
     std::vector<PackInfo> packs_;
     mutable std::map<std::string, SpriteRef> pictures_;
+    mutable std::map<const Sprite*, std::shared_ptr<Sprite>> lazy_; // not yet decoded
 };
 
 } // namespace sw

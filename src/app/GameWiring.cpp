@@ -25,6 +25,8 @@
 #include "state/LangSystem.h"
 #include "state/SaveGame.h"
 
+#include <algorithm>
+
 namespace sw {
 
 using nlohmann::json;
@@ -315,7 +317,7 @@ void GameScene::WireMenu() {
         p.isPremium = info.premium;
         p.minCompleteLevels = info.minCompleteLevels;
         p.packWords = assets_.Text(info.wordsPath, log);
-        for (const auto& pic : info.picturePaths) p.packImages.push_back(assets_.Picture(pic, log));
+        for (const auto& pic : info.picturePaths) p.packImages.push_back(assets_.LazyPicture(pic));
         p.levelScript = level_;
         p.mainScript = main_;
         tile.Button()->onClick = [&p] { p.OpenPack(); };
@@ -323,7 +325,16 @@ void GameScene::WireMenu() {
     }
 }
 
-void GameScene::BeforeFrame() { http_->Poll(); }
+void GameScene::BeforeFrame() {
+    http_->Poll();
+    // The level picture is decoded when a level first shows it, and the next one with it.
+    if (const SpriteRef& shown = picture_->Image()->sprite) {
+        assets_.Load(shown, engine_.GetLog());
+        const auto& images = level_->images;
+        auto it = std::find(images.begin(), images.end(), shown);
+        if (it != images.end() && ++it != images.end()) assets_.Load(*it, engine_.GetLog());
+    }
+}
 
 int GameScene::Settle(double timeoutSeconds) { return http_->Settle(timeoutSeconds); }
 
