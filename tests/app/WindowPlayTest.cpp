@@ -1,0 +1,107 @@
+// A level played with mouse events through the SDL window backend (dummy video driver, no display),
+// and with the keyboard: the same game the window shows, driven the way a desktop player drives it.
+#include "app/Game.h"
+#include "app/GameScene.h"
+#include "app/KeyboardPlay.h"
+#include "level/LevelScript.h"
+#include "platform/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace sw {
+namespace {
+
+class WindowPlayTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void SetUp() override {
+        std::string dir = (std::filesystem::temp_directory_path() / "sw-window-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(dir.data()));
+        const char* argv[] = {"scratchword", "--data-dir", dir.c_str(), "--lang", "en", "--seed", "9", "--pack", "1",
+                              "--ads", "none", "--stats-url", "http://127.0.0.1:9/", "--assets", SW_SOURCE_ASSETS_DIR};
+        std::string error;
+        auto options = ParseOptions(static_cast<int>(std::size(argv)), argv, error);
+        ASSERT_TRUE(options) << error;
+        auto window = SdlBackend::Create(options->screen, 3, std::string(SW_SOURCE_ASSETS_DIR) + "/fonts", error);
+        ASSERT_TRUE(window) << error;
+        backend = window.get();
+        game = Game::Create(*options, std::move(window), error);
+        ASSERT_TRUE(game) << error;
+        Run(0.5); // the pack-open fade
+    }
+    void Run(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            backend->PumpEvents(game->GetEngine());
+            game->Frame(1.0f / 60);
+        }
+    }
+    // A mouse click at the element's centre, in window points (from the top-left, a third of the pixels).
+    void Click(const std::string& name) {
+        Engine& e = game->GetEngine();
+        Rect r = e.ScreenRect(*e.Find(name));
+        int x = static_cast<int>((r.x + r.width / 2) / 3);
+        int y = static_cast<int>((1920 - (r.y + r.height / 2)) / 3);
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event ev{};
+            ev.type = type;
+            ev.button.x = x, ev.button.y = y, ev.button.button = SDL_BUTTON_LEFT;
+            SDL_PushEvent(&ev);
+        }
+        Run(1.0f / 60);
+    }
+    LevelScript& Level() { return *game->Scene().Level(); }
+    std::vector<int> TilesForWord() {
+        std::vector<int> out;
+        std::vector<bool> used(Level().LettersChar().size(), false);
+        for (const auto& letter : Level().Letters())
+            for (size_t k = 0; k < used.size(); ++k)
+                if (!used[k] && Level().LettersChar()[k] == letter) {
+                    used[k] = true;
+                    out.push_back(static_cast<int>(k));
+                    break;
+                }
+        return out;
+    }
+
+    SdlBackend* backend = nullptr;
+    std::unique_ptr<Game> game;
+};
+
+TEST_F(WindowPlayTest, MouseClicksSpellTheWordAndEndTheLevel) {
+    ASSERT_EQ(Level().Word(), "DOG");
+    for (int t : TilesForWord()) Click("letter:" + std::to_string(t));
+    EXPECT_EQ(Level().AnswerWord(), "");
+    Run(0.3f);
+    EXPECT_EQ(Level().AnswerWord(), "DOG");
+    EXPECT_EQ(Level().Level(), 1);
+    EXPECT_EQ(game->GetEngine().Prefs().GetInt("coins"), 36);
+}
+
+TEST_F(WindowPlayTest, KeysTypeLettersTakeThemBackAndLeaveTheLevel) {
+    KeyboardPlay keys(game->Scene());
+    keys.OnText("d");
+    keys.OnText("7"); // no tile carries it: nothing
+    Run(0.1f);
+    keys.OnText("o");
+    Run(0.1f);
+    EXPECT_EQ(Level().AnswerIDs()[0] >= 0 && Level().AnswerIDs()[1] >= 0, true);
+    keys.OnBackspace();
+    Run(0.1f);
+    EXPECT_GE(Level().AnswerIDs()[0], 0);
+    EXPECT_EQ(Level().AnswerIDs()[1], -1);
+    keys.OnEscape();
+    Run(0.5f);
+    EXPECT_TRUE(game->Scene().menuPanel->ActiveInHierarchy());
+    EXPECT_EQ(KeyboardPlay::UpperLetter("ё"), "Ё");
+    EXPECT_EQ(KeyboardPlay::UpperLetter("é"), "É");
+}
+
+} // namespace
+} // namespace sw
