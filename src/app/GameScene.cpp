@@ -157,13 +157,22 @@ void GameScene::BuildLevelScreen(Element& parent) {
         (void)l;
     }
     helperPanel_ = &Box(down, "helperPanel", {0.5f, 0}, {0, 100}, {80, 170});
-    Element& h1 = Card(*helperPanel_, "hint1", {0, 1}, {45, -40}, {70, 70}, kGold, 18);
-    h1.pivot = {0.5f, 0.5f};
+    // The hint buttons show their price: a coin and the number (30 for a letter, 60 for the word).
+    Element& h1 = Card(*helperPanel_, "hint1", {0, 1}, {45, -40}, {70, 70}, kTeal, 18);
     h1.AddButton();
-    Label(h1, "hint1Label", "A", 38, kInk);
     Element& h2 = Card(*helperPanel_, "hint2", {0, 0}, {45, 40}, {70, 70}, kViolet, 18);
     h2.AddButton();
-    Label(h2, "hint2Label", "ABC", 26, kCard);
+    for (Element* h : {&h1, &h2}) {
+        const bool one = h == &h1;
+        h->pivot = {0.5f, 0.5f};
+        Element& coin = Coin(*h, h->Name() + "Coin", 24);
+        coin.anchorMin = coin.anchorMax = {0.5f, 1};
+        coin.anchoredPosition = {0, -18};
+        Element& price = Box(*h, h->Name() + "Price", {0.5f, 0}, {0, 22}, {70, 34});
+        price.AddText().text = one ? "30" : "60";
+        price.Text()->fontSize = 26;
+        price.Text()->color = kCard;
+    }
 
     // After the reward: the button that goes on to the next level.
     nextPanel_ = &Box(down, "nextPanel", {0.5f, 0}, {0, 100}, {kRowWidth, 170});

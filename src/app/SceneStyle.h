@@ -18,6 +18,7 @@ inline constexpr Color kGoldDark{0.80f, 0.52f, 0.05f, 1};
 inline constexpr Color kGreen{0.18f, 0.70f, 0.36f, 1};
 inline constexpr Color kRed{0.90f, 0.24f, 0.26f, 1};
 inline constexpr Color kViolet{0.45f, 0.30f, 0.85f, 1};
+inline constexpr Color kTeal{0.10f, 0.62f, 0.72f, 1};
 inline constexpr Color kShade{0.03f, 0.02f, 0.10f, 0.62f}; // behind dialogs
 inline constexpr Color kTranslucent{1, 1, 1, 0.14f};
 inline constexpr Color kSlotFace{0.25f, 0.20f, 0.56f, 1};
