@@ -1,0 +1,475 @@
+#!/usr/bin/env python3
+"""Kill soak: plays the headless game with random strokes, letters, hints and
+level ends, kills it with SIGKILL at random moments, and checks after each
+kill that nothing the game promised to keep was lost.
+
+    tools/kill-soak.py [--kills N] [--game PATH] [--assets DIR] [--seed S]
+
+What the engine promises, and so what is checked:
+
+* Both files are replaced atomically (temp file, fsync, rename), by background
+  writers: the preferences at the end of every frame that changed a key, the
+  save after every stroke, bought hint and solved level. A kill may cut the
+  newest write short, so the file then holds an older state; it may never hold
+  a broken file.
+* A pause waits until every pending write is on disk before it answers. So a
+  state is FINISHED once a later 'pause' command's reply has come back (the
+  soak pauses and resumes at random moments; those are its barriers). Replies
+  to other commands, 'settle' (which waits for HTTP only) and further frames
+  do not wait for the writers: a headless frame takes microseconds, a durable
+  write milliseconds, so they promise nothing and are not used as barriers.
+
+After every kill:
+
+1. prefs.txt reads with no damaged line; save.json is the compact form with
+   20 and 10 entries, bytes 0..255, and every saved cover is a complete PNG
+   (chunk CRCs, 512 x 512 RGBA, the whole image inflates).
+2. Nothing finished is lost: each preference key holds a value it had at the
+   last barrier or at a reply seen after it (the ink key of the pack may also
+   be lower when a stroke was in flight at the kill); "complete" and every
+   pack key are never below the barrier's. The save holds every other pack's
+   entry exactly as at the barrier, and the current pack's entry, unless a
+   level was solved after the barrier, is at least as scratched (cover alpha
+   summed), with at least as many hints.
+3. On restart the game shows what the files hold: its preferences equal the
+   file's, and the level starts with the ink the file stored.
+
+The figures printed at the end say how often the newest state (the last reply
+seen) survived the kill, which is what the writers manage beyond the promise.
+Exit status 0 when every check held.
+"""
+
+import argparse
+import json
+import os
+import random
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+COVER = 512
+PACKS = (1, 2)  # open on a first start
+REPLY_TIMEOUT = 60.0
+
+
+class SoakFailure(Exception):
+    pass
+
+
+def f32(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+# ---- the two files --------------------------------------------------------------------------
+
+def unescape(s):
+    out, i = [], 0
+    while i < len(s):
+        if s[i] == "\\" and i + 1 < len(s):
+            out.append({"t": "\t", "n": "\n", "\\": "\\"}.get(s[i + 1], s[i + 1]))
+            i += 2
+        else:
+            out.append(s[i])
+            i += 1
+    return "".join(out)
+
+
+def read_prefs(path):
+    """The preferences file as {key: value}; None when absent. Raises on any damaged line."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        text = f.read().decode("utf-8")
+    if text and not text.endswith("\n"):
+        raise SoakFailure("prefs.txt: last line cut short")
+    prefs = {}
+    for n, line in enumerate(text.split("\n")[:-1], 1):
+        parts = line.split("\t", 2)
+        if len(parts) != 3 or parts[0] not in ("i", "f", "s"):
+            raise SoakFailure("prefs.txt line %d damaged: %r" % (n, line))
+        kind, key, value = parts
+        try:
+            prefs[key] = int(value) if kind == "i" else f32(float(value)) if kind == "f" else unescape(value)
+        except ValueError:
+            raise SoakFailure("prefs.txt line %d: bad value %r" % (n, line))
+    return prefs
+
+
+def png_alpha_sum(data):
+    """Checks a saved cover PNG completely and returns the sum of its alpha channel."""
+    data = bytes(data)
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise SoakFailure("saved cover: no PNG signature")
+    pos, idat, header, ended = 8, [], None, False
+    while pos < len(data):
+        if pos + 8 > len(data):
+            raise SoakFailure("saved cover: chunk cut short")
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        crc = data[pos + 8 + length:pos + 12 + length]
+        if len(body) != length or len(crc) != 4 or struct.unpack(">I", crc)[0] != zlib.crc32(kind + body):
+            raise SoakFailure("saved cover: chunk %r damaged" % kind)
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat.append(body)
+        elif kind == b"IEND":
+            ended = True
+            break
+        pos += 12 + length
+    if not ended or header is None:
+        raise SoakFailure("saved cover: no IHDR or IEND")
+    w, h, depth, colour, _, _, interlace = header
+    if (w, h, depth, colour, interlace) != (COVER, COVER, 8, 6, 0):
+        raise SoakFailure("saved cover: header %r, not %d x %d RGBA8" % (header, COVER, COVER))
+    raw = zlib.decompress(b"".join(idat))
+    stride = 1 + w * 4
+    if len(raw) != stride * h:
+        raise SoakFailure("saved cover: %d bytes inflated, not %d" % (len(raw), stride * h))
+    # Filters work byte by byte at a distance of one pixel, so the alpha bytes
+    # unfilter on their own.
+    total, prev = 0, [0] * w
+    for y in range(h):
+        ftype = raw[y * stride]
+        row = raw[y * stride + 4:(y + 1) * stride:4]
+        cur = [0] * w
+        left = 0
+        for x in range(w):
+            up = prev[x]
+            v = row[x]
+            if ftype == 1:
+                v += left
+            elif ftype == 2:
+                v += up
+            elif ftype == 3:
+                v += (left + up) >> 1
+            elif ftype == 4:
+                ul = prev[x - 1] if x else 0
+                p = left + up - ul
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - ul)
+                v += left if pa <= pb and pa <= pc else up if pb <= pc else ul
+            elif ftype != 0:
+                raise SoakFailure("saved cover: filter %d" % ftype)
+            v &= 255
+            cur[x] = v
+            left = v
+        total += sum(cur)
+        prev = cur
+    return total
+
+
+def read_save(path):
+    """save.json checked; None when absent."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        text = f.read()
+    try:
+        record = json.loads(text)
+    except ValueError as e:
+        raise SoakFailure("save.json does not parse: %s" % e)
+    if json.dumps(record, separators=(",", ":")).encode() != text:
+        raise SoakFailure("save.json is not the compact form")
+    if list(record) != ["sheets", "premiumSheets"] or len(record["sheets"]) != 20 or \
+            len(record["premiumSheets"]) != 10:
+        raise SoakFailure("save.json: not 20 and 10 entries")
+    for e in record["sheets"] + record["premiumSheets"]:
+        if list(e) != ["bytes", "hint1Count", "isHint2", "language"]:
+            raise SoakFailure("save.json: entry members %r" % list(e))
+        if not all(isinstance(b, int) and 0 <= b <= 255 for b in e["bytes"]):
+            raise SoakFailure("save.json: a byte outside 0..255")
+        e["alpha"] = png_alpha_sum(e["bytes"]) if len(e["bytes"]) >= 16 else None
+    return record
+
+
+def entry_of(save, pack):
+    if save is None:
+        return {"bytes": [0], "hint1Count": 0, "isHint2": 0, "language": 0, "alpha": None}
+    return save["sheets"][pack - 1] if pack < 100 else save["premiumSheets"][pack - 101]
+
+
+# ---- the game ---------------------------------------------------------------------------------
+
+class Game:
+    def __init__(self, args, data_dir, pack, seed):
+        cmd = [args.game, "--headless", "--script", "-", "--data-dir", data_dir, "--seed", str(seed),
+               "--lang", "en", "--date", "2026-12-23", "--ads", "none", "--pack", str(pack)]
+        if args.assets:
+            cmd += ["--assets", args.assets]
+        self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, bufsize=0)
+        self.buffer = b""
+
+    def send(self, command):
+        self.proc.stdin.write((json.dumps(command) + "\n").encode())
+
+    def reply(self):
+        deadline = time.monotonic() + REPLY_TIMEOUT
+        while b"\n" not in self.buffer:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.proc.stdout], [], [], left)[0]:
+                raise SoakFailure("no reply within %d s" % REPLY_TIMEOUT)
+            chunk = os.read(self.proc.stdout.fileno(), 1 << 20)
+            if not chunk:
+                raise SoakFailure("the game ended (status %s)" % self.proc.wait())
+            self.buffer += chunk
+        line, self.buffer = self.buffer.split(b"\n", 1)
+        answer = json.loads(line)
+        if not answer.get("ok"):
+            raise SoakFailure("command refused: %s" % line[:300])
+        return answer
+
+    def ask(self, command):
+        self.send(command)
+        return self.reply()
+
+    def kill(self):
+        self.proc.send_signal(signal.SIGKILL)
+        self.proc.wait()
+        for stream in (self.proc.stdin, self.proc.stdout):
+            try:
+                stream.close()
+            except OSError:
+                pass
+
+
+# ---- the soak ----------------------------------------------------------------------------------
+
+class Soak:
+    def __init__(self, args):
+        self.args = args
+        self.rng = random.Random(args.seed)
+        self.dir = args.data_dir or tempfile.mkdtemp(prefix="sw-kill-soak-")
+        os.makedirs(self.dir, exist_ok=True)
+        self.prefs_path = os.path.join(self.dir, "prefs.txt")
+        self.save_path = os.path.join(self.dir, "save.json")
+        self.figures = {"kills": 0, "in_stroke": 0, "at_start": 0, "after_reply": 0, "commands": 0,
+                        "strokes": 0, "levels_solved": 0, "hints": 0, "barriers": 0,
+                        "newest_prefs_survived": 0, "prefs_absent": 0}
+        # The finished state: on disk at the last barrier (or found there after a kill).
+        self.barrier_prefs = read_prefs(self.prefs_path) or {}
+        self.barrier_save = read_save(self.save_path)
+        self.history = [dict(self.barrier_prefs)]  # preference states seen since the barrier
+        self.solved_since_barrier = False
+        self.stroke_in_flight = False
+        self.unobserved_start = False
+        self.pack = PACKS[0]
+
+    # A barrier: pause waits for both writers, so the files now hold the newest state.
+    def barrier(self, game):
+        game.ask({"op": "pause"})
+        self.barrier_prefs = read_prefs(self.prefs_path) or {}
+        self.barrier_save = read_save(self.save_path)
+        seen = self.history[-1]
+        if self.barrier_prefs != seen:
+            raise SoakFailure("after a pause the preferences file %r is not the game's %r" %
+                              (self.barrier_prefs, seen))
+        self.history = [dict(self.barrier_prefs)]
+        self.solved_since_barrier = False
+        self.figures["barriers"] += 1
+        game.ask({"op": "resume"})
+
+    def observe(self, game):
+        state = game.ask({"op": "state"})
+        prefs = state["prefs"]
+        prefs = {k: (f32(v) if isinstance(v, float) else v) for k, v in prefs.items()}
+        last = self.history[-1]
+        if prefs.get("pack%d" % self.pack, 0) > last.get("pack%d" % self.pack, 0):
+            self.solved_since_barrier = True
+        self.history.append(prefs)
+        return state
+
+    def play_one(self, game, state):
+        level = state.get("level")
+        roll = self.rng.random()
+        if level is None or not level.get("pool"):
+            # Menu or an ended pack: step on, or open a pack through its tile.
+            if roll < 0.5:
+                game.ask({"op": "tap", "name": "pack:%d" % self.pack})
+            game.ask({"op": "step", "seconds": 1.5})
+            return
+        if roll < 0.55:
+            n = self.rng.randint(2, 8)
+            points = [[round(self.rng.random(), 3), round(self.rng.random(), 3)] for _ in range(n)]
+            game.ask({"op": "drag", "on": "cover", "points": points})
+            self.figures["strokes"] += 1
+        elif roll < 0.61:
+            self.spell(game, level)
+        elif roll < 0.70:
+            game.ask({"op": "tap", "name": "letter:%d" % self.rng.randrange(len(level["pool"]))})
+        elif roll < 0.75:
+            game.ask({"op": "tap", "name": "slot:%d" % self.rng.randrange(max(1, len(level["slots"])))})
+        elif roll < 0.78:
+            game.ask({"op": "tap", "name": "clear"})
+        elif roll < 0.84:
+            game.ask({"op": "tap", "name": self.rng.choice(["hint1", "hint2"])})
+            game.ask({"op": "step", "frames": 2})
+            self.figures["hints"] += 1
+        elif roll < 0.92:
+            for name in ("nextButton", "winButton", "buyCoinsClose"):
+                game.ask({"op": "tap", "name": name})
+            game.ask({"op": "step", "seconds": 1.5})
+        else:
+            game.ask({"op": "step", "frames": self.rng.randint(1, 30)})
+
+    def spell(self, game, level):
+        game.ask({"op": "tap", "name": "clear"})
+        state = game.ask({"op": "state"}).get("level") or level
+        used = set()
+        filled = [s["filled"] for s in state["slots"]]
+        for i, letter in enumerate(state["word"]):
+            if i < len(filled) and filled[i]:
+                continue  # a hint letter
+            for k, tile in enumerate(state["pool"]):
+                if k not in used and tile["active"] and tile["label"] == letter:
+                    used.add(k)
+                    game.ask({"op": "tap", "name": "letter:%d" % k})
+                    break
+        game.ask({"op": "step", "seconds": 4})
+        after = game.ask({"op": "state"}).get("level") or {}
+        if after.get("level", 0) > level.get("level", 0):
+            self.figures["levels_solved"] += 1
+
+    def check_restart(self, game):
+        """The game shows what the files held when it started."""
+        state = self.observe(game)
+        on_disk = self.barrier_prefs
+        shown = self.history[-1]
+        for key, value in on_disk.items():
+            if shown.get(key) != value:
+                raise SoakFailure("restart: key %s is %r in the file but %r in the game" % (key, value, shown.get(key)))
+        level = state.get("level")
+        if level and level.get("pack") == self.pack and "eraser%d" % self.pack in on_disk:
+            if f32(level["ink"]) != on_disk["eraser%d" % self.pack]:
+                raise SoakFailure("restart: ink %r, file %r" % (level["ink"], on_disk["eraser%d" % self.pack]))
+        return state
+
+    def check_after_kill(self):
+        prefs = read_prefs(self.prefs_path)
+        save = read_save(self.save_path)
+        if prefs is None:
+            if self.barrier_prefs:
+                raise SoakFailure("prefs.txt lost")
+            self.figures["prefs_absent"] += 1
+            prefs = {}
+        if save is None and self.barrier_save is not None:
+            raise SoakFailure("save.json lost")
+        ink_key = "eraser%d" % self.pack
+        for key in set(prefs) | set().union(*self.history):
+            got = prefs.get(key)
+            allowed = [h.get(key) for h in self.history]
+            if got in allowed:
+                continue
+            if self.unobserved_start and self.barrier_prefs.get(key) is None:
+                continue  # a default the game stored while starting, before any reply
+            if key == ink_key and self.stroke_in_flight and got is not None:
+                lowest = min((v for v in allowed if v is not None), default=1.0)
+                if 0 <= got <= lowest:
+                    continue  # the stroke in flight rubbed further
+            raise SoakFailure("key %s is %r after the kill; since the last barrier it was only %r" %
+                              (key, got, allowed))
+        for key, value in self.barrier_prefs.items():
+            if (key == "complete" or key.startswith("pack")) and prefs.get(key, 0) < value:
+                raise SoakFailure("%s went back from %d to %r" % (key, value, prefs.get(key)))
+        if self.history[-1] == prefs:
+            self.figures["newest_prefs_survived"] += 1
+        # The save: other packs untouched, the current one no less scratched.
+        for p in list(range(1, 21)) + list(range(101, 111)):
+            before, now = entry_of(self.barrier_save, p), entry_of(save, p)
+            if p != self.pack:
+                if before["bytes"] != now["bytes"] or before["hint1Count"] != now["hint1Count"] or \
+                        before["isHint2"] != now["isHint2"]:
+                    raise SoakFailure("pack %d's entry changed though it was not played" % p)
+                continue
+            if self.solved_since_barrier:
+                continue
+            if before["alpha"] is not None and (now["alpha"] is None or now["alpha"] > before["alpha"]):
+                raise SoakFailure("pack %d: a finished stroke was lost (cover alpha %r, at the barrier %r)" %
+                                  (p, now["alpha"], before["alpha"]))
+            if now["hint1Count"] < before["hint1Count"] or now["isHint2"] < before["isHint2"]:
+                raise SoakFailure("pack %d: a bought hint was lost" % p)
+        # What is on disk now is finished.
+        self.barrier_prefs = prefs
+        self.barrier_save = save
+        self.history = [dict(prefs)]
+        self.solved_since_barrier = False
+
+    def life(self, n):
+        self.pack = self.rng.choice(PACKS)
+        game = Game(self.args, self.dir, self.pack, self.rng.randrange(1 << 30))
+        self.stroke_in_flight = False
+        self.unobserved_start = False
+        try:
+            mode = self.rng.random()
+            if mode < 0.1:
+                self.unobserved_start = True
+                time.sleep(self.rng.uniform(0, 0.3))  # during start-up
+                self.figures["at_start"] += 1
+            else:
+                game.ask({"op": "step", "seconds": 1.0})  # the pack-open fade
+                state = self.check_restart(game)
+                for _ in range(self.rng.randint(1, 12)):
+                    self.play_one(game, state)
+                    self.figures["commands"] += 1
+                    state = self.observe(game)
+                    if self.rng.random() < 0.2:
+                        self.barrier(game)
+                if mode < 0.55 and state.get("level") and state["level"].get("pool"):
+                    # Mid-stroke: the stroke's frames and its save are under way.
+                    points = [[round(self.rng.random(), 3), round(self.rng.random(), 3)]
+                              for _ in range(self.rng.randint(2, 8))]
+                    game.send({"op": "drag", "on": "cover", "points": points})
+                    self.stroke_in_flight = True
+                    time.sleep(self.rng.uniform(0, 0.01))
+                    self.figures["in_stroke"] += 1
+                else:
+                    time.sleep(self.rng.uniform(0, 0.015))
+                    self.figures["after_reply"] += 1
+        finally:
+            game.kill()
+        self.figures["kills"] += 1
+        self.check_after_kill()
+
+    def run(self):
+        started = time.monotonic()
+        for n in range(self.args.kills):
+            try:
+                self.life(n)
+            except SoakFailure as e:
+                print("kill-soak: FAILED at kill %d: %s (data folder %s kept)" % (n + 1, e, self.dir))
+                return 1
+        f = self.figures
+        f["seconds"] = round(time.monotonic() - started, 1)
+        print("kill-soak: %(kills)d kills (%(in_stroke)d during a stroke, %(after_reply)d after a reply, "
+              "%(at_start)d during start-up), %(commands)d actions: %(strokes)d strokes, %(hints)d hint taps, "
+              "%(levels_solved)d levels solved, %(barriers)d pause barriers; newest preferences survived "
+              "%(newest_prefs_survived)d times; %(seconds)s s. Every check held." % f)
+        if not self.args.data_dir and not self.args.keep:
+            shutil.rmtree(self.dir, ignore_errors=True)
+        return 0
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description="Kill soak of the headless game.")
+    parser.add_argument("--kills", type=int, default=100)
+    parser.add_argument("--game", default=os.path.join(here, "..", "build", "scratchword"))
+    parser.add_argument("--assets", default=None, help="asset folder (default: the game's own)")
+    parser.add_argument("--data-dir", default=None, help="data folder (default: a fresh temporary one)")
+    parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--keep", action="store_true", help="keep the temporary data folder")
+    args = parser.parse_args()
+    if args.seed is None:
+        args.seed = random.randrange(1 << 30)
+    print("kill-soak: seed %d" % args.seed)
+    return Soak(args).run()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
