@@ -53,6 +53,24 @@ void GameScene::BuildBackground() {
 
     safeRoot_ = &root.AddChild("safeArea");
     safeRoot_->Stretch();
+    // Bands behind the top bar and the bottom edge: inside the safe area they are a quiet shade, and
+    // the layout stretches them out to the screen's edges, under a notch or a rounded corner.
+    topBand_ = &safeRoot_->AddChild("topBand");
+    topBand_->anchorMin = {0, 1};
+    topBand_->anchorMax = {1, 1};
+    topBand_->pivot = {0.5f, 1};
+    topBand_->SetOffsetMin({0, -114});
+    topBand_->SetOffsetMax({0, 0});
+    topBand_->AddImage().color = {0, 0, 0, 0.16f};
+    topBand_->Image()->raycastTarget = false;
+    bottomBand_ = &safeRoot_->AddChild("bottomBand");
+    bottomBand_->anchorMin = {0, 0};
+    bottomBand_->anchorMax = {1, 0};
+    bottomBand_->pivot = {0.5f, 0};
+    bottomBand_->SetOffsetMin({0, 0});
+    bottomBand_->SetOffsetMax({0, 24});
+    bottomBand_->AddImage().color = {0, 0, 0, 0.12f};
+    bottomBand_->Image()->raycastTarget = false;
 }
 
 void GameScene::BuildLevelScreen(Element& parent) {
@@ -186,7 +204,7 @@ void GameScene::BuildMenuScreen(Element& parent) {
     Element& mp = parent.AddChild("menuPanel");
     mp.Stretch();
     menuPanel = &mp;
-    Element& titleBox = Box(mp, "titleBox", {0.5f, 1}, {0, -150}, {640, 90});
+    Element& titleBox = Box(mp, "titleBox", {0.5f, 1}, {0, -162}, {640, 90});
     menuTitle_ = &Label(titleBox, "menuTitle", "", 64, kCard);
 
     scrollView_ = &Box(mp, "packScroll", {0, 0}, {0, 0}, {0, 0});

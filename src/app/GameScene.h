@@ -82,6 +82,8 @@ class GameScene {
     const Options& options_;
     Locale locale_;
     Element* safeRoot_ = nullptr;
+    Element* topBand_ = nullptr;
+    Element* bottomBand_ = nullptr;
 
     // Level screen parts.
     Element* answerPanel_ = nullptr;

@@ -55,6 +55,8 @@ void GameScene::WireComponents() {
     // Layout: the canvas follows the safe area; the level screen's rows follow its height.
     bounds_ = &engine_.Root().AddComponent<SetCanvasBounds>();
     bounds_->safePanelsAllSide = {safeRoot_};
+    bounds_->borderUpWithAllSidePanel = {topBand_};
+    bounds_->borderDownWithAllSidePanel = {bottomBand_};
     levelLayout_ = &levelPanel->AddComponent<LevelSetObjectsPosition>();
     levelLayout_->coinsPanel = coinsPanel_;
     levelLayout_->networkStatistic = networkPanel_;
