@@ -1,0 +1,77 @@
+# The browser build: the same engine and game sources as the desktop, with the web backend in place of
+# SDL and headless, and web versions of the parts that need curl, libspng or threads.
+# Output: build-web/site/ holds index.html, scratchword.js, scratchword.wasm, scratchword.data (every
+# asset but the level pictures) and assets/packs/<id>/ with the level pictures, fetched per pack.
+
+# Header-only libraries come from the host's include folder: the emscripten sysroot has none of them.
+find_path(SW_NLOHMANN_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_path(SW_STB_INCLUDE stb/stb_image.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(SW_WEB_INCLUDE ${CMAKE_BINARY_DIR}/web-include)
+file(COPY ${SW_NLOHMANN_INCLUDE}/nlohmann DESTINATION ${SW_WEB_INCLUDE})
+file(COPY ${SW_STB_INCLUDE}/stb/stb_image.h ${SW_STB_INCLUDE}/stb/stb_image_write.h DESTINATION ${SW_WEB_INCLUDE}/stb)
+add_library(sw_web_headers INTERFACE)
+target_include_directories(sw_web_headers SYSTEM INTERFACE ${SW_WEB_INCLUDE})
+
+# Emscripten's libc++ has only <experimental/coroutine>; Coroutine.h picks it.
+# WebCompat.h fills what its libc++ lacks (floating-point from_chars).
+set(SW_WEB_FLAGS -Wno-deprecated-experimental-coroutine "SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/WebCompat.h")
+
+set(SW_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/platform/web)
+file(GLOB SW_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
+# Replaced by web versions: curl (WebHttp), libspng (WebPng), the writer thread (WebSaveWriter).
+list(FILTER SW_PLATFORM_SOURCES EXCLUDE REGEX ".*/platform/(Http|Png|SaveWriter)\\.cpp$")
+list(FILTER SW_PLATFORM_SOURCES EXCLUDE REGEX ".*/platform/web/WebMain\\.cpp$")
+# The cover encoder's thread has a web version too; it is compiled into the game library below.
+list(FILTER SW_PLATFORM_SOURCES EXCLUDE REGEX ".*/platform/web/WebCoverEncoder\\.cpp$")
+add_library(sw_platform STATIC ${SW_PLATFORM_SOURCES})
+target_include_directories(sw_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(sw_platform PUBLIC sw_web_headers)
+target_compile_options(sw_platform PUBLIC ${SW_WEB_FLAGS})
+target_compile_definitions(sw_platform PUBLIC SW_HAVE_WEB=1)
+
+file(GLOB SW_GAME_SOURCES CONFIGURE_DEPENDS
+  state/*.cpp level/*.cpp scratch/*.cpp coins/*.cpp menu/*.cpp services/*.cpp)
+list(FILTER SW_GAME_SOURCES EXCLUDE REGEX ".*/scratch/CoverEncoder\\.cpp$")
+list(APPEND SW_GAME_SOURCES ${SW_WEB_DIR}/WebCoverEncoder.cpp)
+add_library(sw_game STATIC ${SW_GAME_SOURCES})
+target_link_libraries(sw_game PUBLIC sw_platform)
+
+file(GLOB SW_APP_SOURCES CONFIGURE_DEPENDS app/*.cpp)
+list(FILTER SW_APP_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
+add_library(sw_app STATIC ${SW_APP_SOURCES})
+target_link_libraries(sw_app PUBLIC sw_game)
+target_compile_definitions(sw_app PUBLIC SW_SOURCE_ASSETS="/assets")
+
+# ---- The site --------------------------------------------------------------------------------
+set(SW_SITE ${CMAKE_BINARY_DIR}/site)
+set(SW_STAGE ${CMAKE_BINARY_DIR}/web-stage)
+set(SW_WEB_PAGE ${CMAKE_SOURCE_DIR}/web)
+file(GLOB_RECURSE SW_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/* ${CMAKE_SOURCE_DIR}/config/settings.json)
+add_custom_command(
+  OUTPUT ${SW_STAGE}/stamp
+  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DSTAGE=${SW_STAGE} -DSITE=${SW_SITE}
+          -P ${SW_WEB_PAGE}/StageAssets.cmake
+  DEPENDS ${SW_ASSET_FILES} ${SW_WEB_PAGE}/StageAssets.cmake
+  COMMENT "Staging the web assets")
+add_custom_target(sw_web_assets DEPENDS ${SW_STAGE}/stamp)
+
+add_executable(scratchword ${SW_WEB_DIR}/WebMain.cpp)
+target_link_libraries(scratchword PRIVATE sw_app)
+add_dependencies(scratchword sw_web_assets)
+set_target_properties(scratchword PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SW_SITE} SUFFIX ".js")
+target_link_options(scratchword PRIVATE
+  "SHELL:-s ENVIRONMENT=web"
+  "SHELL:-s ALLOW_MEMORY_GROWTH=1"
+  "SHELL:-s INITIAL_MEMORY=64MB"
+  "SHELL:-s MIN_WEBGL_VERSION=1" "SHELL:-s MAX_WEBGL_VERSION=1"
+  "SHELL:-s EXPORTED_FUNCTIONS=_main,_sw_state,_sw_rect,_sw_pause,_malloc,_free"
+  "SHELL:-s EXPORTED_RUNTIME_METHODS=ccall,UTF8ToString"
+  "SHELL:-s EXIT_RUNTIME=0"
+  -lidbfs.js
+  "SHELL:--pre-js ${SW_WEB_PAGE}/pre.js"
+  "SHELL:--preload-file ${SW_STAGE}/root@/"
+  "SHELL:--use-preload-cache")
+set_property(TARGET scratchword APPEND PROPERTY LINK_DEPENDS ${SW_WEB_PAGE}/pre.js ${SW_STAGE}/stamp)
+add_custom_command(TARGET scratchword POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${SW_WEB_PAGE}/index.html ${SW_SITE}/index.html
+  COMMENT "Copying the page")

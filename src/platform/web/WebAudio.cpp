@@ -1,0 +1,90 @@
+#include "platform/web/WebAudio.h"
+
+#include <emscripten.h>
+
+#include <cmath>
+
+namespace sw {
+
+// Module.swAudio: the context (made on first use), the master gain, buffers by id and the sources
+// playing for each player.
+EM_JS(int, sw_audio_buffer, (const short* samples, int count, int rate), {
+    const A = Module.swAudio || (Module.swAudio = {buffers: [null], playing: {}, gainDb: 0});
+    if (!A.ctx) {
+        const Ctx = window.AudioContext || window.webkitAudioContext;
+        if (!Ctx) return 0;
+        A.ctx = new Ctx();
+        A.master = A.ctx.createGain();
+        A.master.gain.value = Math.pow(10, A.gainDb / 20);
+        A.master.connect(A.ctx.destination);
+    }
+    const buffer = A.ctx.createBuffer(1, Math.max(1, count), rate);
+    const data = buffer.getChannelData(0);
+    const pcm = HEAP16.subarray(samples >> 1, (samples >> 1) + count);
+    for (let i = 0; i < count; i++) data[i] = pcm[i] / 32768;
+    A.buffers.push(buffer);
+    return A.buffers.length - 1;
+});
+
+EM_JS(void, sw_audio_play, (int id, float volume, int player), {
+    const A = Module.swAudio;
+    if (!A || !A.ctx || A.ctx.state !== "running" || !A.buffers[id]) return;
+    const source = A.ctx.createBufferSource();
+    source.buffer = A.buffers[id];
+    const gain = A.ctx.createGain();
+    gain.gain.value = volume;
+    source.connect(gain);
+    gain.connect(A.master);
+    const list = A.playing[player] || (A.playing[player] = new Set());
+    list.add(source);
+    source.onended = () => list.delete(source);
+    source.start();
+});
+
+EM_JS(void, sw_audio_stop, (int player), {
+    const A = Module.swAudio;
+    if (!A || !A.playing[player]) return;
+    for (const source of A.playing[player]) { try { source.stop(); } catch (e) {} }
+    A.playing[player].clear();
+});
+
+EM_JS(void, sw_audio_master, (float db), {
+    const A = Module.swAudio || (Module.swAudio = {buffers: [null], playing: {}, gainDb: 0});
+    A.gainDb = db;
+    if (A.master) A.master.gain.value = db <= -80 ? 0 : Math.pow(10, db / 20);
+});
+
+WebAudio::WebAudio() = default;
+WebAudio::~WebAudio() = default;
+
+int WebAudio::BufferFor(const SoundClip& clip) {
+    if (!clip.data || clip.data->samples.empty()) return 0;
+    auto it = buffers_.find(clip.data.get());
+    if (it != buffers_.end()) return it->second.second;
+    const AudioData& d = *clip.data;
+    int id = sw_audio_buffer(d.samples.data(), static_cast<int>(d.samples.size()), d.sampleRate);
+    // A failed context is retried on the next play, so a clip is not remembered without a buffer.
+    if (id > 0) buffers_[clip.data.get()] = {clip.data, id};
+    return id;
+}
+
+void WebAudio::Play(const SoundClip& clip, float volume, int playerId) {
+    if (muted_.count(playerId)) return;
+    int id = BufferFor(clip);
+    if (id <= 0) return;
+    sw_audio_play(id, volume, playerId);
+    ++started_;
+}
+
+void WebAudio::SetMuted(int playerId, bool muted) {
+    if (muted) {
+        muted_.insert(playerId);
+        sw_audio_stop(playerId);
+    } else {
+        muted_.erase(playerId);
+    }
+}
+
+void WebAudio::SetMasterDb(float db) { sw_audio_master(db); }
+
+} // namespace sw

@@ -1,0 +1,37 @@
+#pragma once
+// Sound output through WebAudio: each clip's PCM becomes an AudioBuffer once, a play is a buffer
+// source through a per-play gain into the master gain. Mute per player stops what that player is
+// playing and silences its later plays. Browsers start audio only after a user gesture: the page
+// resumes the context on touchend and click (web/index.html), and plays before that are dropped.
+
+#include "platform/Sound.h"
+
+#include <map>
+#include <memory>
+#include <set>
+
+namespace sw {
+
+class WebAudio : public AudioOutput {
+  public:
+    WebAudio();
+    ~WebAudio() override;
+    WebAudio(const WebAudio&) = delete;
+    WebAudio& operator=(const WebAudio&) = delete;
+
+    void Play(const SoundClip& clip, float volume, int playerId) override;
+    void SetMuted(int playerId, bool muted) override;
+    void SetMasterDb(float db) override;
+
+    // Plays handed to WebAudio so far (tests and the page read it).
+    int PlaysStarted() const { return started_; }
+
+  private:
+    int BufferFor(const SoundClip& clip); // the page's buffer id, 0 without audio
+
+    std::map<const AudioData*, std::pair<std::shared_ptr<const AudioData>, int>> buffers_;
+    std::set<int> muted_;
+    int started_ = 0;
+};
+
+} // namespace sw

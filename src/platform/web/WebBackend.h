@@ -1,0 +1,71 @@
+#pragma once
+// The browser backend: the page's canvas with a WebGL 1 context, the viewport as the screen (CSS
+// pixels times the device pixel ratio, capped at 2 so that a 3x phone keeps 60 fps), the safe area
+// from CSS env(safe-area-inset-*), touch and mouse as the engine's one pointer, keys, WebAudio
+// sound, and web addresses opened in a new tab.
+//
+// The engine's screen is fixed when the game starts; a later resize scales the picture (CSS) and the
+// pointer mapping follows it.
+
+#include "platform/Backend.h"
+#include "platform/Input.h"
+#include "platform/web/WebAudio.h"
+#include "platform/web/WebGlRenderer.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace sw {
+
+class WebBackend : public Backend {
+  public:
+    static constexpr const char* kCanvas = "#canvas";
+    static constexpr float kMaxPixelRatio = 2;
+
+    // Sizes the canvas to the viewport and makes the WebGL context. Null with one line in error when
+    // the browser gives no WebGL.
+    static std::unique_ptr<WebBackend> Create(std::string& error);
+    ~WebBackend() override;
+    WebBackend(const WebBackend&) = delete;
+    WebBackend& operator=(const WebBackend&) = delete;
+
+    // The screen the engine is made with: the canvas's drawing buffer and the safe area in it.
+    const ScreenInfo& Screen() const { return screen_; }
+    // Starts delivering pointer input and keys to the engine (once it exists).
+    void Attach(Engine& engine);
+
+    // Typed text (UTF-8) or one of the named keys "Backspace", "Escape" (text empty).
+    std::function<void(const std::string& text, const std::string& key)> onKey;
+
+    AudioOutput* Audio() override { return &audio_; }
+    void Render(Engine& engine) override;
+    // Draws the frame again and writes the drawing buffer to a PNG in the browser's file system.
+    bool Screenshot(Engine& engine, const std::string& path, std::string& error) override;
+    // http and https addresses only, in a new tab without access back to the game.
+    bool OpenUrl(const std::string& url) override;
+
+    const WebGlRenderer& Renderer() const { return *renderer_; }
+    // CSS pixels per screen pixel (the inverse of the pixel ratio in use).
+    float CssPerPixel() const;
+    // The engine's screen pixel (from the bottom-left) for a point on the canvas in CSS pixels.
+    Vec2 CssToScreen(float x, float y) const;
+
+    // Called by the page's event handlers (static trampolines).
+    void Pointer(PointerPhase phase, float cssX, float cssY);
+    bool HandleTouch(int type, const void* event);
+
+  private:
+    WebBackend() = default;
+
+    ScreenInfo screen_;
+    int context_ = 0; // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
+    std::unique_ptr<WebGlRenderer> renderer_;
+    WebAudio audio_;
+    Engine* engine_ = nullptr;
+    bool pressed_ = false;            // the mouse button is down
+    std::optional<long> finger_;      // the touch that is the pointer, while one is down
+};
+
+} // namespace sw

@@ -1,0 +1,400 @@
+#include "platform/web/WebGlRenderer.h"
+
+#include "platform/Element.h"
+#include "platform/Engine.h"
+#include "platform/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace sw {
+
+namespace {
+
+constexpr std::uint64_t kKeepTextureFrames = 300; // an engine texture not drawn this long is released
+constexpr int kFloatsPerVertex = 14;              // pos 2, uv 2, colour 4, local 2, shape 4
+constexpr int kMaxQuads = 8192;                   // per draw call (16-bit indices)
+
+const char* kVertexShader = R"(
+attribute vec2 aPos;
+attribute vec2 aUv;
+attribute vec4 aColor;
+attribute vec2 aLocal;
+attribute vec4 aShape;
+uniform vec2 uScreen;
+varying vec2 vUv;
+varying vec4 vColor;
+varying vec2 vLocal;
+varying vec4 vShape;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vLocal = aLocal;
+  vShape = aShape;
+  gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// shape: half width, half height (pixels), corner radius (pixels), kind (0 plain, 1 rounded, 2 ellipse).
+const char* kFragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D uTexture;
+varying vec2 vUv;
+varying vec4 vColor;
+varying vec2 vLocal;
+varying vec4 vShape;
+void main() {
+  vec4 c = texture2D(uTexture, vUv) * vColor;
+  float cover = 1.0;
+  if (vShape.w > 1.5) {
+    vec2 ab = max(vShape.xy, vec2(0.5));
+    float f = length(vLocal / ab);
+    if (f > 0.5) {
+      float g = length(vLocal / (ab * ab)) / f;
+      cover = clamp(0.5 - (f - 1.0) / g, 0.0, 1.0);
+    }
+  } else if (vShape.w > 0.5) {
+    float r = vShape.z;
+    vec2 q = abs(vLocal) - (vShape.xy - vec2(r));
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    cover = clamp(0.5 - d, 0.0, 1.0);
+  }
+  gl_FragColor = vec4(c.rgb, c.a * cover);
+}
+)";
+
+GLuint Compile(GLenum kind, const char* source) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+float Lerpf(float a, float b, float t) { return a + (b - a) * t; }
+
+Color Mix(const Color& a, const Color& b, float t) {
+    return {Lerpf(a.r, b.r, t), Lerpf(a.g, b.g, t), Lerpf(a.b, b.b, t), Lerpf(a.a, b.a, t)};
+}
+
+bool Empty(const auto& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
+
+} // namespace
+
+WebGlRenderer::WebGlRenderer() {
+    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader), fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) return;
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    const char* names[] = {"aPos", "aUv", "aColor", "aLocal", "aShape"};
+    for (GLuint i = 0; i < 5; ++i) glBindAttribLocation(p, i, names[i]);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        glDeleteProgram(p);
+        return;
+    }
+    program_ = p;
+    uScreen_ = glGetUniformLocation(p, "uScreen");
+    uTexture_ = glGetUniformLocation(p, "uTexture");
+
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    std::vector<std::uint16_t> indices;
+    indices.reserve(kMaxQuads * 6);
+    for (int q = 0; q < kMaxQuads; ++q) {
+        const auto b = static_cast<std::uint16_t>(q * 4);
+        indices.insert(indices.end(), {b, static_cast<std::uint16_t>(b + 1), static_cast<std::uint16_t>(b + 2), b,
+                                       static_cast<std::uint16_t>(b + 2), static_cast<std::uint16_t>(b + 3)});
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+WebGlRenderer::~WebGlRenderer() {
+    for (auto& [key, e] : textures_)
+        if (e.texture) glDeleteTextures(1, &e.texture);
+    if (white_) glDeleteTextures(1, &white_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (program_) glDeleteProgram(program_);
+}
+
+void WebGlRenderer::Draw(Engine& engine, int outW, int outH) {
+    engine_ = &engine;
+    ++frame_;
+    stats_ = {};
+    outW_ = outW, outH_ = outH;
+    const ScreenInfo& screen = engine.Screen();
+    scaleX_ = screen.width > 0 ? static_cast<float>(outW) / static_cast<float>(screen.width) : 1;
+    scaleY_ = screen.height > 0 ? static_cast<float>(outH) / static_cast<float>(screen.height) : 1;
+    canvasToOutput_ = engine.CanvasScaleFactor() * (scaleX_ + scaleY_) * 0.5f;
+
+    glViewport(0, 0, outW, outH);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!program_) return;
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_);
+    glUniform2f(uScreen_, static_cast<float>(outW), static_cast<float>(outH));
+    glUniform1i(uTexture_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    const GLsizei stride = kFloatsPerVertex * sizeof(float);
+    const int sizes[5] = {2, 2, 4, 2, 4};
+    int offset = 0;
+    for (GLuint i = 0; i < 5; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(static_cast<std::intptr_t>(offset * sizeof(float))));
+        offset += sizes[i];
+    }
+
+    vertices_.clear();
+    batchTexture_ = 0;
+    Walk(engine.Root(), Box{0, 0, static_cast<float>(outW), static_cast<float>(outH)});
+    FlushBatch();
+    text_.EndFrame();
+    EvictTextures();
+}
+
+// ---- Building the quads ------------------------------------------------------------------------
+
+void WebGlRenderer::Walk(Element& e, Box clip) {
+    if (!e.ActiveSelf()) return;
+    const float sh = static_cast<float>(engine_->Screen().height);
+    Rect rr = e.RootRect();
+    Vec2 a = engine_->RootToScreen({rr.x, rr.y});
+    Vec2 b = engine_->RootToScreen({rr.XMax(), rr.YMax()});
+    Box dst{a.x * scaleX_, (sh - b.y) * scaleY_, b.x * scaleX_, (sh - a.y) * scaleY_};
+
+    if (const ImagePart* img = e.Image()) AddImage(e, *img, dst, clip);
+    if (const TextPart* t = e.Text()) AddText(e, *t, dst, clip);
+
+    if (e.clipChildren) {
+        clip = {std::max(clip.x0, std::round(dst.x0)), std::max(clip.y0, std::round(dst.y0)),
+                std::min(clip.x1, std::round(dst.x1)), std::min(clip.y1, std::round(dst.y1))};
+        if (Empty(clip)) return;
+    }
+    for (int i = 0; i < e.ChildCount(); ++i) Walk(e.Child(i), clip);
+}
+
+void WebGlRenderer::AddImage(Element& e, const ImagePart& img, Box dst, Box clip) {
+    float w = dst.x1 - dst.x0, h = dst.y1 - dst.y0;
+    if (w <= 0 || h <= 0) return;
+    const bool gradient = img.gradientTop.a > 0;
+    if (img.color.a <= 0 && !gradient) return;
+    Quad q{};
+    q.texture = white_;
+    q.u0 = 0, q.v0 = 1, q.u1 = 1, q.v1 = 0; // engine textures: row 0 is the bottom
+    q.bottom = img.color;
+    q.top = gradient && !img.sprite ? img.gradientTop : img.color;
+    q.shape = img.style == ImageStyle::Rounded ? Shape::Rounded
+              : img.style == ImageStyle::Circle ? Shape::Ellipse
+                                                 : Shape::Plain;
+    if (img.sprite) {
+        // A sprite whose picture failed to load (or is still loading) shows nothing in its place.
+        if (!img.sprite->texture) return;
+        TextureEntry* entry = Resolve(img.sprite->texture);
+        if (!entry) return;
+        q.texture = entry->texture;
+        if (img.preserveAspect && entry->width > 0 && entry->height > 0) {
+            float aspect = static_cast<float>(entry->width) / static_cast<float>(entry->height);
+            if (w / h > aspect) {
+                float nw = h * aspect;
+                dst.x0 += (w - nw) * 0.5f, dst.x1 = dst.x0 + nw;
+            } else {
+                float nh = w / aspect;
+                dst.y0 += (h - nh) * 0.5f, dst.y1 = dst.y0 + nh;
+            }
+        }
+        if (gradient && img.style != ImageStyle::Plain) q.top = img.gradientTop;
+    }
+    if (img.fillMethod != FillMethod::None) {
+        float fill = Clamp01(img.fillAmount);
+        if (fill <= 0) return;
+        if (img.fillMethod == FillMethod::Horizontal)
+            clip.x1 = std::min(clip.x1, std::round(dst.x0 + (dst.x1 - dst.x0) * fill));
+        else
+            clip.y0 = std::max(clip.y0, std::round(dst.y1 - (dst.y1 - dst.y0) * fill));
+    }
+    q.dst = dst;
+    q.clip = clip;
+    if (q.shape == Shape::Rounded) {
+        Vec2 s = e.RootScale();
+        q.radius = std::max(0.0f, img.cornerRadius) * canvasToOutput_ * std::min(std::fabs(s.x), std::fabs(s.y));
+        q.radius = std::min(q.radius, std::min(dst.x1 - dst.x0, dst.y1 - dst.y0) * 0.5f);
+    }
+    Emit(q);
+}
+
+void WebGlRenderer::AddText(Element& e, const TextPart& t, Box dst, Box clip) {
+    if (t.text.empty() || t.color.a <= 0 || t.fontSize <= 0) return;
+    Vec2 s = e.RootScale();
+    float scale = (std::fabs(s.x) + std::fabs(s.y)) * 0.5f;
+    float w = dst.x1 - dst.x0, h = dst.y1 - dst.y0;
+    if (scale <= 0.001f || w <= 0 || h <= 0) return;
+    // Rasterised at a scale rounded to quarters and stretched to the exact one, so a scale animation
+    // reuses a few cached blocks instead of rasterising every frame.
+    float raster = std::max(0.25f, std::round(scale * 4) / 4);
+    float stretch = scale / raster;
+
+    WebText::Request req;
+    req.text = t.text;
+    req.pixelSize = std::max(1, static_cast<int>(std::lround(t.fontSize * canvasToOutput_ * raster)));
+    req.boxWidth = std::max(1, static_cast<int>(std::floor(w / stretch)));
+    req.boxHeight = std::max(1, static_cast<int>(std::floor(h / stretch)));
+    req.bold = t.bold;
+    req.wrap = t.wrap;
+    req.shrinkToFit = t.shrinkToFit;
+    int column = static_cast<int>(t.align) % 3; // 0 left, 1 centre, 2 right
+    int row = static_cast<int>(t.align) / 3;    // 0 top, 1 middle, 2 bottom
+    req.align = column == 0 ? WebText::HAlign::Left : column == 2 ? WebText::HAlign::Right : WebText::HAlign::Center;
+    const WebText::Block& block = text_.Get(req);
+    if (!block.texture) return;
+    float bw = static_cast<float>(block.width) * stretch, bh = static_cast<float>(block.height) * stretch;
+    float x = column == 0 ? dst.x0 : column == 2 ? dst.x1 - bw : dst.x0 + (w - bw) * 0.5f;
+    float y = row == 0 ? dst.y0 : row == 2 ? dst.y1 - bh : dst.y0 + (h - bh) * 0.5f;
+    // Whole pixels at scale 1 keep glyph edges crisp.
+    if (stretch == 1.0f) x = std::round(x), y = std::round(y);
+    Quad q{};
+    q.dst = {x, y, x + bw, y + bh};
+    q.clip = clip;
+    q.texture = block.texture;
+    q.u0 = 0, q.v0 = 0, q.u1 = 1, q.v1 = 1; // text blocks: row 0 is the top
+    q.bottom = q.top = t.color;
+    q.shape = Shape::Plain;
+    Emit(q);
+}
+
+void WebGlRenderer::Emit(const Quad& q) {
+    Box b{std::max(q.dst.x0, q.clip.x0), std::max(q.dst.y0, q.clip.y0), std::min(q.dst.x1, q.clip.x1),
+          std::min(q.dst.y1, q.clip.y1)};
+    if (Empty(b)) return;
+    if (q.texture != batchTexture_ || vertices_.size() >= static_cast<size_t>(kMaxQuads) * 4 * kFloatsPerVertex) {
+        FlushBatch();
+        batchTexture_ = q.texture;
+    }
+    const float w = q.dst.x1 - q.dst.x0, h = q.dst.y1 - q.dst.y0;
+    const float cx = (q.dst.x0 + q.dst.x1) * 0.5f, cy = (q.dst.y0 + q.dst.y1) * 0.5f;
+    const float kind = static_cast<float>(static_cast<int>(q.shape));
+    auto vertex = [&](float x, float y) {
+        const float tx = (x - q.dst.x0) / w, ty = (y - q.dst.y0) / h;
+        const Color c = Mix(q.top, q.bottom, ty);
+        const float v[kFloatsPerVertex] = {x, y, Lerpf(q.u0, q.u1, tx), Lerpf(q.v0, q.v1, ty), c.r, c.g, c.b, c.a,
+                                           x - cx, y - cy, w * 0.5f, h * 0.5f, q.radius, kind};
+        vertices_.insert(vertices_.end(), v, v + kFloatsPerVertex);
+    };
+    vertex(b.x0, b.y0);
+    vertex(b.x1, b.y0);
+    vertex(b.x1, b.y1);
+    vertex(b.x0, b.y1);
+    ++stats_.quads;
+}
+
+void WebGlRenderer::FlushBatch() {
+    if (vertices_.empty()) return;
+    glBindTexture(GL_TEXTURE_2D, batchTexture_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)), vertices_.data(),
+                 GL_STREAM_DRAW);
+    const GLsizei quads = static_cast<GLsizei>(vertices_.size() / (4 * kFloatsPerVertex));
+    glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+    ++stats_.drawCalls;
+    vertices_.clear();
+}
+
+// ---- Textures -----------------------------------------------------------------------------------
+
+WebGlRenderer::TextureEntry* WebGlRenderer::Resolve(const std::shared_ptr<Texture>& texture) {
+    const Texture* key = texture.get();
+    auto it = textures_.find(key);
+    if (it != textures_.end() && it->second.owner.expired()) {
+        // The address now belongs to a new texture.
+        glDeleteTextures(1, &it->second.texture);
+        textures_.erase(it);
+        it = textures_.end();
+    }
+    if (it == textures_.end()) {
+        TextureEntry entry;
+        entry.owner = texture;
+        entry.width = texture->width();
+        entry.height = texture->height();
+        glGenTextures(1, &entry.texture);
+        glBindTexture(GL_TEXTURE_2D, entry.texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, entry.width, entry.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texture->Data());
+        texture->TakeUploadRect();
+        entry.version = texture->Version();
+        ++stats_.uploads;
+        it = textures_.emplace(key, entry).first;
+    } else if (it->second.version != texture->Version()) {
+        TextureEntry& entry = it->second;
+        entry.version = texture->Version();
+        DirtyRect d = texture->TakeUploadRect();
+        if (d.Empty()) d = {0, 0, entry.width, entry.height};
+        int x0 = std::clamp(d.x, 0, entry.width), y0 = std::clamp(d.y, 0, entry.height);
+        int x1 = std::clamp(d.x + d.w, 0, entry.width), y1 = std::clamp(d.y + d.h, 0, entry.height);
+        if (x1 > x0 && y1 > y0) Upload(entry, *texture, x0, y0, x1 - x0, y1 - y0);
+    }
+    it->second.lastUsed = frame_;
+    return &it->second;
+}
+
+void WebGlRenderer::Upload(TextureEntry& entry, const Texture& texture, int x, int y, int w, int h) {
+    // WebGL 1 has no row length for uploads: the rectangle's rows are packed first.
+    const size_t row = static_cast<size_t>(w) * 4;
+    staging_.resize(row * static_cast<size_t>(h));
+    for (int r = 0; r < h; ++r)
+        std::memcpy(staging_.data() + row * static_cast<size_t>(r),
+                    texture.Data() + (static_cast<size_t>(y + r) * static_cast<size_t>(entry.width) + static_cast<size_t>(x)) * 4,
+                    row);
+    glBindTexture(GL_TEXTURE_2D, entry.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());
+    ++stats_.uploads;
+}
+
+void WebGlRenderer::EvictTextures() {
+    if (frame_ % 60 != 0) return;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.owner.expired() || frame_ - it->second.lastUsed > kKeepTextureFrames) {
+            glDeleteTextures(1, &it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace sw

@@ -1,0 +1,172 @@
+// HttpClient for the browser build: each request is a fetch() started by the page; Poll moves the
+// outcomes of finished fetches into their requests, so, as on the desktop, nothing is called back
+// into game code and a dropped request is simply forgotten (its fetch is aborted).
+//
+// The browser has no blocking wait: Settle polls once and reports what is still in flight.
+#include "platform/Http.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace sw {
+
+// Fetches in flight by id; outcomes wait in Module.swHttp until taken.
+EM_JS(int, sw_http_start, (const char* url, const char* body), {
+    const table = Module.swHttp || (Module.swHttp = {next: 1, requests: {}});
+    const id = table.next++;
+    const entry = {done: false, status: 0, body: "", error: "", abort: new AbortController()};
+    table.requests[id] = entry;
+    const target = UTF8ToString(url);
+    fetch(target, {method: "POST", body: UTF8ToString(body), signal: entry.abort.signal,
+                   headers: {"Content-Type": "application/x-www-form-urlencoded"}})
+        .then((response) => response.text().then((text) => {
+            entry.status = response.status;
+            entry.body = text;
+            entry.done = true;
+        }))
+        .catch((e) => {
+            entry.error = "fetch failed for " + target + ": " + String(e && e.message || e).split(String.fromCharCode(10)).join(" ");
+            entry.done = true;
+        });
+    return id;
+});
+
+// 0 while running; 1 when done (status, body and error are then read once and the entry dropped).
+EM_JS(int, sw_http_done, (int id), {
+    const entry = Module.swHttp && Module.swHttp.requests[id];
+    return entry && entry.done ? 1 : 0;
+});
+EM_JS(int, sw_http_status, (int id), { return Module.swHttp.requests[id].status; });
+EM_JS(char*, sw_http_take, (int id, int part), {
+    const entry = Module.swHttp.requests[id];
+    const text = part == 0 ? entry.body : entry.error;
+    const size = lengthBytesUTF8(text) + 1;
+    const out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
+EM_JS(void, sw_http_forget, (int id, int abort), {
+    const table = Module.swHttp;
+    if (!table || !table.requests[id]) return;
+    if (abort && !table.requests[id].done) table.requests[id].abort.abort();
+    delete table.requests[id];
+});
+
+struct HttpMulti {
+    std::vector<HttpRequest*> running;
+
+    void Remove(HttpRequest& r, bool abort) {
+        running.erase(std::remove(running.begin(), running.end(), &r), running.end());
+        if (r.easy_) {
+            sw_http_forget(static_cast<int>(reinterpret_cast<std::intptr_t>(r.easy_)), abort ? 1 : 0);
+            r.easy_ = nullptr;
+        }
+    }
+};
+
+namespace {
+
+std::string Take(int id, int part) {
+    char* p = sw_http_take(id, part);
+    std::string s = p ? p : "";
+    std::free(p);
+    return s;
+}
+
+std::string Escape(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '*')
+            out += static_cast<char>(c);
+        else if (c == ' ')
+            out += '+';
+        else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string EncodeForm(const HttpForm& fields) {
+    std::string out;
+    for (const auto& [name, value] : fields) {
+        if (!out.empty()) out += '&';
+        out += Escape(name);
+        out += '=';
+        out += Escape(value);
+    }
+    return out;
+}
+
+HttpRequest::~HttpRequest() {
+    if (multi_) multi_->Remove(*this, true);
+}
+
+void HttpRequest::Finish(int) {
+    const int id = static_cast<int>(reinterpret_cast<std::intptr_t>(easy_));
+    status_ = sw_http_status(id);
+    if (status_ == 0) {
+        transportError_ = true;
+        error_ = Take(id, 1);
+        if (error_.empty()) error_ = "no reply from " + url_;
+    } else {
+        body_ = Take(id, 0);
+        if (status_ >= 400) error_ = "HTTP/1.1 " + std::to_string(status_) + " from " + url_;
+    }
+    done_ = true;
+    multi_->Remove(*this, false);
+}
+
+HttpClient::HttpClient() : multi_(std::make_shared<HttpMulti>()) {}
+
+HttpClient::~HttpClient() {
+    for (HttpRequest* r : std::vector<HttpRequest*>(multi_->running)) {
+        multi_->Remove(*r, true);
+        r->done_ = true;
+        r->transportError_ = true;
+        r->error_ = "HTTP client shut down";
+    }
+}
+
+HttpRequestPtr HttpClient::PostForm(const std::string& url, const HttpForm& fields) {
+    HttpRequestPtr r(new HttpRequest());
+    r->multi_ = multi_;
+    r->url_ = url;
+    r->form_ = EncodeForm(fields);
+    // curl's header list and error buffer have no use here.
+    r->headers_ = nullptr;
+    r->errorBuffer_[0] = '\0';
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+        r->done_ = true;
+        r->transportError_ = true;
+        r->error_ = "not an http or https address: " + url;
+        return r;
+    }
+    const int id = sw_http_start(r->url_.c_str(), r->form_.c_str());
+    r->easy_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
+    multi_->running.push_back(r.get());
+    return r;
+}
+
+void HttpClient::Poll() {
+    for (HttpRequest* r : std::vector<HttpRequest*>(multi_->running))
+        if (sw_http_done(static_cast<int>(reinterpret_cast<std::intptr_t>(r->easy_)))) r->Finish(0);
+}
+
+int HttpClient::Settle(double) {
+    Poll();
+    return InFlight();
+}
+
+int HttpClient::InFlight() const { return static_cast<int>(multi_->running.size()); }
+
+} // namespace sw

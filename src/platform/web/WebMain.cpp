@@ -1,0 +1,239 @@
+// scratchword in the browser: the same game as the desktop's, driven by requestAnimationFrame.
+//
+// The page (web/index.html) loads the module; pre.js has mounted the data folder on IndexedDB and
+// loaded it before main() runs. Level pictures are not in the preloaded package: when a level is
+// about to show a picture that is not here yet, its whole pack is fetched and the game waits (frames
+// are held, the last one stays on screen) until the pictures have arrived or failed.
+//
+// For browser tests the page exposes window.scratchword.state() (the automation snapshot) and
+// window.scratchword.rect(name) (an element's rectangle in CSS pixels), through sw_state / sw_rect.
+#include "app/Game.h"
+#include "app/GameScene.h"
+#include "app/KeyboardPlay.h"
+#include "app/Options.h"
+#include "level/LevelScript.h"
+#include "platform/FileSystem.h"
+#include "platform/web/WebBackend.h"
+#include "platform/web/WebStorage.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kAssets = "/assets";
+
+// The allowed options from the page's address (?lang=de&seed=3): only those that change nothing
+// beyond this player's own game.
+EM_JS(char*, sw_query_args, (), {
+    const allowed = ["lang", "date", "seed", "ads", "pack"];
+    const params = new URLSearchParams(window.location.search);
+    const out = [];
+    for (const name of allowed) if (params.has(name)) out.push("--" + name, params.get(name));
+    const text = out.join(String.fromCharCode(10));
+    const size = lengthBytesUTF8(text) + 1;
+    const p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+});
+
+EM_JS(char*, sw_origin, (), {
+    const text = window.location.origin + "/";
+    const size = lengthBytesUTF8(text) + 1;
+    const p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+});
+
+// Fetches pictures (paths relative to the asset folder, one per line) into the file system. A
+// picture that cannot be had is remembered as failed so that the game does not wait for it.
+EM_JS(void, sw_fetch_pictures, (const char* list), {
+    const P = Module.swPictures || (Module.swPictures = {failed: new Set()});
+    for (const path of UTF8ToString(list).split(String.fromCharCode(10))) {
+        if (!path) continue;
+        fetch("assets/" + path)
+            .then((r) => { if (!r.ok) throw new Error("HTTP " + r.status); return r.arrayBuffer(); })
+            .then((buffer) => {
+                const full = "/assets/" + path;
+                FS.mkdirTree(full.substring(0, full.lastIndexOf("/")));
+                FS.writeFile(full, new Uint8Array(buffer));
+            })
+            .catch((e) => { P.failed.add(path); console.warn("scratchword: picture " + path + ": " + e); });
+    }
+});
+EM_JS(int, sw_picture_failed, (const char* path), {
+    return Module.swPictures && Module.swPictures.failed.has(UTF8ToString(path)) ? 1 : 0;
+});
+
+EM_JS(void, sw_show_message, (const char* text), {
+    if (Module.swShowMessage) Module.swShowMessage(UTF8ToString(text));
+});
+EM_JS(void, sw_ready, (), { if (Module.swReady) Module.swReady(); });
+
+std::string TakeString(char* p) {
+    std::string s = p ? p : "";
+    std::free(p);
+    return s;
+}
+
+struct WebApp {
+    std::unique_ptr<sw::Game> game;
+    sw::WebBackend* backend = nullptr;
+    std::unique_ptr<sw::KeyboardPlay> keys;
+    sw::Assets catalogue; // the pack list, for fetching a pack's pictures together
+    std::set<std::string> requested; // packs' picture folders already asked for
+    sw::Element* picture = nullptr;  // the level screen's picture
+    double last = 0;
+    bool paused = false;
+    bool shown = false;
+    std::string state; // the last snapshot handed to the page
+};
+
+WebApp* app = nullptr;
+
+// True when the picture is here or cannot be had; otherwise starts fetching its pack.
+bool PictureReady(const sw::SpriteRef& sprite) {
+    if (!sprite || sprite->texture || sprite->name.empty()) return true;
+    const std::string& name = sprite->name;
+    if (sw::FileExists(sw::JoinPath(kAssets, name)) || sw_picture_failed(name.c_str())) return true;
+    for (const sw::PackInfo& pack : app->catalogue.Packs()) {
+        if (std::find(pack.picturePaths.begin(), pack.picturePaths.end(), name) == pack.picturePaths.end()) continue;
+        if (!app->requested.insert(pack.wordsPath).second) return false;
+        std::string list;
+        for (const std::string& p : pack.picturePaths) list += p + "\n";
+        sw_fetch_pictures(list.c_str());
+        return false;
+    }
+    return true; // not a level picture: nothing to wait for
+}
+
+// The level about to show a picture (and the next one, which the game decodes with it) waits for them.
+bool PicturesReady() {
+    if (!app->picture || !app->picture->Image()) return true;
+    const sw::SpriteRef& shown = app->picture->Image()->sprite;
+    if (!shown) return true;
+    bool ready = PictureReady(shown);
+    if (sw::LevelScript* level = app->game->Scene().Level()) {
+        const auto& images = level->images;
+        auto it = std::find(images.begin(), images.end(), shown);
+        if (it != images.end() && ++it != images.end()) ready = PictureReady(*it) && ready;
+    }
+    return ready;
+}
+
+void Tick(void*) {
+    const double now = emscripten_get_now();
+    // A long stall (a background tab, a debugger) counts as one tenth of a second, not a jump.
+    const float dt = static_cast<float>(std::min(0.1, std::max(0.0, (now - app->last) / 1000.0)));
+    app->last = now;
+    if (app->paused || !PicturesReady()) return;
+    app->game->Frame(dt);
+    if (!app->shown) {
+        app->shown = true;
+        sw_ready();
+    }
+}
+
+void SetPaused(bool paused) {
+    if (!app || app->paused == paused) return;
+    app->paused = paused;
+    app->game->GetEngine().Pause(paused);
+    // Whatever the pause flushed is copied to storage now: the page may not come back.
+    sw::WebStorage::RequestSync();
+    app->last = emscripten_get_now();
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    SetPaused(e->hidden != 0);
+    return EM_FALSE;
+}
+
+} // namespace
+
+extern "C" {
+
+// The automation snapshot as JSON text (valid until the next call).
+EMSCRIPTEN_KEEPALIVE const char* sw_state() {
+    if (!app) return "null";
+    app->state = app->game->Snapshot().dump();
+    return app->state.c_str();
+}
+
+// {"x","y","width","height"} of the named element in CSS pixels from the canvas's top-left, and
+// whether it is shown; null when no element has that name.
+EMSCRIPTEN_KEEPALIVE const char* sw_rect(const char* name) {
+    if (!app || !name) return "null";
+    sw::Engine& engine = app->game->GetEngine();
+    sw::Element* e = engine.Find(name);
+    if (!e) return "null";
+    const sw::Rect r = engine.ScreenRect(*e);
+    const float css = app->backend->CssPerPixel();
+    const float top = static_cast<float>(engine.Screen().height) - r.YMax();
+    std::ostringstream out;
+    out << "{\"x\":" << r.x * css << ",\"y\":" << top * css << ",\"width\":" << r.width * css
+        << ",\"height\":" << r.height * css << ",\"active\":" << (e->ActiveInHierarchy() ? "true" : "false") << "}";
+    app->state = out.str();
+    return app->state.c_str();
+}
+
+// The page going away or coming back (pagehide, tests): the same as the tab being hidden.
+EMSCRIPTEN_KEEPALIVE void sw_pause(int paused) { SetPaused(paused != 0); }
+
+} // extern "C"
+
+int main() {
+    std::vector<std::string> args{"scratchword"};
+    std::istringstream query(TakeString(sw_query_args()));
+    for (std::string line; std::getline(query, line);) args.push_back(line);
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::string error;
+    auto options = sw::ParseOptions(static_cast<int>(argv.size()), argv.data(), error);
+    if (!options) {
+        sw_show_message(("The address has a bad option: " + error).c_str());
+        return 1;
+    }
+    auto backend = sw::WebBackend::Create(error);
+    if (!backend) {
+        sw_show_message(("This browser cannot show the game: " + error).c_str());
+        return 1;
+    }
+    options->assetsDir = kAssets;
+    options->dataDir = sw::WebStorage::kDataDir;
+    options->settingsFile = "/config/settings.json";
+    // The page and the statistics come from one server.
+    options->statsUrl = TakeString(sw_origin());
+    options->screen = backend->Screen();
+    options->safeAreaGiven = true;
+    // The log goes to the browser console.
+    options->verbose = true;
+
+    app = new WebApp();
+    app->backend = backend.get();
+    if (!app->catalogue.Open(kAssets, error)) {
+        sw_show_message(("The game's files are damaged: " + error).c_str());
+        return 1;
+    }
+    sw::WebBackend* raw = backend.get();
+    app->game = sw::Game::Create(*options, std::move(backend), error);
+    if (!app->game) {
+        sw_show_message(("The game could not start: " + error).c_str());
+        return 1;
+    }
+    raw->Attach(app->game->GetEngine());
+    app->keys = std::make_unique<sw::KeyboardPlay>(app->game->Scene());
+    raw->onKey = [](const std::string& text, const std::string& key) {
+        if (!text.empty()) app->keys->OnText(text);
+        else if (key == "Backspace") app->keys->OnBackspace();
+        else if (key == "Escape") app->keys->OnEscape();
+    };
+    app->picture = app->game->GetEngine().Find("picture");
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+    app->last = emscripten_get_now();
+    emscripten_set_main_loop_arg(Tick, nullptr, 0, 0);
+    return 0;
+}

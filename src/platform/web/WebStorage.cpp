@@ -1,0 +1,16 @@
+#include "platform/web/WebStorage.h"
+
+#include <emscripten.h>
+
+namespace sw {
+
+// The scheduling lives in pre.js (Module.swSync), beside the mount, so that the page's
+// visibilitychange handler can use it too.
+EM_JS(void, sw_storage_request_sync, (), { if (Module.swSync) Module.swSync.request(); });
+EM_JS(int, sw_storage_syncs_done, (), { return Module.swSync ? Module.swSync.done : 0; });
+
+void WebStorage::RequestSync() { sw_storage_request_sync(); }
+
+int WebStorage::SyncsDone() { return sw_storage_syncs_done(); }
+
+} // namespace sw

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what the web build and its browser tests need on Debian 12: emscripten, the stb headers,
+# nlohmann-json, chromium, and (npm) acorn for emscripten's JS optimizer and playwright-core to drive
+# chromium. The npm packages go to tools/web/node_modules (not committed).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+need=()
+for pkg in emscripten libstb-dev nlohmann-json3-dev chromium nodejs npm cmake ninja-build; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${need[@]}"
+fi
+if [ ! -d tools/web/node_modules/acorn ] || [ ! -d tools/web/node_modules/playwright-core ]; then
+  (cd tools/web && npm install --no-audit --no-fund --loglevel=error)
+fi
