@@ -5,9 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 need=()
-for pkg in emscripten libstb-dev nlohmann-json3-dev chromium nodejs npm cmake ninja-build; do
+for pkg in emscripten libstb-dev nlohmann-json3-dev chromium cmake ninja-build; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
+# node and npm may come from elsewhere than Debian's packages; only missing commands are installed.
+command -v node >/dev/null 2>&1 || need+=(nodejs)
+command -v npm >/dev/null 2>&1 || need+=(npm)
 if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq

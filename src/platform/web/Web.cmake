@@ -71,7 +71,7 @@ target_link_options(scratchword PRIVATE
   "SHELL:--pre-js ${SW_WEB_PAGE}/pre.js"
   "SHELL:--preload-file ${SW_STAGE}/root@/"
   "SHELL:--use-preload-cache")
-set_property(TARGET scratchword APPEND PROPERTY LINK_DEPENDS ${SW_WEB_PAGE}/pre.js ${SW_STAGE}/stamp)
+set_property(TARGET scratchword APPEND PROPERTY LINK_DEPENDS ${SW_WEB_PAGE}/pre.js ${SW_WEB_PAGE}/index.html ${SW_STAGE}/stamp)
 add_custom_command(TARGET scratchword POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${SW_WEB_PAGE}/index.html ${SW_SITE}/index.html
   COMMENT "Copying the page")
