@@ -6,6 +6,9 @@ bash tools/install-deps.sh
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)"
+# The browser game: built with emscripten and played in headless Chromium by the web test.
+bash tools/web-build.sh
+export SW_WEB_TESTS=1
 pgdir=""
 if uri=$(bash tools/server-pg-setup.sh 2>/tmp/sw-pg-setup.log); then
   export SW_PG_URI="$uri"

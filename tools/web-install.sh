@@ -13,8 +13,10 @@ command -v node >/dev/null 2>&1 || need+=(nodejs)
 command -v npm >/dev/null 2>&1 || need+=(npm)
 if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}"
+  SUDO=""
+  [ "$(id -u)" = 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq "${need[@]}"
 fi
 if [ ! -d tools/web/node_modules/acorn ] || [ ! -d tools/web/node_modules/playwright-core ]; then
   (cd tools/web && npm install --no-audit --no-fund --loglevel=error)
