@@ -16,10 +16,11 @@
 #   - p99 of the valid mix under the goal;
 #   - memory flat: RSS (from /proc) at the end of the load within 25% + 8 MiB of the RSS
 #     after a 5 s warm-up;
+#   - slow clients are cut off (runs of 15 s or more, past the server's read timeout);
 #   - after a clean stop (SIGTERM) the stored report count is at least the acknowledged
 #     reports and exceeds them by no more than the reports that were in flight when wrk
 #     stopped (at most one per connection of the valid run).
-# Needs wrk, python3 and sqlite3.
+# Needs wrk and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-120}
@@ -185,7 +186,7 @@ rss_after=$(rss)
 
 kill -TERM "$server_pid"
 wait "$server_pid" || { echo "server-soak: the server did not stop cleanly" >&2; exit 1; }
-stored_db=$(sqlite3 "$work/stats.sqlite" "SELECT COALESCE(SUM(count),0) FROM level_stats;")
+stored_db=$(python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT COALESCE(SUM(count), 0) FROM level_stats").fetchone()[0])' "$work/stats.sqlite")
 
 # --- figures and checks -------------------------------------------------------------------------
 num() { grep -o "$1=[0-9]*" "$2" | head -n 1 | cut -d= -f2; }
@@ -210,6 +211,9 @@ echo "$errors" | grep -q 'connect=0 read=0 write=0 timeout=0 status=0' || fail "
 [ "$rss_end" -le $((rss_warm * 5 / 4 + 8192)) ] || fail "memory grew from ${rss_warm} to ${rss_end} KiB"
 [ "$stored_db" -ge "$acked" ] || fail "acknowledged reports lost: $acked acknowledged, $stored_db stored"
 [ "$stored_db" -le $((acked + conns)) ] || fail "more stored than sent: $acked acknowledged, $stored_db stored"
-grep -q 'slow_closed_by_server=[1-9]' "$work/clients.out" || fail "slow clients were never cut off"
+# The server cuts a request off after its read timeout (10 s), so only longer runs can see it.
+if [ "$seconds" -ge 15 ]; then
+  grep -q 'slow_closed_by_server=[1-9]' "$work/clients.out" || fail "slow clients were never cut off"
+fi
 [ "$status" -eq 0 ] && echo "server-soak: every check held"
 exit $status
