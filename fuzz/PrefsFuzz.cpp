@@ -1,5 +1,6 @@
-// prefs.txt reader: whatever the file holds, the store reads what it can, and
-// what it then writes reads back whole, with no line refused.
+// prefs.txt reader: whatever the file holds, the store reads what it can (a
+// damaged line costs only that line), and what it then writes reads back
+// whole, with no line refused.
 
 #include "FuzzCheck.h"
 #include "platform/Preferences.h"
@@ -32,5 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(again.GetString(key).empty());
         }
     }
+    // A damaged line costs only itself: a good line after it still loads.
+    sw::Preferences damaged;
+    damaged.FromText(text + "\ni\tzzcheck\t42\n");
+    FUZZ_CHECK(damaged.GetInt("zzcheck") == 42);
     return 0;
 }
