@@ -126,10 +126,7 @@ void PackParam::OpenPack() {
     SetText(levelScript->cardText, TextOf(packName));
     if (levelScript->packImage && levelScript->packImage->Image())
         levelScript->packImage->Image()->sprite = picture;
-    if (openLevel)
-        openLevel();
-    else
-        levelScript->OpenPack();
+    levelScript->OpenPack();
 }
 
 std::string PackParam::Name() const {

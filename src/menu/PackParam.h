@@ -37,9 +37,6 @@ class PackParam : public Component {
     std::vector<SpriteRef> packImages;  // one picture per level; its length is the level count
     LevelScript* levelScript = nullptr; // the level controller; looked up in the scene when null
     MainScript* mainScript = nullptr;   // the menu controller; looked up in the scene when null
-    // FIXME: remove once the scene stops setting it. When set, called in place of the level
-    // controller's OpenPack (the scene's stand-in from before the transitions existed).
-    std::function<void()> openLevel;
 
     static constexpr int lineMaxSize = 166; // width of the full progress bar, canvas units
 
