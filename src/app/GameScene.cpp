@@ -94,7 +94,7 @@ void GameScene::BuildLevelScreen(Element& parent) {
 
     // The picture card: as large as the room between the top bar and the ink bar allows.
     const float inkBarFromTop = 3 * h / 4 - 165; // where the layout component puts the ink bar
-    const float room = inkBarFromTop - 40 - 160;
+    const float room = inkBarFromTop - 62 - 160; // leaves the crowd panel room below the card
     const float side = std::clamp(room - 24, 320.0f, 610.0f);
     const float cardCentre = -(160 + room / 2);
     Element& card = Card(lp, "pictureCard", {0.5f, 1}, {0, cardCentre}, {side + 24, side + 24}, kCard, 34);
@@ -118,13 +118,6 @@ void GameScene::BuildLevelScreen(Element& parent) {
         c.anchoredPosition = {-300 + (i + 1) * 120.0f - 26, 0};
         indicators_.push_back(&c);
     }
-
-    // Crowd statistics, shown at the level end where the ink bar was.
-    networkPanel_ = &Card(lp, "networkPanel", {0.5f, 0.5f}, {0, 0}, {660, 118}, kCard, 26);
-    Element& crowd = Label(*networkPanel_, "crowdText", "", 28, kInk);
-    crowd.SetOffsetMin({20, 8});
-    crowd.SetOffsetMax({-20, -8});
-    networkPanel_->SetActive(false);
 
     // Answer row: a glow behind it, 16 slots and the clear control.
     answerGlow_ = &Card(lp, "answerGlow", {0.5f, 0.5f}, {0, 0}, {kRowWidth, 140}, kGold, 40);
@@ -156,6 +149,13 @@ void GameScene::BuildLevelScreen(Element& parent) {
     Label(clear, "clearLabel", "×", 54, kCard);
 
     // Letter grid and hint column sit in the bottom panel, which the banner lifts.
+    // Crowd statistics, shown at the level end where the ink bar was, above the answer row's glow.
+    networkPanel_ = &Card(lp, "networkPanel", {0.5f, 0.5f}, {0, 0}, {660, 92}, kCard, 24);
+    Element& crowd = Label(*networkPanel_, "crowdText", "", 26, kInk);
+    crowd.SetOffsetMin({18, 6});
+    crowd.SetOffsetMax({-18, -6});
+    networkPanel_->SetActive(false);
+
     // The banner lifts this panel's bottom edge; its top stays, and what it holds sits on its bottom.
     Element& down = Box(lp, "downPanel", {0, 0}, {0, 0}, {0, 0});
     down.anchorMax = {1, 0};
