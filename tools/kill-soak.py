@@ -465,6 +465,9 @@ def main():
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--keep", action="store_true", help="keep the temporary data folder")
     args = parser.parse_args()
+    if not os.access(args.game, os.X_OK):
+        print("kill-soak: no game at %s (build it, or name it with --game)" % args.game)
+        return 2
     if args.seed is None:
         args.seed = random.randrange(1 << 30)
     print("kill-soak: seed %d" % args.seed)
