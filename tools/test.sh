@@ -17,6 +17,15 @@ else
   echo "PostgreSQL could not be started; its tests will be skipped" >&2
 fi
 status=0
+# The whole suite again under AddressSanitizer + UBSan; LeakSanitizer (part of ASan) also checks every
+# game process the end-to-end tests start.
+cmake --preset asan
+cmake --build build-asan -j "$(nproc)"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -E '^web_browser_play$' || status=$?
+# Kill soak, short: 10 SIGKILLs of the headless game at random moments.
+python3 tools/kill-soak.py --kills 10 --game "$build/scratchword" || status=$?
+# Last, so the run ends with the main suite's summary line.
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
 [ -n "$pgdir" ] && bash tools/server-pg-setup.sh --stop "$pgdir" >/dev/null 2>&1 || true
 exit $status
