@@ -63,36 +63,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-std::string Escape(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '*')
-            out += static_cast<char>(c);
-        else if (c == ' ')
-            out += '+';
-        else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 } // namespace
-
-std::string EncodeForm(const HttpForm& fields) {
-    std::string out;
-    for (const auto& [name, value] : fields) {
-        if (!out.empty()) out += '&';
-        out += Escape(name);
-        out += '=';
-        out += Escape(value);
-    }
-    return out;
-}
 
 HttpRequest::~HttpRequest() {
     if (multi_) multi_->Remove(*this);
