@@ -1,5 +1,7 @@
 #include "StaticSite.h"
 
+#include "HexDigit.h"
+
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -34,17 +36,6 @@ std::string_view TypeOf(std::string_view path)
     return "application/octet-stream";
 }
 
-int Hex(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool DecodePath(std::string_view raw, std::string& out)
 {
     for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -54,8 +45,8 @@ bool DecodePath(std::string_view raw, std::string& out)
         }
         if (i + 2 >= raw.size())
             return false;
-        const int hi = Hex(raw[i + 1]);
-        const int lo = Hex(raw[i + 2]);
+        const int hi = HexDigit(raw[i + 1]);
+        const int lo = HexDigit(raw[i + 2]);
         if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
             return false;
         out += static_cast<char>(hi * 16 + lo);

@@ -1,5 +1,7 @@
 #include "StatsForm.h"
 
+#include "HexDigit.h"
+
 #include <array>
 #include <limits>
 #include <span>
@@ -14,17 +16,6 @@ struct FieldSpec {
 
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Form decoding: "+" is a space and %XX a byte. False on a broken escape.
 bool Decode(std::string_view raw, std::string& out)
 {
@@ -36,8 +27,8 @@ bool Decode(std::string_view raw, std::string& out)
         } else if (c == '%') {
             if (i + 2 >= raw.size())
                 return false;
-            const int hi = HexValue(raw[i + 1]);
-            const int lo = HexValue(raw[i + 2]);
+            const int hi = HexDigit(raw[i + 1]);
+            const int lo = HexDigit(raw[i + 2]);
             if (hi < 0 || lo < 0)
                 return false;
             out += static_cast<char>(hi * 16 + lo);

@@ -102,17 +102,6 @@ Laid LayoutWith(TTF_Font* font, const SdlText::Request& r) {
 
 } // namespace
 
-size_t SdlText::RequestHash::operator()(const Request& r) const {
-    size_t h = std::hash<std::string>()(r.text);
-    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-    mix(static_cast<size_t>(r.pixelSize));
-    mix(static_cast<size_t>(r.boxWidth));
-    mix(static_cast<size_t>(r.boxHeight));
-    mix(static_cast<size_t>(r.bold) | static_cast<size_t>(r.wrap) << 1 | static_cast<size_t>(r.shrinkToFit) << 2 |
-        static_cast<size_t>(r.align) << 3);
-    return h;
-}
-
 SdlText::SdlText(SDL_Renderer* renderer, std::string fontDir, std::string fallbackDir)
     : renderer_(renderer), fontDir_(std::move(fontDir)), fallbackDir_(std::move(fallbackDir)) {
     ttfInit_ = TTF_Init() == 0;

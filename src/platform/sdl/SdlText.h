@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <memory>
+#include "platform/TextRequest.h"
+
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,18 +31,8 @@ class SdlText {
     SdlText(const SdlText&) = delete;
     SdlText& operator=(const SdlText&) = delete;
 
-    enum class HAlign { Left, Center, Right };
-    struct Request {
-        std::string text;   // UTF-8; '\n' breaks the line
-        int pixelSize = 0;  // the font's em size in output pixels
-        int boxWidth = 0;   // pixels
-        int boxHeight = 0;  // pixels
-        bool bold = true;
-        bool wrap = true;
-        bool shrinkToFit = true;
-        HAlign align = HAlign::Center;
-        bool operator==(const Request&) const = default;
-    };
+    using HAlign = TextHAlign;
+    using Request = TextRequest;
     struct Block {
         SDL_Texture* texture = nullptr; // white on transparent; null for an empty text
         int width = 0, height = 0;      // pixels
@@ -67,9 +59,7 @@ class SdlText {
         Block block;
         std::uint64_t lastUsed = 0;
     };
-    struct RequestHash {
-        size_t operator()(const Request& r) const;
-    };
+    using RequestHash = TextRequestHash;
 
     TTF_Font* Font(bool bold, int pixelSize);
     const FontFile* File(bool bold);

@@ -90,17 +90,6 @@ EM_JS(int, sw_text_render, (const char* utf8, int size, int boxW, int boxH, int 
     return (w << 16) | h;
 });
 
-size_t WebText::RequestHash::operator()(const Request& r) const {
-    size_t h = std::hash<std::string>()(r.text);
-    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-    mix(static_cast<size_t>(r.pixelSize));
-    mix(static_cast<size_t>(r.boxWidth));
-    mix(static_cast<size_t>(r.boxHeight));
-    mix(static_cast<size_t>(r.bold) | static_cast<size_t>(r.wrap) << 1 | static_cast<size_t>(r.shrinkToFit) << 2 |
-        static_cast<size_t>(r.align) << 3);
-    return h;
-}
-
 WebText::~WebText() {
     for (auto& [key, entry] : cache_)
         if (entry.block.texture) glDeleteTextures(1, &entry.block.texture);

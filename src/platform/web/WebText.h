@@ -8,6 +8,8 @@
 #include <GLES2/gl2.h>
 
 #include <cstdint>
+#include "platform/TextRequest.h"
+
 #include <string>
 #include <unordered_map>
 
@@ -15,18 +17,8 @@ namespace sw {
 
 class WebText {
   public:
-    enum class HAlign { Left, Center, Right };
-    struct Request {
-        std::string text;   // UTF-8; '\n' breaks the line
-        int pixelSize = 0;  // em size in output pixels
-        int boxWidth = 0;   // pixels
-        int boxHeight = 0;  // pixels
-        bool bold = true;
-        bool wrap = true;
-        bool shrinkToFit = true;
-        HAlign align = HAlign::Center;
-        bool operator==(const Request&) const = default;
-    };
+    using HAlign = TextHAlign;
+    using Request = TextRequest;
     struct Block {
         GLuint texture = 0;        // 0 for an empty text
         int width = 0, height = 0; // pixels
@@ -47,9 +39,7 @@ class WebText {
         Block block;
         std::uint64_t lastUsed = 0;
     };
-    struct RequestHash {
-        size_t operator()(const Request& r) const;
-    };
+    using RequestHash = TextRequestHash;
     std::unordered_map<Request, Entry, RequestHash> cache_;
     std::uint64_t frame_ = 0;
     int rendered_ = 0;
