@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace sw::test {
 namespace {
@@ -70,9 +68,12 @@ TEST(Robustness, AKillDuringTheCoinFlightsKeepsTheRewardAndCountsTheLevelOnce) {
         json s = game.Send(json{{"op", "state"}});
         ASSERT_EQ(s["prefs"]["coins"], 36);
         EXPECT_NE(s["level"]["coinsText"], "36") << "the counter has not caught up yet";
-        // Simulated time runs far ahead of the wall clock here; give the background writer the few
-        // milliseconds it has in a real run, where the flights start half a second after the level end.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Simulated time runs far ahead of the wall clock here, and the writers are background threads;
+        // a pause waits until they are done (as a phone does when the app goes to the background), so the
+        // kill comes after a durable point while the coins are still in the air.
+        EXPECT_EQ(game.Send(json{{"op", "pause"}})["ok"], true);
+        EXPECT_EQ(game.Send(json{{"op", "resume"}})["ok"], true);
+        EXPECT_NE(game.Send(json{{"op", "state"}})["level"]["coinsText"], "36");
         game.Kill();
     }
     GameSession again(args);
