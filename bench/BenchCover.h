@@ -66,7 +66,8 @@ inline std::vector<float> SoftBrush(int side = kBrushSide) {
 
 inline double TotalAlpha(const Texture& t) {
     double sum = 0;
-    for (size_t i = 3; i < t.ByteSize(); i += 4) sum += t.Data()[i];
+    for (size_t i = 3; i < t.ByteSize(); i += 4)
+        sum += t.Data()[i];
     return sum / 255.0;
 }
 
@@ -86,7 +87,8 @@ inline void ScratchByAThird(Texture& cover, unsigned seed) {
             const int x0 = static_cast<int>(x) - kBrushSide / 2, y0 = static_cast<int>(y) - kBrushSide / 2;
             for (int by = 0; by < kBrushSide; ++by)
                 for (int bx = 0; bx < kBrushSide; ++bx)
-                    cover.ScaleAlpha(x0 + bx, y0 + by, 1.0f - brush[static_cast<size_t>(by) * kBrushSide + bx]);
+                    cover.ScaleAlpha(x0 + bx, y0 + by,
+                                     1.0f - brush[static_cast<size_t>(by) * kBrushSide + bx]);
         }
         if (pos(rng) < 0.2f) x = pos(rng) * cover.width(), y = pos(rng) * cover.height();
     }

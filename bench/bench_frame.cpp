@@ -80,7 +80,8 @@ struct LevelScreen {
 
         Label(Card(root, "menuButton", {0, 1}, {70, -70}, {110, 110}, glass, 30), "<", 60, {1, 1, 1, 1});
         Element& packBar = Card(root, "packBar", {0.5f, 1}, {0, -70}, {400, 100}, glass, 50);
-        Box(packBar, "packImage", {0, 0.5f}, {50, 0}, {84, 84}).AddImage().sprite = SpriteOf(Picture(), "pack");
+        Box(packBar, "packImage", {0, 0.5f}, {50, 0}, {84, 84}).AddImage().sprite =
+            SpriteOf(Picture(), "pack");
         Element& coins = Card(root, "coins", {1, 1}, {-160, -70}, {260, 100}, glass, 50);
         Box(coins, "coin", {0, 0.5f}, {50, 0}, {70, 70}).AddImage().style = ImageStyle::Circle;
         coins.Find("coin")->Image()->color = gold;
@@ -88,7 +89,8 @@ struct LevelScreen {
         Label(Box(root, "levelText", {0.5f, 1}, {0, -190}, {300, 60}), "1/10", 40, {0.8f, 0.8f, 0.9f, 1});
 
         Element& card = Card(root, "pictureCard", {0.5f, 1}, {0, -680}, {624, 624}, {1, 1, 1, 1}, 34);
-        Box(card, "picture", {0.5f, 0.5f}, {0, 0}, {600, 600}).AddImage().sprite = SpriteOf(Picture(), "picture");
+        Box(card, "picture", {0.5f, 0.5f}, {0, 0}, {600, 600}).AddImage().sprite =
+            SpriteOf(Picture(), "picture");
         cover = std::make_shared<Texture>(LoadCover());
         cover->Apply();
         Element& coverEl = Box(card, "cover", {0.5f, 0.5f}, {0, 0}, {300, 300});
@@ -103,16 +105,18 @@ struct LevelScreen {
             c.AddImage().style = ImageStyle::Circle;
             c.Image()->color = gold;
         }
-        for (int i = 0; i < 5; ++i) Card(root, "slot", {0.5f, 0.5f}, {-240.0f + 120 * i, -520}, {100, 100}, glass, 20);
+        for (int i = 0; i < 5; ++i)
+            Card(root, "slot", {0.5f, 0.5f}, {-240.0f + 120 * i, -520}, {100, 100}, glass, 20);
         const char* letters[] = {"G", "D", "J", "X", "O", "M", "A", "O", "Q", "C", "T", "E"};
         for (int i = 0; i < 12; ++i) {
-            Element& tile = Card(root, "letter", {0.5f, 0.5f}, {-300.0f + 100 * (i % 6), -660.0f - 110 * (i / 6)},
-                                 {96, 96}, {1, 1, 1, 1}, 22);
+            Element& tile =
+                Card(root, "letter", {0.5f, 0.5f}, {-300.0f + 100 * (i % 6), -660.0f - 110 * (i / 6)},
+                     {96, 96}, {1, 1, 1, 1}, 22);
             Label(tile, letters[i], 64, ink);
         }
         Label(Card(root, "hint1", {0.5f, 0.5f}, {320, -660}, {96, 96}, gold, 22), "A", 60, ink);
-        Label(Card(root, "hint2", {0.5f, 0.5f}, {320, -770}, {96, 96}, {0.45f, 0.30f, 0.85f, 1}, 22), "ABC", 36,
-              {1, 1, 1, 1});
+        Label(Card(root, "hint2", {0.5f, 0.5f}, {320, -770}, {96, 96}, {0.45f, 0.30f, 0.85f, 1}, 22), "ABC",
+              36, {1, 1, 1, 1});
         engine.CreateComponents();
         Frame(); // the first paint: uploads, text, the full screen
     }
@@ -130,10 +134,12 @@ struct LevelScreen {
         for (int i = 0; i < 20; ++i) {
             strokeX += dirX * 4;
             if (strokeX < 40 || strokeX > 472) dirX = -dirX, strokeY = strokeY > 420 ? 60 : strokeY + 48;
-            const int x0 = static_cast<int>(strokeX) - kBrushSide / 2, y0 = static_cast<int>(strokeY) - kBrushSide / 2;
+            const int x0 = static_cast<int>(strokeX) - kBrushSide / 2,
+                      y0 = static_cast<int>(strokeY) - kBrushSide / 2;
             for (int by = 0; by < kBrushSide; ++by)
                 for (int bx = 0; bx < kBrushSide; ++bx)
-                    cover->ScaleAlpha(x0 + bx, y0 + by, 1.0f - 0.35f * brush[static_cast<size_t>(by) * kBrushSide + bx]);
+                    cover->ScaleAlpha(x0 + bx, y0 + by,
+                                      1.0f - 0.35f * brush[static_cast<size_t>(by) * kBrushSide + bx]);
         }
         cover->Apply();
     }
@@ -152,7 +158,8 @@ template <class F> void Measure(benchmark::State& state, F frame) {
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         frame();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
@@ -167,7 +174,8 @@ void BM_FrameStroke(benchmark::State& state) {
         s.Dabs();
         s.Frame();
     });
-    state.counters["painted_px"] = s.offscreen.Renderer()->LastFrame().damage.w * s.offscreen.Renderer()->LastFrame().damage.h;
+    state.counters["painted_px"] =
+        s.offscreen.Renderer()->LastFrame().damage.w * s.offscreen.Renderer()->LastFrame().damage.h;
 }
 BENCHMARK(BM_FrameStroke)->Unit(benchmark::kMillisecond)->MinTime(2);
 

@@ -21,13 +21,15 @@ void BM_FrameWithHangingTransfers(benchmark::State& state) {
     sw::HeadlessBackend backend;
     sw::Engine engine(backend, sw::ScreenInfo{});
     auto& level = engine.Root().AddChild("level");
-    for (int i = 0; i < 50; ++i) level.AddChild("tile" + std::to_string(i)).AddImage();
+    for (int i = 0; i < 50; ++i)
+        level.AddChild("tile" + std::to_string(i)).AddImage();
     auto& network = level.AddComponent<sw::Network>();
     network.http = &http;
     network.baseUrl = server.Url();
     engine.CreateComponents();
     engine.RunFrame(1.0f / 60);
-    for (int i = 0; i < inFlight; ++i) network.LoadPercent(1, i + 1);
+    for (int i = 0; i < inFlight; ++i)
+        network.LoadPercent(1, i + 1);
     // Let every transfer connect and send its request, so the frames below see them waiting.
     server.WaitFor([&] {
         http.Poll();

@@ -37,11 +37,13 @@ std::vector<uint8_t> EncodeLibpng(const Texture& t, int level) {
     png_set_write_fn(png, &out, AppendToVector, nullptr);
     png_set_compression_level(png, level);
     png_set_IHDR(png, info, static_cast<png_uint_32>(t.width()), static_cast<png_uint_32>(t.height()), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_bytep> rows(static_cast<size_t>(t.height()));
     const size_t stride = static_cast<size_t>(t.width()) * 4;
     for (int y = 0; y < t.height(); ++y) // PNG rows run top-down
-        rows[static_cast<size_t>(y)] = const_cast<png_bytep>(t.Data() + stride * static_cast<size_t>(t.height() - 1 - y));
+        rows[static_cast<size_t>(y)] =
+            const_cast<png_bytep>(t.Data() + stride * static_cast<size_t>(t.height() - 1 - y));
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);

@@ -39,7 +39,8 @@ struct SaveSetup {
         altPng = EncodePng(t);
         ScratchByAThird(cover, 1000);
         text = WriteSaveJson(save);
-        folder = (std::filesystem::temp_directory_path() / ("sw-bench-save-" + std::to_string(::getpid()))).string();
+        folder = (std::filesystem::temp_directory_path() / ("sw-bench-save-" + std::to_string(::getpid())))
+                     .string();
         EnsureDirectory(folder);
     }
     ~SaveSetup() { std::filesystem::remove_all(folder); }
@@ -53,7 +54,10 @@ SaveSetup& Setup() {
 nlohmann::ordered_json ToJson(const std::vector<sheetsSave>& list) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const sheetsSave& e : list)
-        array.push_back({{"bytes", e.bytes}, {"hint1Count", e.hint1Count}, {"isHint2", e.isHint2}, {"language", e.language}});
+        array.push_back({{"bytes", e.bytes},
+                         {"hint1Count", e.hint1Count},
+                         {"isHint2", e.isHint2},
+                         {"language", e.language}});
     return array;
 }
 
@@ -74,7 +78,9 @@ void FromJson(const nlohmann::json& array, std::vector<sheetsSave>& out) {
     }
 }
 
-void ReportSize(benchmark::State& state, size_t bytes) { state.counters["json_MB"] = static_cast<double>(bytes) / 1e6; }
+void ReportSize(benchmark::State& state, size_t bytes) {
+    state.counters["json_MB"] = static_cast<double>(bytes) / 1e6;
+}
 
 void BM_WriteNlohmann(benchmark::State& state) {
     SaveSetup& s = Setup();

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rest.remove_prefix(nul + 1);
     }
     const char* names[] = {"packs.json", "words.txt", "alphabet.txt", "lang.json"};
-    for (size_t i = 0; i < 4; ++i) Put(names[i], i < parts.size() ? &parts[i] : nullptr);
+    for (size_t i = 0; i < 4; ++i)
+        Put(names[i], i < parts.size() ? &parts[i] : nullptr);
 
     sw::Assets assets;
     std::string error;
@@ -73,9 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const sw::PackInfo& pack : assets.Packs()) {
         FUZZ_CHECK(SafeRelative(pack.wordsPath));
         FUZZ_CHECK(SafeRelative(pack.imagePath));
-        for (const auto& pic : pack.picturePaths) FUZZ_CHECK(!pic.empty() && SafeRelative(pic));
+        for (const auto& pic : pack.picturePaths)
+            FUZZ_CHECK(!pic.empty() && SafeRelative(pic));
         (void)assets.Text(pack.wordsPath, log);
     }
-    for (const std::string& fault : sw::CheckContent(assets)) FUZZ_CHECK(!fault.empty());
+    for (const std::string& fault : sw::CheckContent(assets))
+        FUZZ_CHECK(!fault.empty());
     return 0;
 }

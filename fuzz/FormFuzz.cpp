@@ -25,7 +25,8 @@ std::optional<std::map<std::string, long long>> Reference(std::string_view body,
     size_t start = 0;
     while (true) {
         size_t amp = body.find('&', start);
-        std::string_view pair = body.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
+        std::string_view pair =
+            body.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
         size_t eq = pair.find('=');
         if (eq == std::string_view::npos) return std::nullopt;
         std::string name(pair.substr(0, eq));
@@ -45,12 +46,15 @@ std::optional<std::map<std::string, long long>> Reference(std::string_view body,
     return out;
 }
 
-bool Plain(std::string_view body) { return body.find_first_of("%+") == std::string_view::npos; }
+bool Plain(std::string_view body) {
+    return body.find_first_of("%+") == std::string_view::npos;
+}
 
 void CheckError(const std::string& error) {
     FUZZ_CHECK(!error.empty() && error.size() < 100);
     // Fixed texts only: the message names fields, never what the client sent.
-    for (char c : error) FUZZ_CHECK(c >= 0x20 && c < 0x7f);
+    for (char c : error)
+        FUZZ_CHECK(c >= 0x20 && c < 0x7f);
     // A handful of fixed texts, whatever the input: nothing of the client's can be in them.
     static std::set<std::string> seen;
     seen.insert(error);
@@ -69,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(fetch.value->pack >= 1 && fetch.value->level >= 1);
         if (Plain(body)) {
             FUZZ_CHECK(fetchRef);
-            FUZZ_CHECK(fetchRef->at("pack") == fetch.value->pack && fetchRef->at("level") == fetch.value->level);
+            FUZZ_CHECK(fetchRef->at("pack") == fetch.value->pack &&
+                       fetchRef->at("level") == fetch.value->level);
         }
     } else {
         CheckError(fetch.error);
@@ -84,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(report.value->percent >= 0 && report.value->percent <= 100);
         if (Plain(body)) {
             FUZZ_CHECK(reportRef);
-            FUZZ_CHECK(reportRef->at("pack") == report.value->pack && reportRef->at("level") == report.value->level &&
+            FUZZ_CHECK(reportRef->at("pack") == report.value->pack &&
+                       reportRef->at("level") == report.value->level &&
                        reportRef->at("percent") == report.value->percent);
         }
     } else {

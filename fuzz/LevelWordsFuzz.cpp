@@ -32,7 +32,8 @@ std::vector<std::string> Lines(std::string_view text) {
     size_t start = 0;
     for (;;) {
         size_t nl = text.find('\n', start);
-        out.emplace_back(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+        out.emplace_back(
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
         if (nl == std::string_view::npos) return out;
         start = nl + 1;
     }
@@ -175,35 +176,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(static_cast<int>(level.Letters().size()) == n);
     FUZZ_CHECK(level.PoolSize() >= n && level.PoolSize() <= sw::LevelScript::kMaxPool);
     // Every letter of the word is somewhere in the pool.
-    for (const std::string& letter : level.Letters()) FUZZ_CHECK(TileFor(level, letter) >= 0);
+    for (const std::string& letter : level.Letters())
+        FUZZ_CHECK(TileFor(level, letter) >= 0);
     CheckSlots(level);
 
     for (unsigned char t : taps.substr(0, 64)) {
         const int target = t >> 2;
         switch (t & 3) {
         case 0:
-            if (target < level.PoolSize() && level.ActiveLetters()[static_cast<size_t>(target)]) level.AddLetter(target);
+            if (target < level.PoolSize() && level.ActiveLetters()[static_cast<size_t>(target)])
+                level.AddLetter(target);
             break;
         case 1:
             if (target < level.AllLetters()) level.RemoveLetter(target);
             break;
-        case 2: level.RemoveAllLetters(); break;
-        default: scene.engine.RunFrame(kDt); break;
+        case 2:
+            level.RemoveAllLetters();
+            break;
+        default:
+            scene.engine.RunFrame(kDt);
+            break;
         }
         CheckSlots(level);
     }
 
     // Spelling the word solves the level, whatever the taps left in the slots.
-    for (int i = 0; i < 40 && !level.CanPress(); ++i) scene.engine.RunFrame(kDt);
+    for (int i = 0; i < 40 && !level.CanPress(); ++i)
+        scene.engine.RunFrame(kDt);
     if (level.Level() != levelIndex) return 0; // the taps already solved it
     level.RemoveAllLetters();
-    for (int i = 0; i < 40 && !level.CanPress(); ++i) scene.engine.RunFrame(kDt);
+    for (int i = 0; i < 40 && !level.CanPress(); ++i)
+        scene.engine.RunFrame(kDt);
     for (const std::string& letter : level.Letters()) {
         const int tile = TileFor(level, letter);
         FUZZ_CHECK(tile >= 0);
         level.AddLetter(tile);
     }
-    for (int i = 0; i < 16; ++i) scene.engine.RunFrame(kDt);
+    for (int i = 0; i < 16; ++i)
+        scene.engine.RunFrame(kDt);
     FUZZ_CHECK(level.Level() == levelIndex + 1);
     return 0;
 }

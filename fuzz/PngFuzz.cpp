@@ -17,7 +17,8 @@ constexpr int kCover = 512;
 sw::Texture Pristine() {
     sw::Texture t(kCover, kCover);
     uint8_t* p = t.MutableData();
-    for (size_t i = 0; i < t.ByteSize(); ++i) p[i] = static_cast<uint8_t>(i * 31 + 7);
+    for (size_t i = 0; i < t.ByteSize(); ++i)
+        p[i] = static_cast<uint8_t>(i * 31 + 7);
     return t;
 }
 } // namespace

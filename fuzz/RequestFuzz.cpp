@@ -53,7 +53,8 @@ const StaticSite* Site() {
 }
 
 bool Inside(std::string_view part, std::string_view whole) {
-    return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
+    return part.empty() ||
+           (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
 }
 
 void CheckAnswer(const HttpRequest& request, const StatsHandler::Outcome& outcome) {
@@ -62,13 +63,14 @@ void CheckAnswer(const HttpRequest& request, const StatsHandler::Outcome& outcom
         FUZZ_CHECK(path == "/pictures/set_params.php" && request.method == "POST");
         const auto again = StatsForm::ParseReport(request.body);
         FUZZ_CHECK(again.value && again.value->pack == outcome.report->pack &&
-                   again.value->level == outcome.report->level && again.value->percent == outcome.report->percent);
+                   again.value->level == outcome.report->level &&
+                   again.value->percent == outcome.report->percent);
         return;
     }
     const HttpResponse& r = outcome.response;
     FUZZ_CHECK(r.status >= 200 && r.status < 600);
-    if ((path == "/pictures/set_params.php" || path == "/pictures/get_params.php") && request.method == "POST" &&
-        request.target.find('?') == std::string_view::npos) {
+    if ((path == "/pictures/set_params.php" || path == "/pictures/get_params.php") &&
+        request.method == "POST" && request.target.find('?') == std::string_view::npos) {
         // A form that does not parse is a 400, never anything stored.
         const auto form = path == "/pictures/set_params.php" ? StatsForm::ParseReport(request.body).error
                                                              : StatsForm::ParseFetch(request.body).error;
@@ -110,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result.status == HttpRequestParser::Status::Incomplete) break;
         FUZZ_CHECK(result.consumed > 0 && result.consumed <= rest.size());
         const std::string_view used = rest.substr(0, result.consumed);
-        FUZZ_CHECK(Inside(request.method, used) && Inside(request.target, used) && Inside(request.body, used) &&
-                   Inside(request.contentType, used));
+        FUZZ_CHECK(Inside(request.method, used) && Inside(request.target, used) &&
+                   Inside(request.body, used) && Inside(request.contentType, used));
         FUZZ_CHECK(request.body.size() <= limits.maxBodyBytes);
         // The same bytes frame the same request; one byte fewer never frames one.
         HttpRequest same;

@@ -24,8 +24,7 @@ constexpr auto kSweepInterval = std::chrono::milliseconds(250);
 // more answers queued beyond this, and then no more of its input read.
 constexpr std::size_t kMaxQueuedOutput = 64 * 1024;
 
-std::string PeerName(const sockaddr_storage& addr)
-{
+std::string PeerName(const sockaddr_storage& addr) {
     char text[INET6_ADDRSTRLEN] = "?";
     if (addr.ss_family == AF_INET)
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(addr).sin_addr, text, sizeof text);
@@ -38,15 +37,11 @@ std::string PeerName(const sockaddr_storage& addr)
 
 EventLoop::EventLoop(int listenFd, const Settings& settings, std::unique_ptr<StatsReader> readerIn,
                      const StaticSite* site, ReportWriter& writer)
-    : settings(settings)
-    , listenFd(listenFd)
-    , reader(std::move(readerIn))
-    , handler(*reader, site)
-    , writer(writer)
-{
+    : settings(settings), listenFd(listenFd), reader(std::move(readerIn)), handler(*reader, site),
+      writer(writer) {
     epollFd = epoll_create1(EPOLL_CLOEXEC);
     wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = kWakeTag;
     epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &ev);
@@ -55,35 +50,30 @@ EventLoop::EventLoop(int listenFd, const Settings& settings, std::unique_ptr<Sta
     now = lastSweep = Clock::now();
 }
 
-EventLoop::~EventLoop()
-{
+EventLoop::~EventLoop() {
     for (auto& [id, conn] : connections)
         ::close(conn->fd);
-    if (listenFd >= 0)
-        ::close(listenFd);
+    if (listenFd >= 0) ::close(listenFd);
     ::close(wakeFd);
     ::close(epollFd);
 }
 
-void EventLoop::BeginShutdown()
-{
+void EventLoop::BeginShutdown() {
     shutdownRequested.store(true);
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
 }
 
-void EventLoop::CompleteReport(std::uint64_t connectionId, bool committed)
-{
+void EventLoop::CompleteReport(std::uint64_t connectionId, bool committed) {
     {
         std::lock_guard lock(completionMutex);
-        completions.push_back(Completion {connectionId, committed});
+        completions.push_back(Completion{connectionId, committed});
     }
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
 }
 
-void EventLoop::Run()
-{
+void EventLoop::Run() {
     epoll_event events[256];
     while (true) {
         const int n = epoll_wait(epollFd, events, 256, static_cast<int>(kSweepInterval.count()));
@@ -100,26 +90,22 @@ void EventLoop::Run()
                 HandleWake();
             } else {
                 const auto it = connections.find(tag);
-                if (it != connections.end())
-                    HandleEvent(*it->second, events[i].events);
+                if (it != connections.end()) HandleEvent(*it->second, events[i].events);
             }
         }
-        if (now - lastSweep >= kSweepInterval)
-            Sweep();
-        if (draining && (connections.empty() || now >= drainDeadline))
-            break;
+        if (now - lastSweep >= kSweepInterval) Sweep();
+        if (draining && (connections.empty() || now >= drainDeadline)) break;
     }
 }
 
-void EventLoop::AcceptAll()
-{
+void EventLoop::AcceptAll() {
     while (true) {
-        sockaddr_storage addr {};
+        sockaddr_storage addr{};
         socklen_t len = sizeof addr;
-        const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd =
+            accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
+            if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // Out of descriptors: stop listening until the next sweep
                 // rather than spin on a listener that stays readable.
@@ -143,7 +129,7 @@ void EventLoop::AcceptAll()
         conn->peer = PeerName(addr);
         conn->lastActivity = now;
         conn->interest = EPOLLIN | EPOLLRDHUP;
-        epoll_event ev {};
+        epoll_event ev{};
         ev.events = conn->interest;
         ev.data.u64 = conn->id;
         if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) {
@@ -155,13 +141,11 @@ void EventLoop::AcceptAll()
     }
 }
 
-void EventLoop::HandleWake()
-{
+void EventLoop::HandleWake() {
     std::uint64_t count;
     [[maybe_unused]] const ssize_t n = ::read(wakeFd, &count, sizeof count);
 
-    if (shutdownRequested.load() && !draining)
-        StartDrain();
+    if (shutdownRequested.load() && !draining) StartDrain();
 
     std::vector<Completion> done;
     {
@@ -170,8 +154,7 @@ void EventLoop::HandleWake()
     }
     for (const Completion& c : done) {
         const auto it = connections.find(c.connectionId);
-        if (it == connections.end())
-            continue;
+        if (it == connections.end()) continue;
         Connection& conn = *it->second;
         conn.awaitingCommit = false;
         Queue(conn, c.committed ? StatsHandler::ReportStored() : StatsHandler::ReportFailed(),
@@ -184,12 +167,9 @@ void EventLoop::HandleWake()
     }
 }
 
-void EventLoop::HandleEvent(Connection& conn, std::uint32_t events)
-{
-    if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
-        ReadInput(conn);
-    if (!conn.broken && !conn.lingering)
-        ProcessInput(conn);
+void EventLoop::HandleEvent(Connection& conn, std::uint32_t events) {
+    if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) ReadInput(conn);
+    if (!conn.broken && !conn.lingering) ProcessInput(conn);
     if (!conn.broken && OutputPending(conn)) {
         Flush(conn);
         // Replies drained: requests held back by the output cap may go on.
@@ -201,8 +181,7 @@ void EventLoop::HandleEvent(Connection& conn, std::uint32_t events)
     Settle(conn);
 }
 
-void EventLoop::ReadInput(Connection& conn)
-{
+void EventLoop::ReadInput(Connection& conn) {
     // Room for one whole request plus a pipelined one; more waits until
     // the first is answered.
     const std::size_t cap = 2 * (settings.limits.maxHeadBytes + settings.limits.maxBodyBytes);
@@ -218,8 +197,7 @@ void EventLoop::ReadInput(Connection& conn)
                     return;
                 }
             } else {
-                if (conn.in.empty())
-                    conn.requestStarted = now;
+                if (conn.in.empty()) conn.requestStarted = now;
                 conn.in.append(buffer, static_cast<std::size_t>(n));
             }
             if (static_cast<std::size_t>(n) < sizeof buffer)
@@ -230,16 +208,13 @@ void EventLoop::ReadInput(Connection& conn)
             conn.peerClosed = true;
             return;
         }
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            conn.broken = true;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) conn.broken = true;
         return;
     }
 }
 
-void EventLoop::ProcessInput(Connection& conn)
-{
+void EventLoop::ProcessInput(Connection& conn) {
     while (!conn.awaitingCommit && !conn.closeAfterWrite && !conn.broken && !draining && !conn.in.empty() &&
            conn.out.size() - conn.outSent < kMaxQueuedOutput) {
         HttpRequest request;
@@ -272,8 +247,9 @@ void EventLoop::ProcessInput(Connection& conn)
             writer.Submit(*outcome.report, [this, id](bool committed) { CompleteReport(id, committed); });
         } else {
             if (outcome.response.status >= 400)
-                ServerLog::Rejected(std::to_string(outcome.response.status) + " " + std::string(request.method) +
-                                    " " + std::string(request.target.substr(0, 200)) + " from " + conn.peer + ": " +
+                ServerLog::Rejected(std::to_string(outcome.response.status) + " " +
+                                    std::string(request.method) + " " +
+                                    std::string(request.target.substr(0, 200)) + " from " + conn.peer + ": " +
                                     outcome.response.body);
             Queue(conn, outcome.response, keepAlive);
         }
@@ -285,8 +261,7 @@ void EventLoop::ProcessInput(Connection& conn)
     }
 }
 
-void EventLoop::Queue(Connection& conn, const HttpResponse& response, bool keepAlive)
-{
+void EventLoop::Queue(Connection& conn, const HttpResponse& response, bool keepAlive) {
     if (!OutputPending(conn)) {
         conn.out.clear();
         conn.outSent = 0;
@@ -294,22 +269,19 @@ void EventLoop::Queue(Connection& conn, const HttpResponse& response, bool keepA
     }
     const bool keep = keepAlive && !draining;
     response.AppendTo(conn.out, keep);
-    if (!keep)
-        conn.closeAfterWrite = true;
+    if (!keep) conn.closeAfterWrite = true;
 }
 
-void EventLoop::Flush(Connection& conn)
-{
+void EventLoop::Flush(Connection& conn) {
     while (OutputPending(conn)) {
-        const ssize_t n = ::send(conn.fd, conn.out.data() + conn.outSent, conn.out.size() - conn.outSent, MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(conn.fd, conn.out.data() + conn.outSent, conn.out.size() - conn.outSent, MSG_NOSIGNAL);
         if (n > 0) {
             conn.outSent += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         conn.broken = true;
         return;
     }
@@ -318,12 +290,10 @@ void EventLoop::Flush(Connection& conn)
     else
         conn.out.clear();
     conn.outSent = 0;
-    if (conn.closeAfterWrite && !conn.lingering && !conn.awaitingCommit)
-        StartLinger(conn);
+    if (conn.closeAfterWrite && !conn.lingering && !conn.awaitingCommit) StartLinger(conn);
 }
 
-void EventLoop::StartLinger(Connection& conn)
-{
+void EventLoop::StartLinger(Connection& conn) {
     // Closing with unread input would reset the connection and could destroy
     // the error reply before the client reads it; so send FIN, then read and
     // drop what the client still sends, for a short while.
@@ -333,8 +303,7 @@ void EventLoop::StartLinger(Connection& conn)
     conn.in.clear();
 }
 
-void EventLoop::Settle(Connection& conn)
-{
+void EventLoop::Settle(Connection& conn) {
     if (conn.awaitingCommit) {
         // Nothing to read until the commit; a dead or half-closed peer would
         // only make a level-triggered epoll report it again and again.
@@ -342,7 +311,7 @@ void EventLoop::Settle(Connection& conn)
             epoll_ctl(epollFd, EPOLL_CTL_DEL, conn.fd, nullptr);
             conn.registered = false;
         } else if (conn.registered && conn.interest != 0) {
-            epoll_event ev {};
+            epoll_event ev{};
             ev.data.u64 = conn.id;
             epoll_ctl(epollFd, EPOLL_CTL_MOD, conn.fd, &ev);
             conn.interest = 0;
@@ -364,13 +333,12 @@ void EventLoop::Settle(Connection& conn)
 
     const std::size_t cap = 2 * (settings.limits.maxHeadBytes + settings.limits.maxBodyBytes);
     std::uint32_t interest = 0;
-    const bool wantRead = !conn.peerClosed && (conn.lingering || (!conn.closeAfterWrite && conn.in.size() < cap));
-    if (wantRead)
-        interest |= EPOLLIN | EPOLLRDHUP;
-    if (OutputPending(conn))
-        interest |= EPOLLOUT;
+    const bool wantRead =
+        !conn.peerClosed && (conn.lingering || (!conn.closeAfterWrite && conn.in.size() < cap));
+    if (wantRead) interest |= EPOLLIN | EPOLLRDHUP;
+    if (OutputPending(conn)) interest |= EPOLLOUT;
     if (!conn.registered) {
-        epoll_event ev {};
+        epoll_event ev{};
         ev.events = interest;
         ev.data.u64 = conn.id;
         if (epoll_ctl(epollFd, EPOLL_CTL_ADD, conn.fd, &ev) != 0) {
@@ -380,7 +348,7 @@ void EventLoop::Settle(Connection& conn)
         conn.registered = true;
         conn.interest = interest;
     } else if (interest != conn.interest) {
-        epoll_event ev {};
+        epoll_event ev{};
         ev.events = interest;
         ev.data.u64 = conn.id;
         epoll_ctl(epollFd, EPOLL_CTL_MOD, conn.fd, &ev);
@@ -388,19 +356,16 @@ void EventLoop::Settle(Connection& conn)
     }
 }
 
-void EventLoop::Close(Connection& conn)
-{
-    if (conn.registered)
-        epoll_ctl(epollFd, EPOLL_CTL_DEL, conn.fd, nullptr);
+void EventLoop::Close(Connection& conn) {
+    if (conn.registered) epoll_ctl(epollFd, EPOLL_CTL_DEL, conn.fd, nullptr);
     ::close(conn.fd);
     connections.erase(conn.id); // destroys conn
 }
 
-void EventLoop::Sweep()
-{
+void EventLoop::Sweep() {
     lastSweep = now;
     if (!listening && !draining) {
-        epoll_event ev {};
+        epoll_event ev{};
         ev.events = EPOLLIN;
         ev.data.u64 = kListenerTag;
         listening = epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &ev) == 0;
@@ -410,17 +375,13 @@ void EventLoop::Sweep()
     std::vector<Connection*> slow;
     for (auto& [id, connPtr] : connections) {
         Connection& conn = *connPtr;
-        if (conn.awaitingCommit)
-            continue;
+        if (conn.awaitingCommit) continue;
         if (conn.lingering) {
-            if (now - conn.lingerStarted > settings.lingerTimeout)
-                expired.push_back(&conn);
+            if (now - conn.lingerStarted > settings.lingerTimeout) expired.push_back(&conn);
         } else if (OutputPending(conn)) {
-            if (now - conn.writeStarted > settings.writeTimeout)
-                expired.push_back(&conn);
+            if (now - conn.writeStarted > settings.writeTimeout) expired.push_back(&conn);
         } else if (!conn.in.empty()) {
-            if (now - conn.requestStarted > settings.readTimeout)
-                slow.push_back(&conn);
+            if (now - conn.requestStarted > settings.readTimeout) slow.push_back(&conn);
         } else if (now - conn.lastActivity > settings.idleTimeout) {
             expired.push_back(&conn);
         }
@@ -435,12 +396,10 @@ void EventLoop::Sweep()
     }
 }
 
-void EventLoop::StartDrain()
-{
+void EventLoop::StartDrain() {
     draining = true;
     drainDeadline = now + settings.drainTimeout;
-    if (listening)
-        epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
+    if (listening) epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
     listening = false;
     ::close(listenFd);
     listenFd = -1;

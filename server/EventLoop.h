@@ -24,20 +24,20 @@ class StatsReader;
 // answered in order; while a report waits for its commit, that connection
 // reads nothing more.
 class EventLoop {
-public:
+  public:
     struct Settings {
         HttpRequestParser::Limits limits;
-        std::chrono::milliseconds readTimeout {10000};  // first byte of a request to its last
-        std::chrono::milliseconds writeTimeout {10000}; // a response must drain within this
-        std::chrono::milliseconds idleTimeout {60000};  // keep-alive with no request
-        std::chrono::milliseconds lingerTimeout {2000}; // after an error reply, to let the client read it
-        std::chrono::milliseconds drainTimeout {5000};  // at shutdown, for commits still in flight
-        std::size_t maxConnections = 10000;             // for this loop
+        std::chrono::milliseconds readTimeout{10000};  // first byte of a request to its last
+        std::chrono::milliseconds writeTimeout{10000}; // a response must drain within this
+        std::chrono::milliseconds idleTimeout{60000};  // keep-alive with no request
+        std::chrono::milliseconds lingerTimeout{2000}; // after an error reply, to let the client read it
+        std::chrono::milliseconds drainTimeout{5000};  // at shutdown, for commits still in flight
+        std::size_t maxConnections = 10000;            // for this loop
     };
 
     // Takes ownership of listenFd and reader.
-    EventLoop(int listenFd, const Settings& settings, std::unique_ptr<StatsReader> reader, const StaticSite* site,
-              ReportWriter& writer);
+    EventLoop(int listenFd, const Settings& settings, std::unique_ptr<StatsReader> reader,
+              const StaticSite* site, ReportWriter& writer);
     ~EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
@@ -52,7 +52,7 @@ public:
     // Thread-safe; called by the writer once a report's batch is decided.
     void CompleteReport(std::uint64_t connectionId, bool committed);
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     struct Connection {
@@ -114,7 +114,7 @@ private:
     bool draining = false;
     Clock::time_point drainDeadline;
 
-    std::atomic<bool> shutdownRequested {false};
+    std::atomic<bool> shutdownRequested{false};
     std::mutex completionMutex;
     std::vector<Completion> completions;
 };

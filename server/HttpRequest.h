@@ -9,5 +9,5 @@ struct HttpRequest {
     std::string_view target;      // origin form: path and optional "?query"
     std::string_view contentType; // empty when the header is absent
     std::string_view body;
-    bool keepAlive = true;        // whether the connection may carry another request
+    bool keepAlive = true; // whether the connection may carry another request
 };

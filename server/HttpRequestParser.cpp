@@ -7,41 +7,49 @@ namespace {
 using Result = HttpRequestParser::Result;
 using Status = HttpRequestParser::Status;
 
-Result Invalid(std::string_view why)
-{
+Result Invalid(std::string_view why) {
     Result r;
     r.status = Status::Invalid;
     r.error = why;
     return r;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool IEquals(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
+bool IEquals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
+        if (Lower(a[i]) != Lower(b[i])) return false;
     return true;
 }
 
-bool IsTokenChar(char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
+bool IsTokenChar(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
-    case '-': case '.': case '^': case '_': case '`': case '|': case '~':
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~':
         return true;
     default:
         return false;
     }
 }
 
-std::string_view TrimOws(std::string_view s)
-{
+std::string_view TrimOws(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
@@ -49,24 +57,18 @@ std::string_view TrimOws(std::string_view s)
     return s;
 }
 
-bool ParseRequestLine(std::string_view line, HttpRequest& request, bool& http11)
-{
+bool ParseRequestLine(std::string_view line, HttpRequest& request, bool& http11) {
     const std::size_t sp1 = line.find(' ');
-    if (sp1 == std::string_view::npos || sp1 == 0 || sp1 > 16)
-        return false;
+    if (sp1 == std::string_view::npos || sp1 == 0 || sp1 > 16) return false;
     const std::string_view method = line.substr(0, sp1);
     for (char c : method)
-        if (c < 'A' || c > 'Z')
-            return false;
+        if (c < 'A' || c > 'Z') return false;
     const std::size_t sp2 = line.find(' ', sp1 + 1);
-    if (sp2 == std::string_view::npos)
-        return false;
+    if (sp2 == std::string_view::npos) return false;
     const std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-    if (target.empty() || target.front() != '/' || target.size() > 2048)
-        return false;
+    if (target.empty() || target.front() != '/' || target.size() > 2048) return false;
     for (char c : target)
-        if (c <= 0x20 || c >= 0x7f)
-            return false;
+        if (c <= 0x20 || c >= 0x7f) return false;
     const std::string_view version = line.substr(sp2 + 1);
     if (version == "HTTP/1.1")
         http11 = true;
@@ -82,8 +84,7 @@ bool ParseRequestLine(std::string_view line, HttpRequest& request, bool& http11)
 } // namespace
 
 HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const Limits& limits,
-                                                   HttpRequest& request)
-{
+                                                   HttpRequest& request) {
     // Tolerate the stray CRLF some clients send after a body.
     std::size_t start = 0;
     while (data.size() - start >= 2 && data[start] == '\r' && data[start + 1] == '\n' && start < 8)
@@ -92,20 +93,17 @@ HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const 
 
     const std::size_t headEnd = rest.find("\r\n\r\n");
     if (headEnd == std::string_view::npos) {
-        if (rest.size() > limits.maxHeadBytes)
-            return Invalid("request head too large");
+        if (rest.size() > limits.maxHeadBytes) return Invalid("request head too large");
         return {};
     }
-    if (headEnd + 4 > limits.maxHeadBytes)
-        return Invalid("request head too large");
+    if (headEnd + 4 > limits.maxHeadBytes) return Invalid("request head too large");
 
     std::string_view head = rest.substr(0, headEnd);
-    request = HttpRequest {};
+    request = HttpRequest{};
 
     std::size_t lineEnd = head.find("\r\n");
     bool http11 = false;
-    if (!ParseRequestLine(head.substr(0, lineEnd), request, http11))
-        return Invalid("malformed request line");
+    if (!ParseRequestLine(head.substr(0, lineEnd), request, http11)) return Invalid("malformed request line");
 
     bool haveLength = false;
     std::uint64_t contentLength = 0;
@@ -119,36 +117,29 @@ HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const 
         head.remove_prefix(lineEnd + 2);
         lineEnd = head.find("\r\n");
         const std::string_view line = head.substr(0, lineEnd);
-        if (line.empty() || line.front() == ' ' || line.front() == '\t')
-            return Invalid("malformed header");
+        if (line.empty() || line.front() == ' ' || line.front() == '\t') return Invalid("malformed header");
         const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0)
-            return Invalid("malformed header");
+        if (colon == std::string_view::npos || colon == 0) return Invalid("malformed header");
         const std::string_view name = line.substr(0, colon);
         for (char c : name)
-            if (!IsTokenChar(c))
-                return Invalid("malformed header");
+            if (!IsTokenChar(c)) return Invalid("malformed header");
         const std::string_view value = TrimOws(line.substr(colon + 1));
         for (char c : value) {
             const auto u = static_cast<unsigned char>(c);
-            if ((u < 0x20 && u != '\t') || u == 0x7f)
-                return Invalid("malformed header");
+            if ((u < 0x20 && u != '\t') || u == 0x7f) return Invalid("malformed header");
         }
 
         if (IEquals(name, "content-length")) {
-            if (haveLength || value.empty() || value.size() > 18)
-                return Invalid("bad Content-Length");
+            if (haveLength || value.empty() || value.size() > 18) return Invalid("bad Content-Length");
             for (char c : value) {
-                if (c < '0' || c > '9')
-                    return Invalid("bad Content-Length");
+                if (c < '0' || c > '9') return Invalid("bad Content-Length");
                 contentLength = contentLength * 10 + static_cast<std::uint64_t>(c - '0');
             }
             haveLength = true;
         } else if (IEquals(name, "transfer-encoding")) {
             return Invalid("transfer codings are not accepted, send Content-Length");
         } else if (IEquals(name, "content-type")) {
-            if (haveType)
-                return Invalid("duplicate Content-Type");
+            if (haveType) return Invalid("duplicate Content-Type");
             haveType = true;
             request.contentType = value;
         } else if (IEquals(name, "host")) {
@@ -162,19 +153,16 @@ HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const 
                     connectionClose = true;
                 else if (IEquals(token, "keep-alive"))
                     connectionKeepAlive = true;
-                tokens = comma == std::string_view::npos ? std::string_view {} : tokens.substr(comma + 1);
+                tokens = comma == std::string_view::npos ? std::string_view{} : tokens.substr(comma + 1);
             }
         } else if (IEquals(name, "expect")) {
-            if (!IEquals(value, "100-continue"))
-                return Invalid("unsupported expectation");
+            if (!IEquals(value, "100-continue")) return Invalid("unsupported expectation");
             expectContinue = true;
         }
     }
 
-    if (hosts > 1 || (http11 && hosts == 0))
-        return Invalid("a single Host header is required");
-    if (contentLength > limits.maxBodyBytes)
-        return Invalid("request body too large");
+    if (hosts > 1 || (http11 && hosts == 0)) return Invalid("a single Host header is required");
+    if (contentLength > limits.maxBodyBytes) return Invalid("request body too large");
 
     request.keepAlive = http11 ? !connectionClose : (connectionKeepAlive && !connectionClose);
 

@@ -11,7 +11,7 @@
 // Invalid, and the caller answers 400 and closes, since the rest of the stream
 // can no longer be trusted. Stateless: call it again when more bytes arrive.
 class HttpRequestParser {
-public:
+  public:
     struct Limits {
         std::size_t maxHeadBytes = 8192; // request line and headers with their CRLFs
         std::size_t maxBodyBytes = 1024;

@@ -5,31 +5,38 @@
 
 namespace {
 
-std::string_view Reason(int status)
-{
+std::string_view Reason(int status) {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Unknown";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Unknown";
     }
 }
 
 // The Date header changes once a second; formatting it per response would
 // cost more than the rest of the headers together.
-std::string_view DateHeader()
-{
+std::string_view DateHeader() {
     thread_local time_t cachedSecond = -1;
     thread_local char cached[64];
     thread_local std::size_t cachedLength = 0;
     const time_t now = time(nullptr);
     if (now != cachedSecond) {
-        tm utc {};
+        tm utc{};
         gmtime_r(&now, &utc);
         cachedLength = strftime(cached, sizeof cached, "Date: %a, %d %b %Y %H:%M:%S GMT\r\n", &utc);
         cachedSecond = now;
@@ -39,16 +46,14 @@ std::string_view DateHeader()
 
 } // namespace
 
-HttpResponse HttpResponse::Json(int status, std::string body)
-{
+HttpResponse HttpResponse::Json(int status, std::string body) {
     HttpResponse r;
     r.status = status;
     r.body = std::move(body);
     return r;
 }
 
-HttpResponse HttpResponse::Error(int status, std::string_view message)
-{
+HttpResponse HttpResponse::Error(int status, std::string_view message) {
     std::string body = "{\"error\":\"";
     for (char c : message) {
         const auto u = static_cast<unsigned char>(c);
@@ -68,8 +73,7 @@ HttpResponse HttpResponse::Error(int status, std::string_view message)
     return Json(status, std::move(body));
 }
 
-void HttpResponse::AppendTo(std::string& out, bool keepAlive) const
-{
+void HttpResponse::AppendTo(std::string& out, bool keepAlive) const {
     char number[24];
     out += "HTTP/1.1 ";
     auto [end, ec] = std::to_chars(number, number + sizeof number, status);
@@ -85,9 +89,7 @@ void HttpResponse::AppendTo(std::string& out, bool keepAlive) const
     out.append(number, length.ptr);
     out += "\r\n";
     out += extraHeaders;
-    if (!keepAlive)
-        out += "Connection: close\r\n";
+    if (!keepAlive) out += "Connection: close\r\n";
     out += "\r\n";
-    if (!headOnly)
-        out += body;
+    if (!headOnly) out += body;
 }

@@ -1,32 +1,28 @@
 #include "LevelCache.h"
 
-std::uint64_t LevelCache::Key(std::int32_t pack, std::int32_t level)
-{
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pack)) << 32) | static_cast<std::uint32_t>(level);
+std::uint64_t LevelCache::Key(std::int32_t pack, std::int32_t level) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pack)) << 32) |
+           static_cast<std::uint32_t>(level);
 }
 
-LevelCache::Shard& LevelCache::ShardOf(std::uint64_t key)
-{
+LevelCache::Shard& LevelCache::ShardOf(std::uint64_t key) {
     // Mix the bits so that neighbouring levels of one pack spread over shards.
     return shards[(key * 0x9E3779B97F4A7C15ull) >> 58];
 }
 
-const LevelCache::Shard& LevelCache::ShardOf(std::uint64_t key) const
-{
+const LevelCache::Shard& LevelCache::ShardOf(std::uint64_t key) const {
     return shards[(key * 0x9E3779B97F4A7C15ull) >> 58];
 }
 
-LevelStats LevelCache::Get(std::int32_t pack, std::int32_t level) const
-{
+LevelStats LevelCache::Get(std::int32_t pack, std::int32_t level) const {
     const std::uint64_t key = Key(pack, level);
     const Shard& shard = ShardOf(key);
     std::lock_guard lock(shard.mutex);
     const auto it = shard.levels.find(key);
-    return it == shard.levels.end() ? LevelStats {} : it->second;
+    return it == shard.levels.end() ? LevelStats{} : it->second;
 }
 
-void LevelCache::Add(const LevelDelta& delta)
-{
+void LevelCache::Add(const LevelDelta& delta) {
     const std::uint64_t key = Key(delta.pack, delta.level);
     Shard& shard = ShardOf(key);
     std::lock_guard lock(shard.mutex);
@@ -35,8 +31,7 @@ void LevelCache::Add(const LevelDelta& delta)
     stats.sum += delta.sum;
 }
 
-void LevelCache::Add(std::span<const LevelDelta> deltas)
-{
+void LevelCache::Add(std::span<const LevelDelta> deltas) {
     for (const LevelDelta& delta : deltas)
         Add(delta);
 }

@@ -14,12 +14,12 @@
 // report and always sees an acknowledged one. Sharded so readers on many
 // threads rarely meet on one lock.
 class LevelCache {
-public:
+  public:
     LevelStats Get(std::int32_t pack, std::int32_t level) const;
     void Add(std::span<const LevelDelta> deltas);
     void Add(const LevelDelta& delta);
 
-private:
+  private:
     static constexpr std::size_t kShards = 64;
     struct Shard {
         mutable std::mutex mutex;

@@ -7,9 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-int ListenSocket::Open(const std::string& address, int port, std::string& error)
-{
-    sockaddr_storage addr {};
+int ListenSocket::Open(const std::string& address, int port, std::string& error) {
+    sockaddr_storage addr{};
     socklen_t len = 0;
     auto* v4 = reinterpret_cast<sockaddr_in*>(&addr);
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&addr);
@@ -49,13 +48,10 @@ int ListenSocket::Open(const std::string& address, int port, std::string& error)
     return fd;
 }
 
-int ListenSocket::BoundPort(int fd)
-{
-    sockaddr_storage addr {};
+int ListenSocket::BoundPort(int fd) {
+    sockaddr_storage addr{};
     socklen_t len = sizeof addr;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        return -1;
-    if (addr.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<sockaddr_in&>(addr).sin_port);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return -1;
+    if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in&>(addr).sin_port);
     return ntohs(reinterpret_cast<sockaddr_in6&>(addr).sin6_port);
 }

@@ -19,16 +19,14 @@ constexpr const char* kUpsertSql =
     " SELECT * FROM unnest($1::integer[], $2::integer[], $3::bigint[], $4::bigint[])"
     " ON CONFLICT (pack, level) DO UPDATE SET count = s.count + EXCLUDED.count, sum = s.sum + EXCLUDED.sum";
 
-std::string OneLine(const char* message)
-{
+std::string OneLine(const char* message) {
     std::string s = message ? message : "";
     while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
         s.pop_back();
     return s;
 }
 
-pg_conn* Connect(const std::string& uri, std::string& error)
-{
+pg_conn* Connect(const std::string& uri, std::string& error) {
     pg_conn* conn = PQconnectdb(uri.c_str());
     if (!conn) {
         error = "out of memory";
@@ -41,26 +39,23 @@ pg_conn* Connect(const std::string& uri, std::string& error)
     }
     // Notices ("relation already exists, skipping") are not errors; keep them
     // out of the log.
-    PQsetNoticeProcessor(conn, [](void*, const char*) { }, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     return conn;
 }
 
-bool Prepare(pg_conn* conn, const char* name, const char* sql, std::string& error)
-{
+bool Prepare(pg_conn* conn, const char* name, const char* sql, std::string& error) {
     PGresult* res = PQprepare(conn, name, sql, 0, nullptr);
     const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
-    if (!ok)
-        error = OneLine(PQerrorMessage(conn));
+    if (!ok) error = OneLine(PQerrorMessage(conn));
     PQclear(res);
     return ok;
 }
 
 // A dropped connection is re-opened before a statement is sent, never after,
 // so a statement is never sent twice.
-bool EnsureConnected(pg_conn* conn, const char* name, const char* sql)
-{
-    if (PQstatus(conn) == CONNECTION_OK)
-        return true;
+bool EnsureConnected(pg_conn* conn, const char* name, const char* sql) {
+    if (PQstatus(conn) == CONNECTION_OK) return true;
     PQreset(conn);
     if (PQstatus(conn) != CONNECTION_OK) {
         ServerLog::Error("postgresql: reconnect failed: " + OneLine(PQerrorMessage(conn)));
@@ -75,17 +70,15 @@ bool EnsureConnected(pg_conn* conn, const char* name, const char* sql)
 }
 
 class PostgresReader final : public StatsReader {
-public:
-    explicit PostgresReader(pg_conn* conn) : conn(conn) { }
+  public:
+    explicit PostgresReader(pg_conn* conn) : conn(conn) {}
     ~PostgresReader() override { PQfinish(conn); }
 
-    std::optional<LevelStats> Fetch(std::int32_t pack, std::int32_t level) override
-    {
+    std::optional<LevelStats> Fetch(std::int32_t pack, std::int32_t level) override {
         // A read is safe to repeat, so one retry covers a connection that
         // the database dropped while idle.
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!EnsureConnected(conn, "fetch", kSelectSql))
-                return std::nullopt;
+            if (!EnsureConnected(conn, "fetch", kSelectSql)) return std::nullopt;
             const std::string packText = std::to_string(pack);
             const std::string levelText = std::to_string(level);
             const char* values[2] = {packText.c_str(), levelText.c_str()};
@@ -109,20 +102,18 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     pg_conn* conn;
 };
 
-void AppendArray(std::string& out, std::int64_t value, bool first)
-{
+void AppendArray(std::string& out, std::int64_t value, bool first) {
     out += first ? '{' : ',';
     out += std::to_string(value);
 }
 
 } // namespace
 
-std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& uri, std::string& error)
-{
+std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& uri, std::string& error) {
     std::unique_ptr<PostgresStatsStore> store(new PostgresStatsStore());
     store->uri = uri;
     std::string why;
@@ -133,13 +124,12 @@ std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& 
     }
     // Several instances may start at once; the advisory lock keeps their
     // CREATE TABLE IF NOT EXISTS from racing on the catalogue.
-    PGresult* res = PQexec(store->writer,
-                           "BEGIN; SELECT pg_advisory_xact_lock(7354001);"
-                           " CREATE TABLE IF NOT EXISTS level_stats ("
-                           " pack integer NOT NULL, level integer NOT NULL,"
-                           " count bigint NOT NULL, sum bigint NOT NULL,"
-                           " PRIMARY KEY (pack, level));"
-                           " COMMIT;");
+    PGresult* res = PQexec(store->writer, "BEGIN; SELECT pg_advisory_xact_lock(7354001);"
+                                          " CREATE TABLE IF NOT EXISTS level_stats ("
+                                          " pack integer NOT NULL, level integer NOT NULL,"
+                                          " count bigint NOT NULL, sum bigint NOT NULL,"
+                                          " PRIMARY KEY (pack, level));"
+                                          " COMMIT;");
     const bool created = PQresultStatus(res) == PGRES_COMMAND_OK;
     PQclear(res);
     if (!created) {
@@ -153,16 +143,12 @@ std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& 
     return store;
 }
 
-PostgresStatsStore::~PostgresStatsStore()
-{
-    if (writer)
-        PQfinish(writer);
+PostgresStatsStore::~PostgresStatsStore() {
+    if (writer) PQfinish(writer);
 }
 
-bool PostgresStatsStore::CommitBatch(std::span<const LevelDelta> deltas)
-{
-    if (deltas.empty())
-        return true;
+bool PostgresStatsStore::CommitBatch(std::span<const LevelDelta> deltas) {
+    if (deltas.empty()) return true;
     std::string packs, levels, counts, sums;
     for (std::size_t i = 0; i < deltas.size(); ++i) {
         AppendArray(packs, deltas[i].pack, i == 0);
@@ -181,8 +167,7 @@ bool PostgresStatsStore::CommitBatch(std::span<const LevelDelta> deltas)
     // mid-statement leaves the outcome unknown, and the batch is reported as
     // failed rather than risk counting it twice.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!EnsureConnected(writer, "upsert", kUpsertSql))
-            return false;
+        if (!EnsureConnected(writer, "upsert", kUpsertSql)) return false;
         PGresult* res = PQexecPrepared(writer, "upsert", 4, values, nullptr, nullptr, 0);
         if (PQresultStatus(res) == PGRES_COMMAND_OK) {
             PQclear(res);
@@ -200,8 +185,7 @@ bool PostgresStatsStore::CommitBatch(std::span<const LevelDelta> deltas)
     return false;
 }
 
-std::unique_ptr<StatsReader> PostgresStatsStore::OpenReader()
-{
+std::unique_ptr<StatsReader> PostgresStatsStore::OpenReader() {
     std::string error;
     pg_conn* conn = Connect(uri, error);
     if (!conn) {
@@ -216,4 +200,6 @@ std::unique_ptr<StatsReader> PostgresStatsStore::OpenReader()
     return std::make_unique<PostgresReader>(conn);
 }
 
-std::string PostgresStatsStore::Describe() const { return "postgresql"; }
+std::string PostgresStatsStore::Describe() const {
+    return "postgresql";
+}

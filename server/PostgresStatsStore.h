@@ -12,7 +12,7 @@ struct pg_conn;
 // batch is one atomic upsert that adds to the counts, so instances never
 // overwrite each other's reports.
 class PostgresStatsStore final : public StatsStore {
-public:
+  public:
     static std::unique_ptr<PostgresStatsStore> Open(const std::string& uri, std::string& error);
     ~PostgresStatsStore() override;
 
@@ -20,9 +20,9 @@ public:
     std::unique_ptr<StatsReader> OpenReader() override;
     std::string Describe() const override;
 
-private:
+  private:
     PostgresStatsStore() = default;
 
-    std::string uri;     // may hold a password: never logged
+    std::string uri;           // may hold a password: never logged
     pg_conn* writer = nullptr; // the writer thread's connection
 };

@@ -2,40 +2,37 @@
 
 #include <algorithm>
 
-ReportWriter::ReportWriter(StatsStore& store) : store(store), thread([this] { Run(); }) { }
+ReportWriter::ReportWriter(StatsStore& store) : store(store), thread([this] { Run(); }) {}
 
-ReportWriter::~ReportWriter() { Stop(); }
+ReportWriter::~ReportWriter() {
+    Stop();
+}
 
-void ReportWriter::Submit(const StatsReport& report, Done done)
-{
+void ReportWriter::Submit(const StatsReport& report, Done done) {
     {
         std::lock_guard lock(mutex);
-        queue.push_back(Pending {report, std::move(done)});
+        queue.push_back(Pending{report, std::move(done)});
     }
     wake.notify_one();
 }
 
-void ReportWriter::Stop()
-{
+void ReportWriter::Stop() {
     {
         std::lock_guard lock(mutex);
         stopping = true;
     }
     wake.notify_one();
-    if (thread.joinable())
-        thread.join();
+    if (thread.joinable()) thread.join();
 }
 
-void ReportWriter::Run()
-{
+void ReportWriter::Run() {
     std::vector<Pending> batch;
     std::vector<LevelDelta> deltas;
     while (true) {
         {
             std::unique_lock lock(mutex);
             wake.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (queue.empty())
-                return; // stopping, and everything submitted is answered
+            if (queue.empty()) return; // stopping, and everything submitted is answered
             batch.swap(queue);
         }
 
@@ -44,13 +41,14 @@ void ReportWriter::Run()
         deltas.clear();
         deltas.reserve(batch.size());
         for (const Pending& p : batch)
-            deltas.push_back(LevelDelta {p.report.pack, p.report.level, 1, p.report.percent});
+            deltas.push_back(LevelDelta{p.report.pack, p.report.level, 1, p.report.percent});
         std::sort(deltas.begin(), deltas.end(), [](const LevelDelta& a, const LevelDelta& b) {
             return a.pack != b.pack ? a.pack < b.pack : a.level < b.level;
         });
         std::size_t out = 0;
         for (std::size_t i = 0; i < deltas.size(); ++i) {
-            if (out > 0 && deltas[out - 1].pack == deltas[i].pack && deltas[out - 1].level == deltas[i].level) {
+            if (out > 0 && deltas[out - 1].pack == deltas[i].pack &&
+                deltas[out - 1].level == deltas[i].level) {
                 deltas[out - 1].count += deltas[i].count;
                 deltas[out - 1].sum += deltas[i].sum;
             } else {

@@ -16,7 +16,7 @@
 // commit runs, the next batch gathers, so batches grow with load and the cost
 // of a commit is shared.
 class ReportWriter {
-public:
+  public:
     // Called on the writer thread with true once the report is committed, or
     // false when its batch could not be stored.
     using Done = std::function<void(bool committed)>;
@@ -27,7 +27,7 @@ public:
     void Submit(const StatsReport& report, Done done);
     void Stop();
 
-private:
+  private:
     struct Pending {
         StatsReport report;
         Done done;

@@ -20,9 +20,8 @@ namespace {
 
 // Each connection is a descriptor; the default soft limit (1024) would cap
 // the server long before memory does.
-void RaiseDescriptorLimit()
-{
-    rlimit limit {};
+void RaiseDescriptorLimit() {
+    rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
@@ -31,8 +30,7 @@ void RaiseDescriptorLimit()
 
 } // namespace
 
-int ServerApp::Run(const ServerOptions& options)
-{
+int ServerApp::Run(const ServerOptions& options) {
     // Signals are taken by sigwait() below only; every thread started from
     // here inherits the mask, so none is interrupted by them.
     sigset_t stopSignals;
@@ -79,8 +77,7 @@ int ServerApp::Run(const ServerOptions& options)
                 ::close(open);
             return 1;
         }
-        if (i == 0)
-            port = ListenSocket::BoundPort(fd);
+        if (i == 0) port = ListenSocket::BoundPort(fd);
         listeners.push_back(fd);
     }
 
@@ -102,14 +99,16 @@ int ServerApp::Run(const ServerOptions& options)
         ReportWriter writer(*store);
         std::vector<std::unique_ptr<EventLoop>> loops;
         for (int i = 0; i < threads; ++i)
-            loops.push_back(std::make_unique<EventLoop>(listeners[i], settings, std::move(readers[i]), site.get(), writer));
+            loops.push_back(std::make_unique<EventLoop>(listeners[i], settings, std::move(readers[i]),
+                                                        site.get(), writer));
         std::vector<std::thread> running;
         for (auto& loop : loops)
             running.emplace_back([&loop] { loop->Run(); });
 
         std::printf("scratchword-stats listening on %s%s%s:%d (%s, %d threads)\n",
                     options.bind.find(':') != std::string::npos ? "[" : "", options.bind.c_str(),
-                    options.bind.find(':') != std::string::npos ? "]" : "", port, store->Describe().c_str(), threads);
+                    options.bind.find(':') != std::string::npos ? "]" : "", port, store->Describe().c_str(),
+                    threads);
         std::fflush(stdout);
 
         int signal = 0;

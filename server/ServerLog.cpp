@@ -9,12 +9,11 @@ namespace {
 
 std::mutex logMutex;
 
-void WriteLine(std::string_view level, std::string_view what)
-{
+void WriteLine(std::string_view level, std::string_view what) {
     char stamp[32];
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm utc {};
+    tm utc{};
     gmtime_r(&now.tv_sec, &utc);
     strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
 
@@ -41,10 +40,11 @@ void WriteLine(std::string_view level, std::string_view what)
 
 } // namespace
 
-void ServerLog::Error(std::string_view what) { WriteLine("error", what); }
+void ServerLog::Error(std::string_view what) {
+    WriteLine("error", what);
+}
 
-void ServerLog::Rejected(std::string_view what)
-{
+void ServerLog::Rejected(std::string_view what) {
     static std::mutex budgetMutex;
     static time_t second = 0;
     static int linesThisSecond = 0;
@@ -67,9 +67,10 @@ void ServerLog::Rejected(std::string_view what)
         }
         ++linesThisSecond;
     }
-    if (dropped > 0)
-        WriteLine("error", std::to_string(dropped) + " more refused requests not logged");
+    if (dropped > 0) WriteLine("error", std::to_string(dropped) + " more refused requests not logged");
     WriteLine("error", what);
 }
 
-void ServerLog::Info(std::string_view what) { WriteLine("info", what); }
+void ServerLog::Info(std::string_view what) {
+    WriteLine("info", what);
+}

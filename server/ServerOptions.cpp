@@ -5,32 +5,26 @@
 
 namespace {
 
-bool ParseInt(std::string_view text, int min, int max, int& value)
-{
-    if (text.empty() || text.size() > 9)
-        return false;
+bool ParseInt(std::string_view text, int min, int max, int& value) {
+    if (text.empty() || text.size() > 9) return false;
     int v = 0;
     for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
         v = v * 10 + (c - '0');
     }
-    if (v < min || v > max)
-        return false;
+    if (v < min || v > max) return false;
     value = v;
     return true;
 }
 
 } // namespace
 
-const char* ServerOptions::Usage()
-{
+const char* ServerOptions::Usage() {
     return "usage: scratchword-stats [--bind ADDR] [--port N] [--db PATH|postgresql://URI] [--web DIR]"
            " [--threads N] [--read-timeout S] [--idle-timeout S] [--sync full|normal]";
 }
 
-std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::string& error)
-{
+std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::string& error) {
     ServerOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -65,29 +59,22 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
             return std::nullopt;
         };
         if (name == "--bind") {
-            if (value.empty())
-                return bad("empty address");
+            if (value.empty()) return bad("empty address");
             options.bind = value;
         } else if (name == "--port") {
-            if (!ParseInt(value, 0, 65535, options.port))
-                return bad("expected a port number 0..65535");
+            if (!ParseInt(value, 0, 65535, options.port)) return bad("expected a port number 0..65535");
         } else if (name == "--db") {
-            if (value.empty())
-                return bad("empty path");
+            if (value.empty()) return bad("empty path");
             options.db = value;
         } else if (name == "--web") {
-            if (value.empty())
-                return bad("empty folder");
+            if (value.empty()) return bad("empty folder");
             options.web = value;
         } else if (name == "--threads") {
-            if (!ParseInt(value, 1, 64, options.threads))
-                return bad("expected 1..64");
+            if (!ParseInt(value, 1, 64, options.threads)) return bad("expected 1..64");
         } else if (name == "--read-timeout") {
-            if (!ParseInt(value, 1, 3600, options.readTimeoutSeconds))
-                return bad("expected seconds 1..3600");
+            if (!ParseInt(value, 1, 3600, options.readTimeoutSeconds)) return bad("expected seconds 1..3600");
         } else if (name == "--sync") {
-            if (value != "full" && value != "normal")
-                return bad("expected full or normal");
+            if (value != "full" && value != "normal") return bad("expected full or normal");
             options.fsyncEachCommit = value == "full";
         } else if (name == "--idle-timeout") {
             if (!ParseInt(value, 1, 86400, options.idleTimeoutSeconds))

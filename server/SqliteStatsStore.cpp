@@ -10,19 +10,20 @@
 namespace {
 
 class CacheReader final : public StatsReader {
-public:
-    explicit CacheReader(const LevelCache& cache) : cache(cache) { }
-    std::optional<LevelStats> Fetch(std::int32_t pack, std::int32_t level) override { return cache.Get(pack, level); }
+  public:
+    explicit CacheReader(const LevelCache& cache) : cache(cache) {}
+    std::optional<LevelStats> Fetch(std::int32_t pack, std::int32_t level) override {
+        return cache.Get(pack, level);
+    }
 
-private:
+  private:
     const LevelCache& cache;
 };
 
 } // namespace
 
 std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path, bool fsyncEachCommit,
-                                                         std::string& error)
-{
+                                                         std::string& error) {
     std::unique_ptr<SqliteStatsStore> store(new SqliteStatsStore());
     store->path = path;
 
@@ -39,9 +40,11 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
         return nullptr;
     }
 
-    if (sqlite3_open_v2(path.c_str(), &store->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &store->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
-        error = "cannot open database " + path + ": " + (store->db ? sqlite3_errmsg(store->db) : "out of memory");
+        error =
+            "cannot open database " + path + ": " + (store->db ? sqlite3_errmsg(store->db) : "out of memory");
         return nullptr;
     }
     sqlite3_busy_timeout(store->db, 5000);
@@ -65,16 +68,16 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
     }
 
     sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(store->db, "SELECT pack, level, count, sum FROM level_stats", -1, &select, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(store->db, "SELECT pack, level, count, sum FROM level_stats", -1, &select,
+                           nullptr) != SQLITE_OK) {
         error = std::string("cannot read database: ") + sqlite3_errmsg(store->db);
         return nullptr;
     }
     int rc;
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-        store->cache.Add(LevelDelta {static_cast<std::int32_t>(sqlite3_column_int64(select, 0)),
-                                     static_cast<std::int32_t>(sqlite3_column_int64(select, 1)),
-                                     sqlite3_column_int64(select, 2), sqlite3_column_int64(select, 3)});
+        store->cache.Add(LevelDelta{static_cast<std::int32_t>(sqlite3_column_int64(select, 0)),
+                                    static_cast<std::int32_t>(sqlite3_column_int64(select, 1)),
+                                    sqlite3_column_int64(select, 2), sqlite3_column_int64(select, 3)});
     }
     sqlite3_finalize(select);
     if (rc != SQLITE_DONE) {
@@ -93,22 +96,17 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
     return store;
 }
 
-SqliteStatsStore::~SqliteStatsStore()
-{
+SqliteStatsStore::~SqliteStatsStore() {
     sqlite3_finalize(upsert);
-    if (db)
-        sqlite3_close(db);
-    if (lockFd >= 0)
-        ::close(lockFd);
+    if (db) sqlite3_close(db);
+    if (lockFd >= 0) ::close(lockFd);
 }
 
-bool SqliteStatsStore::Execute(const char* sql)
-{
+bool SqliteStatsStore::Execute(const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool SqliteStatsStore::CommitBatch(std::span<const LevelDelta> deltas)
-{
+bool SqliteStatsStore::CommitBatch(std::span<const LevelDelta> deltas) {
     if (!Execute("BEGIN IMMEDIATE")) {
         ServerLog::Error(std::string("sqlite: cannot begin: ") + sqlite3_errmsg(db));
         return false;
@@ -135,6 +133,10 @@ bool SqliteStatsStore::CommitBatch(std::span<const LevelDelta> deltas)
     return true;
 }
 
-std::unique_ptr<StatsReader> SqliteStatsStore::OpenReader() { return std::make_unique<CacheReader>(cache); }
+std::unique_ptr<StatsReader> SqliteStatsStore::OpenReader() {
+    return std::make_unique<CacheReader>(cache);
+}
 
-std::string SqliteStatsStore::Describe() const { return "sqlite " + path; }
+std::string SqliteStatsStore::Describe() const {
+    return "sqlite " + path;
+}

@@ -16,15 +16,16 @@ struct sqlite3_stmt;
 // second server can open it, which is what lets fetches be answered from
 // memory: the cache below is the only writer's own view and cannot go stale.
 class SqliteStatsStore final : public StatsStore {
-public:
-    static std::unique_ptr<SqliteStatsStore> Open(const std::string& path, bool fsyncEachCommit, std::string& error);
+  public:
+    static std::unique_ptr<SqliteStatsStore> Open(const std::string& path, bool fsyncEachCommit,
+                                                  std::string& error);
     ~SqliteStatsStore() override;
 
     bool CommitBatch(std::span<const LevelDelta> deltas) override;
     std::unique_ptr<StatsReader> OpenReader() override;
     std::string Describe() const override;
 
-private:
+  private:
     SqliteStatsStore() = default;
     bool Execute(const char* sql);
 

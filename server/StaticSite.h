@@ -10,13 +10,13 @@
 // can reach only regular files inside the folder: ".." and dot-names are
 // refused, and the resolved path (symlinks followed) must still lie inside.
 class StaticSite {
-public:
+  public:
     static std::unique_ptr<StaticSite> Open(const std::string& folder, std::string& error);
 
     HttpResponse Serve(std::string_view target, bool headOnly) const;
 
-private:
-    explicit StaticSite(std::string root) : root(std::move(root)) { }
+  private:
+    explicit StaticSite(std::string root) : root(std::move(root)) {}
 
     std::string root; // canonical, without a trailing slash
 };

@@ -23,9 +23,8 @@ struct StatsReport {
 // pack and level 1..2147483647, percent 0..100. Anything else is refused with
 // a fixed message that never echoes the client's bytes.
 class StatsForm {
-public:
-    template <typename T>
-    struct Parsed {
+  public:
+    template <typename T> struct Parsed {
         std::optional<T> value;
         std::string error; // set when value is empty
     };

@@ -18,13 +18,13 @@ class StaticSite;
 //   POST /pictures/set_params.php  pack, level, percent  -> {"ok":true} once stored
 //   GET/HEAD anything else         the web folder, when one is served
 class StatsHandler {
-public:
+  public:
     struct Outcome {
-        HttpResponse response;            // when report is empty
+        HttpResponse response;             // when report is empty
         std::optional<StatsReport> report; // to be committed, then answered
     };
 
-    StatsHandler(StatsReader& reader, const StaticSite* site) : reader(reader), site(site) { }
+    StatsHandler(StatsReader& reader, const StaticSite* site) : reader(reader), site(site) {}
 
     Outcome Handle(const HttpRequest& request);
 
@@ -33,7 +33,7 @@ public:
     // The fetch reply for given totals; the mean is written in its shortest exact form.
     static std::string FetchReply(const LevelStats& stats);
 
-private:
+  private:
     StatsReader& reader;
     const StaticSite* site;
 };

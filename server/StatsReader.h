@@ -8,7 +8,7 @@
 // Answers fetches. One reader per event-loop thread; a reader is used by one
 // thread only, so it may hold a database connection of its own.
 class StatsReader {
-public:
+  public:
     virtual ~StatsReader() = default;
     // The level's committed totals (zeros for a level nobody reported);
     // empty when the store cannot be reached (already logged).

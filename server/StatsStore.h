@@ -10,7 +10,7 @@
 // Where reports are kept: a SQLite file, or a PostgreSQL database shared by
 // any number of server instances.
 class StatsStore {
-public:
+  public:
     virtual ~StatsStore() = default;
 
     // Opens the store named by `db`: a "postgresql://" or "postgres://" URI, or

@@ -11,7 +11,6 @@
 #include <span>
 #include <unistd.h>
 
-
 namespace sw {
 
 namespace {
@@ -73,7 +72,9 @@ bool Assets::Open(const std::string& dir, std::string& error) {
     return true;
 }
 
-std::string Assets::Path(const std::string& relative) const { return JoinPath(dir_, relative); }
+std::string Assets::Path(const std::string& relative) const {
+    return JoinPath(dir_, relative);
+}
 
 std::string Assets::Text(const std::string& relative, Log& log) const {
     if (relative.empty()) return {};
@@ -129,8 +130,10 @@ ClipRef Assets::Sound(const std::string& name, Log& log) const {
     clip->name = name;
     std::string err;
     auto data = LoadWav(Path("sounds/" + name + ".wav"), err);
-    if (!data) log.Write("sound " + name + " not loaded: " + err);
-    else clip->data = std::make_shared<AudioData>(std::move(*data));
+    if (!data)
+        log.Write("sound " + name + " not loaded: " + err);
+    else
+        clip->data = std::make_shared<AudioData>(std::move(*data));
     return clip;
 }
 
@@ -140,7 +143,8 @@ std::string Assets::DefaultDir(const char* argv0) {
     char buf[4096];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     std::string exe = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string(argv0 ? argv0 : "");
-    std::string exeDir = exe.substr(0, exe.find_last_of('/') == std::string::npos ? 0 : exe.find_last_of('/'));
+    std::string exeDir =
+        exe.substr(0, exe.find_last_of('/') == std::string::npos ? 0 : exe.find_last_of('/'));
     for (const std::string& cand : {exeDir + "/assets", exeDir + "/../share/scratchword/assets"})
         if (FileExists(cand + "/packs.json")) return cand;
     return SW_SOURCE_ASSETS;

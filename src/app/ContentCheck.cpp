@@ -11,13 +11,36 @@ namespace sw {
 namespace {
 constexpr int kLanguages = 8;
 constexpr int kMaxWord = 16; // the pool and the answer row both hold 16
-const char* kLangFields[] = {"menuText", "packNames", "premiumPackNames", "settingsText", "settingsSoundsOn",
-                             "settingsSoundsOff", "settingsLanguage", "settingsRateApp", "settingsVkGroup",
-                             "language", "buycoinsText", "buycoinsDescriptionText", "continueText", "yesText",
-                             "noText", "hintText", "hintDescription1Text", "hintDescription2Text",
-                             "unlockDescription", "endPackText", "endPackDescription", "endPackBonus",
-                             "dailyBonusText", "dailyBonusDescription", "networkStat1", "networkStat2",
-                             "networkStat3", "networkStat4", "networkStat5", "networkStat6"};
+const char* kLangFields[] = {"menuText",
+                             "packNames",
+                             "premiumPackNames",
+                             "settingsText",
+                             "settingsSoundsOn",
+                             "settingsSoundsOff",
+                             "settingsLanguage",
+                             "settingsRateApp",
+                             "settingsVkGroup",
+                             "language",
+                             "buycoinsText",
+                             "buycoinsDescriptionText",
+                             "continueText",
+                             "yesText",
+                             "noText",
+                             "hintText",
+                             "hintDescription1Text",
+                             "hintDescription2Text",
+                             "unlockDescription",
+                             "endPackText",
+                             "endPackDescription",
+                             "endPackBonus",
+                             "dailyBonusText",
+                             "dailyBonusDescription",
+                             "networkStat1",
+                             "networkStat2",
+                             "networkStat3",
+                             "networkStat4",
+                             "networkStat5",
+                             "networkStat6"};
 
 std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> out;
@@ -61,7 +84,8 @@ std::vector<std::string> CheckContent(const Assets& assets) {
                 continue;
             }
             std::string line = Split(lines[static_cast<size_t>(g)], '/')[0];
-            for (const auto& entry : Split(line, ' ')) alphabet[static_cast<size_t>(g)].insert(entry);
+            for (const auto& entry : Split(line, ' '))
+                alphabet[static_cast<size_t>(g)].insert(entry);
         }
     }
     auto langText = ReadWholeFile(assets.Path("lang.json"));
@@ -80,7 +104,8 @@ std::vector<std::string> CheckContent(const Assets& assets) {
     std::vector<std::set<std::string>> seen(kLanguages);
     for (const PackInfo& p : assets.Packs()) {
         std::string where = "pack " + std::to_string(p.id);
-        if (!((p.id >= 1 && p.id <= 20) || (p.id >= 101 && p.id <= 110))) faults.push_back(where + ": id out of range");
+        if (!((p.id >= 1 && p.id <= 20) || (p.id >= 101 && p.id <= 110)))
+            faults.push_back(where + ": id out of range");
         if (!ids.insert(p.id).second) faults.push_back(where + ": id used twice");
         if (p.picturePaths.empty()) faults.push_back(where + ": no pictures");
         for (const auto& pic : p.picturePaths)
@@ -111,7 +136,8 @@ std::vector<std::string> CheckContent(const Assets& assets) {
                     faults.push_back(at + " language " + std::to_string(g) + ": empty or not UTF-8");
                     continue;
                 }
-                if (units > kMaxWord) faults.push_back(at + " language " + std::to_string(g) + ": " + w + " is longer than 16");
+                if (units > kMaxWord)
+                    faults.push_back(at + " language " + std::to_string(g) + ": " + w + " is longer than 16");
                 for (const auto& l : letters)
                     if (!alphabet[static_cast<size_t>(g)].count(l)) {
                         faults.push_back(at + " language " + std::to_string(g) + ": " + w + " has '" + l +

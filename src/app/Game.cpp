@@ -8,7 +8,8 @@
 
 namespace sw {
 
-std::unique_ptr<Game> Game::Create(const Options& options, std::unique_ptr<Backend> backend, std::string& error) {
+std::unique_ptr<Game> Game::Create(const Options& options, std::unique_ptr<Backend> backend,
+                                   std::string& error) {
     std::unique_ptr<Game> g(new Game());
     g->options_ = options;
     if (!EnsureDirectory(options.dataDir)) {
@@ -42,7 +43,9 @@ void Game::Frame(float dt) {
     engine_->RunFrame(dt);
 }
 
-int Game::Settle(double timeoutSeconds) { return scene_->Settle(timeoutSeconds); }
+int Game::Settle(double timeoutSeconds) {
+    return scene_->Settle(timeoutSeconds);
+}
 
 void Game::Quit() {
     if (quit_) return;
@@ -50,8 +53,12 @@ void Game::Quit() {
     engine_->Quit();
 }
 
-Vec2 Game::CoverToScreen(Vec2 cover) { return scene_->CoverToScreen(cover); }
+Vec2 Game::CoverToScreen(Vec2 cover) {
+    return scene_->CoverToScreen(cover);
+}
 
-nlohmann::json Game::Snapshot() { return scene_->Snapshot(); }
+nlohmann::json Game::Snapshot() {
+    return scene_->Snapshot();
+}
 
 } // namespace sw

@@ -18,7 +18,8 @@ class PreferencesFile;
 class Game {
   public:
     // Builds everything; nothing half-built escapes: on failure returns null with one line in error.
-    static std::unique_ptr<Game> Create(const Options& options, std::unique_ptr<Backend> backend, std::string& error);
+    static std::unique_ptr<Game> Create(const Options& options, std::unique_ptr<Backend> backend,
+                                        std::string& error);
     ~Game();
 
     Engine& GetEngine() { return *engine_; }

@@ -9,8 +9,8 @@ namespace sw {
 using namespace style;
 
 namespace {
-const char* kLanguageNames[8] = {"Русский", "English", "Español", "Português", "Bahasa Indonesia", "Français",
-                                 "Nederlands", "Italiano"};
+const char* kLanguageNames[8] = {"Русский",          "English",  "Español",    "Português",
+                                 "Bahasa Indonesia", "Français", "Nederlands", "Italiano"};
 
 Element& CloseButton(Element& card, const std::string& name) {
     Element& b = Button(card, name, {1, 1}, {-46, -46}, {72, 72}, {0.93f, 0.93f, 0.97f, 1}, "×", 48, kMuted);
@@ -24,7 +24,8 @@ Element& Title(Element& card, const std::string& name, float fromTop, float heig
 }
 
 Element& Paragraph(Element& card, const std::string& name, float fromTop, float height) {
-    Element& box = Box(card, name + "Box", {0.5f, 1}, {0, -fromTop - height / 2}, {card.sizeDelta.x - 70, height});
+    Element& box =
+        Box(card, name + "Box", {0.5f, 1}, {0, -fromTop - height / 2}, {card.sizeDelta.x - 70, height});
     return Label(box, name, "", 30, kMuted);
 }
 } // namespace
@@ -43,8 +44,8 @@ void GameScene::BuildPanels(Element& parent) {
         Button(*menuPanel, "settingsButton", {0, 1}, {64, -60}, {92, 92}, kTranslucent, "", 0, kCard);
     for (int i = 0; i < 3; ++i) {
         // Three bars: the usual settings icon, drawn rather than taken from the font.
-        Element& bar = Card(settingsButton, "settingsBar" + std::to_string(i), {0.5f, 0.5f}, {0, 16.0f - i * 16}, {44, 7},
-                            kCard, 3.5f);
+        Element& bar = Card(settingsButton, "settingsBar" + std::to_string(i), {0.5f, 0.5f},
+                            {0, 16.0f - i * 16}, {44, 7}, kCard, 3.5f);
         bar.Image()->raycastTarget = false;
     }
 
@@ -73,8 +74,8 @@ void GameScene::BuildPanels(Element& parent) {
     // Language menu: eight choices.
     languageMenu_ = &Dialog(parent, "languageMenu", {600, 900}, &card);
     for (int i = 0; i < 8; ++i) {
-        Element& b = Button(*card, "language:" + std::to_string(i), {0.5f, 1}, {0, -70 - i * 104.0f}, {500, 92},
-                            {0.93f, 0.93f, 0.97f, 1}, kLanguageNames[i], 32, kInk);
+        Element& b = Button(*card, "language:" + std::to_string(i), {0.5f, 1}, {0, -70 - i * 104.0f},
+                            {500, 92}, {0.93f, 0.93f, 0.97f, 1}, kLanguageNames[i], 32, kInk);
         Element& f = Box(b, "flag:" + std::to_string(i), {0, 0.5f}, {52, 0}, {56, 56});
         f.AddImage().raycastTarget = false;
         f.Image()->sprite = assets_.Picture("flags/" + std::to_string(i) + ".png", engine_.GetLog());
@@ -90,7 +91,8 @@ void GameScene::BuildPanels(Element& parent) {
     Element& watch = Button(*card, "watchVideo", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "+15", 40, kCard);
     (void)watch;
 
-    // Unlock dialog: body (child 0) -> name (0), description (1), group (2) -> lock (0), picture (1), count (2).
+    // Unlock dialog: body (child 0) -> name (0), description (1), group (2) -> lock (0), picture (1), count
+    // (2).
     unlockMenu_ = &Dialog(parent, "unlockMenu", {560, 640}, &card);
     Element& nameBox = Box(*card, "unlockName", {0.5f, 1}, {0, -70}, {400, 70});
     nameBox.AddText().fontSize = 42;

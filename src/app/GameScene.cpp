@@ -23,9 +23,6 @@ constexpr int kIndicators = 5;   // coin indicators on the ink bar
 constexpr float kRowWidth = 680; // answer row and letter grid
 } // namespace
 
-
-
-
 void GameScene::Build() {
     // The canvas follows the width on phones narrower than 9:16 and the height otherwise; the layout
     // component sets the same match when it is created, this only lets the builder know the height.
@@ -129,14 +126,16 @@ void GameScene::BuildLevelScreen(Element& parent) {
         Element& slot = Card(*answerPanel_, "slot:" + std::to_string(i), {0.5f, 0.5f}, {0, 0}, {70, 70},
                              {1, 1, 1, 0.18f}, 16);
         slot.AddButton();
-        Element& marker = Card(slot, "slotMarker:" + std::to_string(i), {0.5f, 0.5f}, {0, 0}, {0, 0}, kRed, 20);
+        Element& marker =
+            Card(slot, "slotMarker:" + std::to_string(i), {0.5f, 0.5f}, {0, 0}, {0, 0}, kRed, 20);
         marker.Stretch();
         marker.SetOffsetMin({-7, -7});
         marker.SetOffsetMax({7, 7});
         marker.Image()->raycastTarget = false;
         marker.SetActive(false);
         // White letters (green when hinted) on a deep tile.
-        Element& face = Card(slot, "slotFace:" + std::to_string(i), {0.5f, 0.5f}, {0, 0}, {0, 0}, kSlotFace, 16);
+        Element& face =
+            Card(slot, "slotFace:" + std::to_string(i), {0.5f, 0.5f}, {0, 0}, {0, 0}, kSlotFace, 16);
         face.Stretch();
         face.Image()->raycastTarget = false;
         auto& t = face.AddText();
@@ -169,7 +168,8 @@ void GameScene::BuildLevelScreen(Element& parent) {
     grid.align = GridAlign::MiddleCenter;
     grid.rowCount = 2; // half the pool in each row, next to the hint column
     for (int i = 0; i < kTiles; ++i) {
-        Element& tile = Card(*letterPanel_, "letter:" + std::to_string(i), {0, 1}, {0, 0}, {70, 70}, kCard, 18);
+        Element& tile =
+            Card(*letterPanel_, "letter:" + std::to_string(i), {0, 1}, {0, 0}, {70, 70}, kCard, 18);
         tile.AddButton();
         Element& l = Label(tile, "letterLabel:" + std::to_string(i), "", 46, kInk);
         (void)l;
@@ -194,7 +194,8 @@ void GameScene::BuildLevelScreen(Element& parent) {
 
     // After the reward: the button that goes on to the next level.
     nextPanel_ = &Box(down, "nextPanel", {0.5f, 0}, {0, 100}, {kRowWidth, 170});
-    Element& next = Button(*nextPanel_, "nextButton", {0.5f, 0.5f}, {0, 0}, {420, 110}, kGreen, "", 44, kCard);
+    Element& next =
+        Button(*nextPanel_, "nextButton", {0.5f, 0.5f}, {0, 0}, {420, 110}, kGreen, "", 44, kCard);
     labels_.continueLabels.push_back(&next.Child(0));
     nextPanel_->SetActive(false);
     lp.SetActive(false);
@@ -222,14 +223,16 @@ void GameScene::BuildMenuScreen(Element& parent) {
     grid.fitHeight = true;
 
     for (const PackInfo& p : assets_.Packs()) {
-        Element& tile = Card(*packGrid_, "pack:" + std::to_string(p.id), {0, 1}, {0, 0}, {200, 262}, kCard, 30);
+        Element& tile =
+            Card(*packGrid_, "pack:" + std::to_string(p.id), {0, 1}, {0, 0}, {200, 262}, kCard, 30);
         tile.AddButton();
-        Element& img = Box(tile, "packTileImage", {0.5f, 1}, {0, -78}, {132, 132});    // child 0
+        Element& img = Box(tile, "packTileImage", {0.5f, 1}, {0, -78}, {132, 132}); // child 0
         img.AddImage().raycastTarget = false;
         img.Image()->sprite = assets_.Picture(p.imagePath, engine_.GetLog());
         img.Image()->preserveAspect = true;
         // The progress panel is the bar's track; its child 0 is the fill, child 1 the percentage.
-        Element& progress = Card(tile, "progressPanel", {0.5f, 0}, {0, 52}, {166, 12}, {0.88f, 0.88f, 0.93f, 1}, 6);
+        Element& progress =
+            Card(tile, "progressPanel", {0.5f, 0}, {0, 52}, {166, 12}, {0.88f, 0.88f, 0.93f, 1}, 6);
         progress.Image()->raycastTarget = false;
         Element& fill = Card(progress, "progressFill", {0, 0.5f}, {0, 0}, {0, 12}, kGreen, 6);
         fill.pivot = {0, 0.5f};
@@ -237,11 +240,11 @@ void GameScene::BuildMenuScreen(Element& parent) {
         Element& pct = Box(progress, "progressText", {0.5f, 0.5f}, {0, -26}, {166, 30});
         pct.AddText().fontSize = 24;
         pct.Text()->color = kMuted;
-        Element& lock = Box(tile, "lockPanel", {0.5f, 0}, {0, 36}, {166, 40});           // child 2
+        Element& lock = Box(tile, "lockPanel", {0.5f, 0}, {0, 36}, {166, 40}); // child 2
         Padlock(lock, "lockIcon", {0, 0.5f}, {18, 2}, 30, kMuted);
         Element& lockText = Label(lock, "lockText", "", 24, kMuted);
         (void)lockText;
-        Element& name = Box(tile, "packName", {0.5f, 1}, {0, -166}, {186, 40});         // child 3
+        Element& name = Box(tile, "packName", {0.5f, 1}, {0, -166}, {186, 40}); // child 3
         name.AddText().fontSize = 28;
         name.Text()->color = kInk;
     }

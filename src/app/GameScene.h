@@ -121,11 +121,12 @@ class GameScene {
     Element* languageMenu_ = nullptr;
     Element* settingsPanel_ = nullptr;
     struct Labels {
-        Element *settingsTitle = nullptr, *soundLabel = nullptr, *languageLabel = nullptr, *languageName = nullptr,
-                *languageFlag = nullptr, *rateLabel = nullptr, *groupLabel = nullptr, *buyTitle = nullptr,
-                *buyDescription = nullptr, *unlockDescription = nullptr, *endPackTitle = nullptr,
-                *endPackDescription = nullptr, *endPackBonus = nullptr, *dailyTitle = nullptr,
-                *dailyDescription = nullptr, *hint1Description = nullptr, *hint2Description = nullptr;
+        Element *settingsTitle = nullptr, *soundLabel = nullptr, *languageLabel = nullptr,
+                *languageName = nullptr, *languageFlag = nullptr, *rateLabel = nullptr, *groupLabel = nullptr,
+                *buyTitle = nullptr, *buyDescription = nullptr, *unlockDescription = nullptr,
+                *endPackTitle = nullptr, *endPackDescription = nullptr, *endPackBonus = nullptr,
+                *dailyTitle = nullptr, *dailyDescription = nullptr, *hint1Description = nullptr,
+                *hint2Description = nullptr;
         std::vector<Element*> continueLabels, yesLabels, noLabels, hintTitles;
     } labels_;
 

@@ -6,17 +6,20 @@ namespace sw {
 using nlohmann::json;
 
 namespace {
-const char* kPanelNames[] = {"menuPanel",      "levelPanel",      "nextPanel",    "winPanel",
-                             "networkPanel",   "buyCoinsPanel",   "unlockMenu",   "daylyCoinsPanel",
-                             "languageMenu",   "settingsPanel",   "fadePanel",    "adBanner",
+const char* kPanelNames[] = {"menuPanel",      "levelPanel",    "nextPanel",  "winPanel",
+                             "networkPanel",   "buyCoinsPanel", "unlockMenu", "daylyCoinsPanel",
+                             "languageMenu",   "settingsPanel", "fadePanel",  "adBanner",
                              "adInterstitial", "adVideo"};
 
 json PrefsJson(const Preferences& prefs) {
     json out = json::object();
     for (const auto& [key, v] : prefs.All()) {
-        if (auto* i = std::get_if<std::int32_t>(&v)) out[key] = *i;
-        else if (auto* f = std::get_if<float>(&v)) out[key] = static_cast<double>(*f);
-        else out[key] = std::get<std::string>(v);
+        if (auto* i = std::get_if<std::int32_t>(&v))
+            out[key] = *i;
+        else if (auto* f = std::get_if<float>(&v))
+            out[key] = static_cast<double>(*f);
+        else
+            out[key] = std::get<std::string>(v);
     }
     return out;
 }

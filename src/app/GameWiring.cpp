@@ -14,8 +14,8 @@
 #include "menu/PackParam.h"
 #include "menu/PlaySounds.h"
 #include "platform/AdKit.h"
-#include "platform/Animator.h"
 #include "platform/AnalyticsKit.h"
+#include "platform/Animator.h"
 #include "platform/Http.h"
 #include "platform/Texture.h"
 #include "scratch/ClearImage.h"
@@ -96,9 +96,12 @@ void GameScene::WireComponents() {
     admob_->kit = adKit_.get();
 
     // Buttons whose panels open and close without a game operation behind them.
-    if (Element* e = engine_.Find("settingsButton")) e->Button()->onClick = [this] { settingsPanel_->SetActive(true); };
-    if (Element* e = engine_.Find("languageButton")) e->Button()->onClick = [this] { languageMenu_->SetActive(true); };
-    if (Element* e = engine_.Find("coinsButton")) e->Button()->onClick = [this] { buyCoinsPanel_->SetActive(true); };
+    if (Element* e = engine_.Find("settingsButton"))
+        e->Button()->onClick = [this] { settingsPanel_->SetActive(true); };
+    if (Element* e = engine_.Find("languageButton"))
+        e->Button()->onClick = [this] { languageMenu_->SetActive(true); };
+    if (Element* e = engine_.Find("coinsButton"))
+        e->Button()->onClick = [this] { buyCoinsPanel_->SetActive(true); };
     if (Element* e = engine_.Find("watchVideo")) e->Button()->onClick = [this] { admob_->ShowRewardAd(); };
     menuPanel->SetActive(true);
 }
@@ -162,10 +165,12 @@ void GameScene::WireLevel() {
 
 void GameScene::WireButtonSounds() {
     std::vector<std::string> names = {"settingsButton", "settingsClose", "languageButton", "coinsButton",
-                                      "buyCoinsClose", "unlockClose", "rateButton", "groupButton",
-                                      "watchVideo", "nextButton", "winButton"};
-    for (int i = 0; i < 8; ++i) names.push_back("language:" + std::to_string(i));
-    for (const PackParam* p : packs_) names.push_back(p->GetElement().Name());
+                                      "buyCoinsClose",  "unlockClose",   "rateButton",     "groupButton",
+                                      "watchVideo",     "nextButton",    "winButton"};
+    for (int i = 0; i < 8; ++i)
+        names.push_back("language:" + std::to_string(i));
+    for (const PackParam* p : packs_)
+        names.push_back(p->GetElement().Name());
     for (const auto& n : names) {
         Element* e = engine_.Find(n);
         if (!e || !e->Button()) continue;
@@ -189,8 +194,8 @@ void GameScene::Tap(const std::string& name) {
 bool GameScene::CloseTopPanel(bool close) {
     // Top of the stack first; the panels without a close control stay until their button is used.
     const std::pair<Element*, const char*> dialogs[] = {
-        {languageMenu_, nullptr},          {settingsPanel_, "settingsClose"}, {buyCoinsPanel_, "buyCoinsClose"},
-        {unlockMenu_, "unlockClose"},      {daylyCoinsPanel_, nullptr},       {winPanel_, nullptr},
+        {languageMenu_, nullptr},     {settingsPanel_, "settingsClose"}, {buyCoinsPanel_, "buyCoinsClose"},
+        {unlockMenu_, "unlockClose"}, {daylyCoinsPanel_, nullptr},       {winPanel_, nullptr},
     };
     for (const auto& [panel, closer] : dialogs) {
         if (!panel->ActiveInHierarchy()) continue;
@@ -241,8 +246,10 @@ void GameScene::WireCover() {
     c.textureSize = coverTexture_->width();
     c.eraserSpace = 0.012f;
     c.fillCoinsLine = inkFill_;
-    for (Element* e : indicators_) c.coinsImage.push_back(&AddCoinIndicatorAnimator(*e, true));
-    for (const char* n : {"scratch1", "scratch2", "scratch3"}) c.eraserSound.push_back(assets_.Sound(n, log));
+    for (Element* e : indicators_)
+        c.coinsImage.push_back(&AddCoinIndicatorAnimator(*e, true));
+    for (const char* n : {"scratch1", "scratch2", "scratch3"})
+        c.eraserSound.push_back(assets_.Sound(n, log));
     c.soundInterval = 0.12f;
 }
 
@@ -254,7 +261,8 @@ void GameScene::WireCoins() {
     a.panelText = moneyText_;
     a.coins = flyingCoins_;
     a.fillCoinsLine = inkFill_;
-    for (Animator* an : clear_->coinsImage) a.hideCoins.push_back(an);
+    for (Animator* an : clear_->coinsImage)
+        a.hideCoins.push_back(an);
     a.moneyText = moneyText_;
     a.coinSound = assets_.Sound("coin", log);
     a.showSound = assets_.Sound("coin_appear", log);
@@ -300,7 +308,8 @@ void GameScene::WireMenu() {
     m.dailyBonusDescriptionText = labels_.dailyDescription;
     m.audioMixer = &engine_.Sound();
     m.languageMenu = languageMenu_;
-    for (int i = 0; i < 8; ++i) m.languageChoices.push_back(engine_.Find("language:" + std::to_string(i)));
+    for (int i = 0; i < 8; ++i)
+        m.languageChoices.push_back(engine_.Find("language:" + std::to_string(i)));
     m.vkUrl = settings_.vkUrl;
     m.rateUrl = settings_.rateUrl;
 
@@ -319,7 +328,8 @@ void GameScene::WireMenu() {
         p.isPremium = info.premium;
         p.minCompleteLevels = info.minCompleteLevels;
         p.packWords = assets_.Text(info.wordsPath, log);
-        for (const auto& pic : info.picturePaths) p.packImages.push_back(assets_.LazyPicture(pic));
+        for (const auto& pic : info.picturePaths)
+            p.packImages.push_back(assets_.LazyPicture(pic));
         p.levelScript = level_;
         p.mainScript = main_;
         tile.Button()->onClick = [&p] { p.OpenPack(); };
@@ -338,7 +348,9 @@ void GameScene::BeforeFrame() {
     }
 }
 
-int GameScene::Settle(double timeoutSeconds) { return http_->Settle(timeoutSeconds); }
+int GameScene::Settle(double timeoutSeconds) {
+    return http_->Settle(timeoutSeconds);
+}
 
 Vec2 GameScene::CoverToScreen(Vec2 c) const {
     Rect r = engine_.ScreenRect(*cover);
@@ -391,13 +403,15 @@ void GameScene::SnapshotComponents(json& s) {
             pool.push_back({{"label", l.LettersChar()[static_cast<size_t>(i)]},
                             {"active", l.ActiveLetters()[static_cast<size_t>(i)] == 1}});
         lv["pool"] = std::move(pool);
-        lv["crowdText"] = networkPanel_->ActiveInHierarchy() ? networkPanel_->Child(0).Text()->text : std::string();
+        lv["crowdText"] =
+            networkPanel_->ActiveInHierarchy() ? networkPanel_->Child(0).Text()->text : std::string();
         Color cc = networkPanel_->Image()->color;
         lv["crowdColor"] = json::array({cc.r, cc.g, cc.b, cc.a});
         s["level"] = std::move(lv);
     }
     json records = json::array();
-    for (auto& r : analytics_->TakeRecords()) records.push_back(std::move(r));
+    for (auto& r : analytics_->TakeRecords())
+        records.push_back(std::move(r));
     s["analytics"] = std::move(records);
 }
 

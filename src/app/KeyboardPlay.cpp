@@ -15,7 +15,8 @@ std::u32string Decode(const std::string& s) {
         int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
         if (len == 0 || i + static_cast<size_t>(len) > s.size()) return out;
         char32_t cp = len == 1 ? c : c & (0xFF >> (len + 1));
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
+        for (int k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
         out.push_back(cp);
         i += static_cast<size_t>(len);
     }
@@ -24,8 +25,10 @@ std::u32string Decode(const std::string& s) {
 
 std::string Encode(char32_t cp) {
     std::string out;
-    if (cp < 0x80) out += static_cast<char>(cp);
-    else if (cp < 0x800) out += {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+    if (cp < 0x80)
+        out += static_cast<char>(cp);
+    else if (cp < 0x800)
+        out += {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
     else if (cp < 0x10000)
         out += {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
                 static_cast<char>(0x80 | (cp & 0x3F))};
@@ -47,7 +50,8 @@ char32_t Upper(char32_t c) {
 
 std::string KeyboardPlay::UpperLetter(const std::string& utf8Letter) {
     std::string out;
-    for (char32_t c : Decode(utf8Letter)) out += Encode(Upper(c));
+    for (char32_t c : Decode(utf8Letter))
+        out += Encode(Upper(c));
     return out;
 }
 

@@ -83,10 +83,14 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
             return true;
         };
         std::string v;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--check-content") o.checkContent = true;
-        else if (a == "--verbose") o.verbose = true;
-        else if (a == "--help" || a == "-h") o.help = true;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--check-content")
+            o.checkContent = true;
+        else if (a == "--verbose")
+            o.verbose = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
         else if (a == "--script") {
             if (!value(o.script)) return std::nullopt;
         } else if (a == "--data-dir") {
@@ -109,9 +113,11 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
             auto parts = Split(v, ',');
             long long n[4];
             bool ok = parts.size() == 4;
-            for (int k = 0; ok && k < 4; ++k) ok = ParseInt(parts[static_cast<size_t>(k)], 0, 16384, n[k]);
+            for (int k = 0; ok && k < 4; ++k)
+                ok = ParseInt(parts[static_cast<size_t>(k)], 0, 16384, n[k]);
             if (!ok || n[2] == 0 || n[3] == 0)
-                return error = "--safe-area wants X,Y,W,H in pixels, e.g. 0,0,1080,2250, not '" + v + "'", std::nullopt;
+                return error = "--safe-area wants X,Y,W,H in pixels, e.g. 0,0,1080,2250, not '" + v + "'",
+                       std::nullopt;
             o.screen.safeArea = {float(n[0]), float(n[1]), float(n[2]), float(n[3])};
             o.safeAreaGiven = true;
         } else if (a == "--lang") {
@@ -125,12 +131,14 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
         } else if (a == "--seed") {
             if (!value(v)) return std::nullopt;
             long long s = 0;
-            if (!ParseInt(v, 0, INT64_MAX, s)) return error = "--seed wants a whole number, not '" + v + "'", std::nullopt;
+            if (!ParseInt(v, 0, INT64_MAX, s))
+                return error = "--seed wants a whole number, not '" + v + "'", std::nullopt;
             o.seed = static_cast<std::uint64_t>(s);
         } else if (a == "--stats-url") {
             if (!value(o.statsUrl)) return std::nullopt;
             if (o.statsUrl.rfind("http://", 0) != 0 && o.statsUrl.rfind("https://", 0) != 0)
-                return error = "--stats-url wants an http:// or https:// address, not '" + o.statsUrl + "'", std::nullopt;
+                return error = "--stats-url wants an http:// or https:// address, not '" + o.statsUrl + "'",
+                       std::nullopt;
         } else if (a == "--ads") {
             if (!value(o.ads)) return std::nullopt;
             if (o.ads != "fill" && o.ads != "fail" && o.ads != "none")
@@ -142,7 +150,8 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
         } else if (a == "--pack") {
             if (!value(v)) return std::nullopt;
             long long p = 0;
-            if (!ParseInt(v, 1, 1000000, p)) return error = "--pack wants a pack id, not '" + v + "'", std::nullopt;
+            if (!ParseInt(v, 1, 1000000, p))
+                return error = "--pack wants a pack id, not '" + v + "'", std::nullopt;
             o.pack = static_cast<int>(p);
         } else if (a == "--window-scale") {
             if (!value(v)) return std::nullopt;

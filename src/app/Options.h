@@ -12,22 +12,22 @@ namespace sw {
 
 struct Options {
     bool headless = false;
-    std::string script;        // "-" for stdin; empty: no script
-    std::string dataDir;       // default: the user's XDG data folder + /scratchword
-    std::string assetsDir;     // default: the installed or source-tree assets
-    ScreenInfo screen;         // --screen WxH, --safe-area X,Y,W,H
+    std::string script;    // "-" for stdin; empty: no script
+    std::string dataDir;   // default: the user's XDG data folder + /scratchword
+    std::string assetsDir; // default: the installed or source-tree assets
+    ScreenInfo screen;     // --screen WxH, --safe-area X,Y,W,H
     bool safeAreaGiven = false;
-    std::string lang;          // --lang TAG; empty: from the environment
-    std::optional<Date> date;  // --date YYYY-MM-DD
+    std::string lang;         // --lang TAG; empty: from the environment
+    std::optional<Date> date; // --date YYYY-MM-DD
     std::optional<std::uint64_t> seed;
-    std::string statsUrl;      // --stats-url; empty: from the settings file
-    std::string ads = "fill";  // fill | fail | none
-    float dt = 1.0f / 60;      // headless frame time, seconds
-    std::optional<int> pack;   // --pack ID
-    float windowScale = 0;     // 0: fit the desktop
+    std::string statsUrl;     // --stats-url; empty: from the settings file
+    std::string ads = "fill"; // fill | fail | none
+    float dt = 1.0f / 60;     // headless frame time, seconds
+    std::optional<int> pack;  // --pack ID
+    float windowScale = 0;    // 0: fit the desktop
     bool checkContent = false;
-    std::string settingsFile;  // --settings FILE; default: config/settings.json beside the assets
-    bool verbose = false;      // log lines to stderr in windowed runs too
+    std::string settingsFile; // --settings FILE; default: config/settings.json beside the assets
+    bool verbose = false;     // log lines to stderr in windowed runs too
     bool help = false;
 };
 

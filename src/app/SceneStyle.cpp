@@ -10,7 +10,8 @@ Element& Box(Element& parent, const std::string& name, Vec2 anchor, Vec2 pos, Ve
     return e;
 }
 
-Element& Card(Element& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size, Color color, float radius) {
+Element& Card(Element& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size, Color color,
+              float radius) {
     Element& e = Box(parent, name, anchor, pos, size);
     auto& img = e.AddImage();
     img.color = color;
@@ -82,8 +83,8 @@ Element& Padlock(Element& parent, const std::string& name, Vec2 anchor, Vec2 pos
     h.style = ImageStyle::Circle;
     h.color = kCard;
     h.raycastTarget = false;
-    Element& body = Card(root, name + "Body", {0.5f, 0.5f}, {0, -size * 0.17f}, {size * 0.8f, size * 0.56f}, color,
-                         size * 0.12f);
+    Element& body = Card(root, name + "Body", {0.5f, 0.5f}, {0, -size * 0.17f}, {size * 0.8f, size * 0.56f},
+                         color, size * 0.12f);
     body.Image()->raycastTarget = false;
     return root;
 }

@@ -11,7 +11,7 @@ namespace sw::style {
 inline constexpr Color kBackgroundBottom{0.16f, 0.11f, 0.42f, 1};
 inline constexpr Color kBackgroundTop{0.09f, 0.20f, 0.52f, 1};
 inline constexpr Color kCard{1, 1, 1, 1};
-inline constexpr Color kInk{0.13f, 0.13f, 0.24f, 1};      // dark letters
+inline constexpr Color kInk{0.13f, 0.13f, 0.24f, 1}; // dark letters
 inline constexpr Color kMuted{0.42f, 0.43f, 0.55f, 1};
 inline constexpr Color kGold{1.0f, 0.77f, 0.18f, 1};
 inline constexpr Color kGoldDark{0.80f, 0.52f, 0.05f, 1};

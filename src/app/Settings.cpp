@@ -13,7 +13,8 @@ std::string Str(const nlohmann::json& j, const char* key, const std::string& def
 }
 AdIds Ids(const nlohmann::json& j) {
     if (!j.is_object()) return {};
-    return {Str(j, "appId", ""), Str(j, "bannerId", ""), Str(j, "interstitialId", ""), Str(j, "rewardId", "")};
+    return {Str(j, "appId", ""), Str(j, "bannerId", ""), Str(j, "interstitialId", ""),
+            Str(j, "rewardId", "")};
 }
 } // namespace
 

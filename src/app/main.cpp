@@ -34,9 +34,12 @@ int RunScript(sw::Game& game, const std::string& script) {
 int RunWindow(sw::Game& game, sw::SdlBackend& window) {
     sw::KeyboardPlay keys(game.Scene());
     window.onKey = [&keys](const std::string& text, int code) {
-        if (!text.empty()) keys.OnText(text);
-        else if (code == SDLK_BACKSPACE) keys.OnBackspace();
-        else if (code == SDLK_ESCAPE) keys.OnEscape();
+        if (!text.empty())
+            keys.OnText(text);
+        else if (code == SDLK_BACKSPACE)
+            keys.OnBackspace();
+        else if (code == SDLK_ESCAPE)
+            keys.OnEscape();
     };
     SDL_StartTextInput();
     auto last = std::chrono::steady_clock::now();
@@ -74,14 +77,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         auto faults = sw::CheckContent(assets);
-        for (const auto& f : faults) std::cout << f << '\n';
+        for (const auto& f : faults)
+            std::cout << f << '\n';
         if (faults.empty()) std::cout << "content is clean: " << assets.Packs().size() << " packs\n";
         return faults.empty() ? 0 : 1;
     }
 
 #ifdef SW_HAVE_SDL
     if (!options->headless) {
-        auto window = sw::SdlBackend::Create(options->screen, options->windowScale, options->assetsDir + "/fonts", error);
+        auto window = sw::SdlBackend::Create(options->screen, options->windowScale,
+                                             options->assetsDir + "/fonts", error);
         if (!window) {
             std::cerr << "scratchword: " << error << " (use --headless to run without a window)\n";
             return 1;

@@ -7,9 +7,9 @@
 // The slot's button follows the direction at once.
 //
 // Frame by frame (dt = frame time, animSpeed 7.5):
-//   call frame : direction and button set (marker off on hide); t = dt * 7.5; face scale = lerp(start, end, t)
-//   each next  : t += dt * 7.5 (clamped to 1); face scale = lerp(start, end, t)
-//   after t = 1: the routine ends at its next step, the scale exactly at the end value
+//   call frame : direction and button set (marker off on hide); t = dt * 7.5; face scale = lerp(start, end,
+//   t) each next  : t += dt * 7.5 (clamped to 1); face scale = lerp(start, end, t) after t = 1: the routine
+//   ends at its next step, the scale exactly at the end value
 
 #include "platform/Component.h"
 #include "platform/Math.h"

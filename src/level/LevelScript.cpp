@@ -1,13 +1,13 @@
 #include "level/LevelScript.h"
 
+#include "coins/AddCoins.h"
 #include "level/AnswerParam.h"
 #include "level/LetterParam.h"
 #include "level/Utf16.h"
-#include "platform/Element.h"
-#include "platform/Engine.h"
-#include "coins/AddCoins.h"
 #include "menu/MainScript.h"
 #include "menu/PlaySounds.h"
+#include "platform/Element.h"
+#include "platform/Engine.h"
 #include "scratch/ClearImage.h"
 #include "services/Admob.h"
 #include "services/MyFacebook.h"
@@ -47,7 +47,9 @@ constexpr Color kGreen{0, 1, 0, 1};
 
 } // namespace
 
-LevelScript::~LevelScript() { StopAllRoutines(); }
+LevelScript::~LevelScript() {
+    StopAllRoutines();
+}
 
 void LevelScript::OnCreate() {
     audioSource = &GetEngine().Sound().CreatePlayer();
@@ -58,7 +60,9 @@ void LevelScript::OnCreate() {
     SetText(moneyText, std::to_string(prefs.GetInt("coins")));
 }
 
-int LevelScript::Language() const { return GetEngine().Prefs().GetInt("language"); }
+int LevelScript::Language() const {
+    return GetEngine().Prefs().GetInt("language");
+}
 
 Element* LevelScript::Slot(int i) const {
     if (!answerPanel || i < 0 || i >= answerPanel->ChildCount()) return nullptr;
@@ -72,12 +76,14 @@ Element* LevelScript::Tile(int i) const {
 
 void LevelScript::SetSlotText(int i, const std::string& text) {
     Element* slot = Slot(i);
-    if (slot && slot->ChildCount() > AnswerParam::kFaceChild) SetText(&slot->Child(AnswerParam::kFaceChild), text);
+    if (slot && slot->ChildCount() > AnswerParam::kFaceChild)
+        SetText(&slot->Child(AnswerParam::kFaceChild), text);
 }
 
 void LevelScript::SetMistakeMarker(int i, bool shown) {
     Element* slot = Slot(i);
-    if (slot && slot->ChildCount() > AnswerParam::kMistakeChild) slot->Child(AnswerParam::kMistakeChild).SetActive(shown);
+    if (slot && slot->ChildCount() > AnswerParam::kMistakeChild)
+        slot->Child(AnswerParam::kMistakeChild).SetActive(shown);
 }
 
 void LevelScript::ShowAnswer(int i) {
@@ -145,11 +151,14 @@ std::string LevelScript::ContentFault(std::string& part, std::vector<std::string
     if (Utf16::Length(part) != n) return "the word has letters beyond the Basic Multilingual Plane";
     if (n == 0) return "the word is empty";
     for (const std::string& c : letters)
-        if (static_cast<unsigned char>(c[0]) < 0x20 || c == "\x7f") return "the word holds a control character";
+        if (static_cast<unsigned char>(c[0]) < 0x20 || c == "\x7f")
+            return "the word holds a control character";
     const int slots = answerPanel ? answerPanel->ChildCount() - 1 : 0;
-    if (n > kMaxPool) return "the word has " + std::to_string(n) + " letters, more than " + std::to_string(kMaxPool);
+    if (n > kMaxPool)
+        return "the word has " + std::to_string(n) + " letters, more than " + std::to_string(kMaxPool);
     if (n > slots)
-        return "the word has " + std::to_string(n) + " letters, more than the " + std::to_string(slots) + " slots";
+        return "the word has " + std::to_string(n) + " letters, more than the " + std::to_string(slots) +
+               " slots";
     const int pool = PoolSizeFor(n);
     if (!letterPanel || letterPanel->ChildCount() < pool)
         return "the pool needs " + std::to_string(pool) + " letter tiles";
@@ -176,7 +185,8 @@ void LevelScript::RefuseLevel(const std::string& why) {
     if (helperPanel) helperPanel->SetActive(false);
     if (networkPanel) networkPanel->SetActive(false);
     if (answerPanel)
-        for (int i = 0; i < answerPanel->ChildCount(); ++i) answerPanel->Child(i).SetActive(false);
+        for (int i = 0; i < answerPanel->ChildCount(); ++i)
+            answerPanel->Child(i).SetActive(false);
 }
 
 bool LevelScript::NextLevel() {
@@ -276,7 +286,8 @@ bool LevelScript::NextLevel() {
     };
     for (const std::string& c : wordLetters) {
         int i = random.Range(0, pool);
-        while (!lettersChar[static_cast<std::size_t>(i)].empty()) i = random.Range(0, pool);
+        while (!lettersChar[static_cast<std::size_t>(i)].empty())
+            i = random.Range(0, pool);
         label(i, c);
     }
     for (int i = 0; i < pool; ++i)
@@ -413,7 +424,8 @@ Routine LevelScript::CheckWordAnim() {
     answerWord.clear();
     std::vector<const std::string*> answerLetters;
     for (int i = 0; i < allLetters; ++i) {
-        const std::string& label = lettersChar[static_cast<std::size_t>(answerIDs[static_cast<std::size_t>(i)])];
+        const std::string& label =
+            lettersChar[static_cast<std::size_t>(answerIDs[static_cast<std::size_t>(i)])];
         answerWord += label;
         answerLetters.push_back(&label);
     }
@@ -437,7 +449,8 @@ Routine LevelScript::CheckWordAnim() {
     }
 
     PlayClip(errorSound);
-    log.Write(std::to_string(allLetters) + " " + std::to_string(Utf16::Length(answerWord)) + "-" + answerWord);
+    log.Write(std::to_string(allLetters) + " " + std::to_string(Utf16::Length(answerWord)) + "-" +
+              answerWord);
     t = 0;
     if (differences == 1) {
         checkPhase = CheckPhase::OneMistake;
@@ -602,7 +615,9 @@ void LevelScript::HintAllLetter() {
     StoreHint(true);
 }
 
-void LevelScript::LoadHintOneLetter() { PlaceHintLetter(); }
+void LevelScript::LoadHintOneLetter() {
+    PlaceHintLetter();
+}
 
 void LevelScript::LoadHintAllLetter() {
     KeepWordLetters();
@@ -620,7 +635,8 @@ void LevelScript::ReplayHints() {
         return;
     }
     // A stored count beyond the word (a damaged file) stops at its last slot.
-    for (int i = 0; i < entry->hint1Count && hintLetters < allLetters; ++i) LoadHintOneLetter();
+    for (int i = 0; i < entry->hint1Count && hintLetters < allLetters; ++i)
+        LoadHintOneLetter();
     if (entry->isHint2 == 1 && allLetters > 0) LoadHintAllLetter();
 }
 
@@ -647,7 +663,8 @@ void LevelScript::EndLevel() {
     if (ClearImage* cover = sheet ? sheet->GetComponent<ClearImage>() : nullptr) cover->EndLevel();
     prefs.SetInt("coins", prefs.GetInt("coins") + Reward(completePercent));
 
-    if (answerPanel && answerPanel->ChildCount() > 0) answerPanel->Child(answerPanel->ChildCount() - 1).SetActive(false);
+    if (answerPanel && answerPanel->ChildCount() > 0)
+        answerPanel->Child(answerPanel->ChildCount() - 1).SetActive(false);
     for (int i = 0; i < allLetters; ++i)
         if (Element* slot = Slot(i); slot && slot->ChildCount() > AnswerParam::kFaceChild)
             if (TextPart* text = slot->Child(AnswerParam::kFaceChild).Text()) text->color = kWhite;
@@ -677,7 +694,8 @@ Routine LevelScript::EndLevelAnim() {
     for (;;) {
         t = Clamp01(t + 2 * clock.frameTime);
         if (sheet && sheet->Image()) sheet->Image()->color = sheet->Image()->color.WithAlpha(1 - t);
-        if (answerGlow && answerGlow->Image()) answerGlow->Image()->color = answerGlow->Image()->color.WithAlpha(t / 2.5f);
+        if (answerGlow && answerGlow->Image())
+            answerGlow->Image()->color = answerGlow->Image()->color.WithAlpha(t / 2.5f);
         const float p = t <= 0.5f ? t : 1 - t;
         const float s = 1 + 0.4f * p;
         for (int i = 0; i < allLetters; ++i)
@@ -703,11 +721,11 @@ void LevelScript::EndAddCoins() {
     const std::string people = GetNetworkPeople(networkPeople, decimalSeparator);
     std::string text;
     if (d == e)
-        text = LangSystem::Text(t.networkStat4, g) + people + LangSystem::Text(t.networkStat5, g) + std::to_string(d) +
-               LangSystem::Text(t.networkStat6, g);
+        text = LangSystem::Text(t.networkStat4, g) + people + LangSystem::Text(t.networkStat5, g) +
+               std::to_string(d) + LangSystem::Text(t.networkStat6, g);
     else
-        text = LangSystem::Text(t.networkStat1, g) + people + LangSystem::Text(t.networkStat2, g) + std::to_string(d) +
-               "%\n" + LangSystem::Text(t.networkStat3, g) + std::to_string(e) + "%";
+        text = LangSystem::Text(t.networkStat1, g) + people + LangSystem::Text(t.networkStat2, g) +
+               std::to_string(d) + "%\n" + LangSystem::Text(t.networkStat3, g) + std::to_string(e) + "%";
     if (networkPanel->ChildCount() > 0) SetText(&networkPanel->Child(0), text);
     if (ImagePart* image = networkPanel->Image()) image->color = e < d ? network2color : network1color;
 }
@@ -728,7 +746,8 @@ std::string FormatShort(float q, int decimals, const std::string& separator) {
     std::string kept = whole + frac.substr(0, static_cast<std::size_t>(decimals));
     if (roundUp) {
         int i = static_cast<int>(kept.size()) - 1;
-        for (; i >= 0 && kept[static_cast<std::size_t>(i)] == '9'; --i) kept[static_cast<std::size_t>(i)] = '0';
+        for (; i >= 0 && kept[static_cast<std::size_t>(i)] == '9'; --i)
+            kept[static_cast<std::size_t>(i)] = '0';
         if (i < 0)
             kept.insert(kept.begin(), '1');
         else
@@ -736,7 +755,8 @@ std::string FormatShort(float q, int decimals, const std::string& separator) {
     }
     std::string intPart = kept.substr(0, kept.size() - static_cast<std::size_t>(decimals));
     std::string fracPart = kept.substr(kept.size() - static_cast<std::size_t>(decimals));
-    while (!fracPart.empty() && fracPart.back() == '0') fracPart.pop_back();
+    while (!fracPart.empty() && fracPart.back() == '0')
+        fracPart.pop_back();
     return fracPart.empty() ? intPart : intPart + separator + fracPart;
 }
 
@@ -750,13 +770,14 @@ std::string LevelScript::GetNetworkPeople(int people, const std::string& decimal
         const char* suffix;
     };
     static constexpr Band kBands[] = {
-        {10000, 1000.0f, 2, "K"},        {100000, 1000.0f, 1, "K"},       {1000000, 1000.0f, 0, "K"},
-        {10000000, 1000000.0f, 2, "M"},  {100000000, 1000000.0f, 1, "M"}, {1000000000, 1000000.0f, 0, "M"},
+        {10000, 1000.0f, 2, "K"},       {100000, 1000.0f, 1, "K"},       {1000000, 1000.0f, 0, "K"},
+        {10000000, 1000000.0f, 2, "M"}, {100000000, 1000000.0f, 1, "M"}, {1000000000, 1000000.0f, 0, "M"},
     };
     if (people < 1000) return std::to_string(people);
     for (const Band& b : kBands)
         if (people < b.below)
-            return FormatShort(static_cast<float>(people) / b.divisor, b.decimals, decimalSeparator) + b.suffix;
+            return FormatShort(static_cast<float>(people) / b.divisor, b.decimals, decimalSeparator) +
+                   b.suffix;
     return "1B";
 }
 

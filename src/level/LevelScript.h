@@ -39,47 +39,47 @@ class SoundPlayer;
 class LevelScript : public Component {
   public:
     // --- Scene values ---------------------------------------------------------------
-    SaveGame* saveGame = nullptr;    // holder of the save record
-    Element* menuPanel = nullptr;    // the menu screen
-    Element* levelPanel = nullptr;   // the level screen
-    Element* menuButton = nullptr;   // leaves the level for the menu; shown while a level is played
+    SaveGame* saveGame = nullptr;     // holder of the save record
+    Element* menuPanel = nullptr;     // the menu screen
+    Element* levelPanel = nullptr;    // the level screen
+    Element* menuButton = nullptr;    // leaves the level for the menu; shown while a level is played
     Element* buyCoinsPanel = nullptr; // the coins panel, opened when a hint costs more than the player has
-    std::string alphabetFile;        // the alphabet list: one line per language, letters separated by " "
-    Element* answerPanel = nullptr;  // the answer row: slots, then the clear control
-    Element* letterPanel = nullptr;  // the letter tiles, laid out by its grid
-    Element* helperPanel = nullptr;  // the two hint buttons
-    Element* nextPanel = nullptr;    // offers the next level after the reward
-    Element* sheet = nullptr;        // the cover image (carries ClearImage)
-    Element* picture = nullptr;      // the level picture under the cover
-    Element* fadePanel = nullptr;    // the transitions' full-screen overlay
-    Element* answerGlow = nullptr;   // glow behind the answer row at the level end
-    Element* packImage = nullptr;    // pack picture on the level screen; sprite set by the pack tile
-    Element* moneyText = nullptr;    // text label: the coin count
-    Element* levelText = nullptr;    // text label: level number "/" level count
-    Element* cardText = nullptr;     // text label: the pack name; set by the pack tile
-    Element* winPanel = nullptr;     // shown after the last level of a pack
-    ClipRef winSound;                // the word is right
-    ClipRef clickSound;              // letter taps, removals, hints
-    ClipRef errorSound;              // the word is wrong
-    Element* networkPanel = nullptr; // crowd statistics panel (image; child 0 a text label)
-    Color network1color;             // crowd panel colour when the player did at least as well as the others
-    Color network2color;             // crowd panel colour when the player did worse
+    std::string alphabetFile;         // the alphabet list: one line per language, letters separated by " "
+    Element* answerPanel = nullptr;   // the answer row: slots, then the clear control
+    Element* letterPanel = nullptr;   // the letter tiles, laid out by its grid
+    Element* helperPanel = nullptr;   // the two hint buttons
+    Element* nextPanel = nullptr;     // offers the next level after the reward
+    Element* sheet = nullptr;         // the cover image (carries ClearImage)
+    Element* picture = nullptr;       // the level picture under the cover
+    Element* fadePanel = nullptr;     // the transitions' full-screen overlay
+    Element* answerGlow = nullptr;    // glow behind the answer row at the level end
+    Element* packImage = nullptr;     // pack picture on the level screen; sprite set by the pack tile
+    Element* moneyText = nullptr;     // text label: the coin count
+    Element* levelText = nullptr;     // text label: level number "/" level count
+    Element* cardText = nullptr;      // text label: the pack name; set by the pack tile
+    Element* winPanel = nullptr;      // shown after the last level of a pack
+    ClipRef winSound;                 // the word is right
+    ClipRef clickSound;               // letter taps, removals, hints
+    ClipRef errorSound;               // the word is wrong
+    Element* networkPanel = nullptr;  // crowd statistics panel (image; child 0 a text label)
+    Color network1color;              // crowd panel colour when the player did at least as well as the others
+    Color network2color;              // crowd panel colour when the player did worse
     std::string decimalSeparator = "."; // of the device's number format, for the crowd's player count
 
     // The open pack, set by the pack tile before it opens the level screen.
-    int curPack = 0;                 // pack id
-    int maxLevels = 0;               // levels in the pack (its picture count)
-    std::vector<std::string> words;  // the word list's lines, one per level; words separated by "/"
-    std::vector<SpriteRef> images;   // the pack's pictures, one per level
+    int curPack = 0;                // pack id
+    int maxLevels = 0;              // levels in the pack (its picture count)
+    std::vector<std::string> words; // the word list's lines, one per level; words separated by "/"
+    std::vector<SpriteRef> images;  // the pack's pictures, one per level
 
-    static constexpr int hint1Coins = 30; // price of the one-letter hint, coins
-    static constexpr int hint2Coins = 60; // price of the whole-word hint, coins
-    static constexpr int kMaxPool = 16;   // letter tiles of the largest pool, and the longest word
-    static constexpr float kSlotSpacing = 10; // canvas units between neighbouring slots or tiles
-    static constexpr float kMaxTileSize = 70; // largest slot or tile edge, canvas units
-    static constexpr float kCheckPause = 0.2f;   // seconds between the last slot filled and the comparison
-    static constexpr float kMistakeShow = 0.4f;  // seconds the mistake markers stay before the removal
-    static constexpr int kPackBonus = 30;         // coins for completing a pack
+    static constexpr int hint1Coins = 30;       // price of the one-letter hint, coins
+    static constexpr int hint2Coins = 60;       // price of the whole-word hint, coins
+    static constexpr int kMaxPool = 16;         // letter tiles of the largest pool, and the longest word
+    static constexpr float kSlotSpacing = 10;   // canvas units between neighbouring slots or tiles
+    static constexpr float kMaxTileSize = 70;   // largest slot or tile edge, canvas units
+    static constexpr float kCheckPause = 0.2f;  // seconds between the last slot filled and the comparison
+    static constexpr float kMistakeShow = 0.4f; // seconds the mistake markers stay before the removal
+    static constexpr int kPackBonus = 30;       // coins for completing a pack
 
     // --- Engine hooks -----------------------------------------------------------------
     void OnCreate() override; // sound player, Admob and Network from this element; "coins" 30 when absent
@@ -134,23 +134,23 @@ class LevelScript : public Component {
 
     // --- Read-only state (tests and the automation snapshot) --------------------------------
     int CurPack() const { return curPack; }
-    int Level() const { return level; }                  // from 0; after EndLevel the solved count
-    const std::string& Word() const { return word; }     // UTF-8
-    int AllLetters() const { return allLetters; }        // UTF-16 code units of word
+    int Level() const { return level; }              // from 0; after EndLevel the solved count
+    const std::string& Word() const { return word; } // UTF-8
+    int AllLetters() const { return allLetters; }    // UTF-16 code units of word
     const std::vector<std::string>& Letters() const { return wordLetters; } // word cut into its letters
     const std::vector<std::string>& Alphabet() const { return alphabet; }
     const std::vector<std::string>& LettersChar() const { return lettersChar; } // one label per pool tile
-    const std::vector<int>& AnswerIDs() const { return answerIDs; }       // pool index per slot, -1 empty
+    const std::vector<int>& AnswerIDs() const { return answerIDs; }         // pool index per slot, -1 empty
     const std::vector<int>& ActiveLetters() const { return activeLetters; } // 1 while the tile is in the pool
     const std::string& AnswerWord() const { return answerWord; }
     int PoolSize() const { return static_cast<int>(lettersChar.size()); }
-    float AnswerSize() const { return answerSize; }      // slot edge, canvas units
-    float LetterSize() const { return letterSize; }      // tile edge, canvas units
+    float AnswerSize() const { return answerSize; } // slot edge, canvas units
+    float LetterSize() const { return letterSize; } // tile edge, canvas units
     bool CanPress() const { return canPress; }
     bool CanHintLetter() const { return canHintLetter; }
     bool CanCheckWord() const { return canCheckWord; }
-    bool CheckRunning() const { return checkRunning; }   // a word check routine is alive
-    bool FadeRunning() const { return fadeRunning; }     // a screen transition runs
+    bool CheckRunning() const { return checkRunning; } // a word check routine is alive
+    bool FadeRunning() const { return fadeRunning; }   // a screen transition runs
     int HintLetters() const { return hintLetters; }
     float CompletePercent() const { return completePercent; }
     float NetworkPercent() const { return networkPercent; } // percent; 0 means none
@@ -203,13 +203,13 @@ class LevelScript : public Component {
     Admob* admob = nullptr;             // found on this element
     Network* network = nullptr;         // found on this element
 
-    float completePercent = 0;  // ink fraction left when the level was solved, 0..1
-    int level = 0;              // current level in the pack, from 0
-    std::string word;           // the current word, UTF-8
-    int allLetters = 0;         // UTF-16 code units of word
+    float completePercent = 0;            // ink fraction left when the level was solved, 0..1
+    int level = 0;                        // current level in the pack, from 0
+    std::string word;                     // the current word, UTF-8
+    int allLetters = 0;                   // UTF-16 code units of word
     std::vector<std::string> wordLetters; // word cut into its letters (one per slot)
-    float networkPercent = 0;   // others' figure for this level, percent; 0 means none
-    int networkPeople = 0;      // players behind networkPercent
+    float networkPercent = 0;             // others' figure for this level, percent; 0 means none
+    int networkPeople = 0;                // players behind networkPercent
     std::vector<std::string> alphabet;    // letters of the current language
     std::vector<std::string> lettersChar; // label of each pool tile
     std::vector<int> answerIDs;           // pool index per slot, -1 empty
@@ -220,12 +220,12 @@ class LevelScript : public Component {
     bool canHintLetter = true;
     bool canCheckWord = false;
     int hintLetters = 0;
-    std::vector<int> activeLetters;       // 1 while the tile is in the pool
+    std::vector<int> activeLetters; // 1 while the tile is in the pool
 
-    bool checkRunning = false;            // a CheckWordAnim is alive
+    bool checkRunning = false; // a CheckWordAnim is alive
     CheckPhase checkPhase = CheckPhase::None;
     RoutineId checkRoutine = 0;
-    bool fadeRunning = false;             // a FadePanelAnim is alive
+    bool fadeRunning = false; // a FadePanelAnim is alive
 };
 
 } // namespace sw

@@ -100,7 +100,9 @@ void AdKit::Interstitial::Show() {
     Notify(onAdOpened);
 }
 
-bool AdKit::Interstitial::IsShowing() const { return kit_ && kit_->showingInterstitial_ == this; }
+bool AdKit::Interstitial::IsShowing() const {
+    return kit_ && kit_->showingInterstitial_ == this;
+}
 
 // --- Rewarded video ---------------------------------------------------------------------
 
@@ -135,8 +137,10 @@ AdKit::AdKit(Engine& engine, Mode mode)
 
 AdKit::~AdKit() {
     // Ads the game still holds must not reach back into a dead kit.
-    for (Banner* b : banners_) b->kit_ = nullptr;
-    for (Interstitial* i : interstitials_) i->kit_ = nullptr;
+    for (Banner* b : banners_)
+        b->kit_ = nullptr;
+    for (Interstitial* i : interstitials_)
+        i->kit_ = nullptr;
     alive_.reset();
 }
 
@@ -182,7 +186,8 @@ void AdKit::Update(float unscaledDt) {
     };
     // Copies: a handler may create or release ads.
     for (Banner* b : std::vector<Banner*>(banners_)) {
-        if (std::find(banners_.begin(), banners_.end(), b) == banners_.end() || !answer(b->pendingLoad_)) continue;
+        if (std::find(banners_.begin(), banners_.end(), b) == banners_.end() || !answer(b->pendingLoad_))
+            continue;
         if (fill) {
             b->loaded_ = true;
             LayoutViews();
@@ -227,7 +232,9 @@ float AdKit::BannerPixels() const {
     return bannerHeightDp * static_cast<float>(engine_->Screen().width) / bannerWidthDp;
 }
 
-void AdKit::OnCloseTapped() { Close(); }
+void AdKit::OnCloseTapped() {
+    Close();
+}
 
 void AdKit::OnAdTapped() {
     // A tap on an ad leads to its page: the kit reports the ad opened and the app being left.
@@ -270,10 +277,11 @@ void AdKit::BuildViews() {
         img.style = ImageStyle::Rounded;
         img.raycastTarget = false;
         AddLabel(icon, "adBannerIconText", "S", 40, kInk, {0, 0}, {1, 1});
-        Element& title = AddLabel(banner, "adBannerTitle", "Scratchword", 30, kCream, {0.2f, 0.5f}, {0.72f, 0.95f});
+        Element& title =
+            AddLabel(banner, "adBannerTitle", "Scratchword", 30, kCream, {0.2f, 0.5f}, {0.72f, 0.95f});
         title.Text()->align = TextAlign::Left;
-        Element& tag = AddLabel(banner, "adBannerText", "Scratch the picture. Guess the word.", 20, kCream.WithAlpha(0.85f),
-                                {0.2f, 0.08f}, {0.72f, 0.5f});
+        Element& tag = AddLabel(banner, "adBannerText", "Scratch the picture. Guess the word.", 20,
+                                kCream.WithAlpha(0.85f), {0.2f, 0.08f}, {0.72f, 0.5f});
         tag.Text()->align = TextAlign::Left;
         tag.Text()->bold = false;
         Element& play = banner.AddChild("adBannerPlay");
@@ -329,8 +337,8 @@ void AdKit::BuildViews() {
         pill.cornerRadius = 40;
         pill.raycastTarget = false;
         AddLabel(play, "adInterstitialPlayText", "Play now", 44, kInk, {0, 0}, {1, 1});
-        Element& mark = AddLabel(inter, "adInterstitialMark", "Ad", 24, kCream.WithAlpha(0.6f), {0.03f, 0.95f},
-                                 {0.15f, 0.99f});
+        Element& mark = AddLabel(inter, "adInterstitialMark", "Ad", 24, kCream.WithAlpha(0.6f),
+                                 {0.03f, 0.95f}, {0.15f, 0.99f});
         mark.Text()->align = TextAlign::Left;
     }
 
@@ -342,8 +350,8 @@ void AdKit::BuildViews() {
     videoBg.color = kShade;
     {
         AddLabel(video, "adVideoTitle", "Scratchword", 70, kGold, {0.05f, 0.62f}, {0.95f, 0.72f});
-        Element& tag = AddLabel(video, "adVideoText", "Watch to the end for your coins", 34, kCream, {0.08f, 0.54f},
-                                {0.92f, 0.61f});
+        Element& tag = AddLabel(video, "adVideoText", "Watch to the end for your coins", 34, kCream,
+                                {0.08f, 0.54f}, {0.92f, 0.61f});
         tag.Text()->bold = false;
         Element& count = AddLabel(video, "adVideoCount", "", 140, kCream, {0.2f, 0.38f}, {0.8f, 0.52f});
         videoCount_ = &count;
@@ -385,7 +393,8 @@ void AdKit::BuildViews() {
 
 void AdKit::LayoutViews() {
     bool bannerUp = false;
-    for (Banner* b : banners_) bannerUp = bannerUp || (b->shown_ && b->loaded_);
+    for (Banner* b : banners_)
+        bannerUp = bannerUp || (b->shown_ && b->loaded_);
     const float scale = engine_->CanvasScaleFactor();
     const float heightPx = BannerPixels();
     bannerView_->sizeDelta = {0, scale > 0 ? heightPx / scale : 0};

@@ -36,9 +36,9 @@ class AdKit {
         double amount = 0;
     };
 
-    static constexpr float loadDelay = 0.5f;      // seconds of unscaled time before a load answers
-    static constexpr float videoSeconds = 5.0f;   // length of the rewarded countdown
-    static constexpr float bannerWidthDp = 320;   // the standard banner, in density-independent units
+    static constexpr float loadDelay = 0.5f;    // seconds of unscaled time before a load answers
+    static constexpr float videoSeconds = 5.0f; // length of the rewarded countdown
+    static constexpr float bannerWidthDp = 320; // the standard banner, in density-independent units
     static constexpr float bannerHeightDp = 50;
 
     class Banner {

@@ -18,11 +18,14 @@ void AnalyticsKit::Init(InitCallback onInit, VisibilityCallback onVisibility) {
     if (onInit) onInit();
 }
 
-void AnalyticsKit::ActivateApp() { Record({{"kind", "activation"}}); }
+void AnalyticsKit::ActivateApp() {
+    Record({{"kind", "activation"}});
+}
 
 void AnalyticsKit::LogEvent(const std::string& name, std::optional<float> valueToSum, const Params& params) {
     nlohmann::json p = nlohmann::json::array();
-    for (const auto& [key, value] : params) p.push_back(nlohmann::json::array({key, value}));
+    for (const auto& [key, value] : params)
+        p.push_back(nlohmann::json::array({key, value}));
     nlohmann::json record = {{"kind", "event"}, {"name", name}};
     record["value"] = valueToSum ? nlohmann::json(static_cast<double>(*valueToSum)) : nlohmann::json(nullptr);
     record["params"] = std::move(p);

@@ -62,10 +62,12 @@ Animator& AddCoinIndicatorAnimator(Element& e, bool startShown) {
         {"hiddenFast", 0, scaleTo(0, 0)},
     };
     std::vector<Animator::Transition> transitions{
-        {"hidden", "show", "shown"},   {"hiddenFast", "show", "shown"}, {"shown", "hide", "hidden"},
-        {"shown", "hideFast", "hiddenFast"}, {"hidden", "hideFast", "hiddenFast"},
+        {"hidden", "show", "shown"},          {"hiddenFast", "show", "shown"},
+        {"shown", "hide", "hidden"},          {"shown", "hideFast", "hiddenFast"},
+        {"hidden", "hideFast", "hiddenFast"},
     };
-    return e.AddComponent<Animator>(std::move(states), std::move(transitions), startShown ? "shown" : "hiddenFast");
+    return e.AddComponent<Animator>(std::move(states), std::move(transitions),
+                                    startShown ? "shown" : "hiddenFast");
 }
 
 } // namespace sw

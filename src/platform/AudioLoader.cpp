@@ -11,9 +11,12 @@ namespace sw {
 namespace {
 
 std::uint32_t Le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatFloat = 3;
@@ -34,14 +37,18 @@ double ReadSample(const std::uint8_t* p, std::uint16_t format, int bits) {
         return std::isfinite(d) ? d : 0.0;
     }
     switch (bits) {
-    case 8: return (static_cast<int>(p[0]) - 128) / 128.0; // 8-bit WAV is unsigned
-    case 16: return static_cast<std::int16_t>(Le16(p)) / 32768.0;
+    case 8:
+        return (static_cast<int>(p[0]) - 128) / 128.0; // 8-bit WAV is unsigned
+    case 16:
+        return static_cast<std::int16_t>(Le16(p)) / 32768.0;
     case 24: {
         std::int32_t v = static_cast<std::int32_t>(std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]) << 16 |
-                                                   std::uint32_t(p[2]) << 24) >> 8;
+                                                   std::uint32_t(p[2]) << 24) >>
+                         8;
         return v / 8388608.0;
     }
-    default: return static_cast<std::int32_t>(Le32(p)) / 2147483648.0;
+    default:
+        return static_cast<std::int32_t>(Le32(p)) / 2147483648.0;
     }
 }
 
@@ -108,7 +115,8 @@ std::optional<AudioData> ParseWav(std::span<const std::uint8_t> bytes, std::stri
     for (size_t f = 0; f < frames; ++f) {
         const std::uint8_t* p = pcm + f * frameBytes;
         double sum = 0;
-        for (int c = 0; c < channels; ++c) sum += ReadSample(p + size_t(c) * (bits / 8), format, bits);
+        for (int c = 0; c < channels; ++c)
+            sum += ReadSample(p + size_t(c) * (bits / 8), format, bits);
         double v = std::clamp(sum / channels, -1.0, 1.0);
         out.samples[f] = static_cast<std::int16_t>(std::lrint(v * 32767.0));
     }

@@ -11,8 +11,8 @@ class AudioOutput;
 class Engine;
 
 struct ScreenInfo {
-    int width = 1080;  // pixels
-    int height = 1920; // pixels
+    int width = 1080;                // pixels
+    int height = 1920;               // pixels
     Rect safeArea{0, 0, 1080, 1920}; // pixels, from the bottom-left
 };
 

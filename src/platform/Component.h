@@ -45,5 +45,7 @@ class Component {
 #include "platform/Element.h"
 
 namespace sw {
-template <class T> T* Component::Get() const { return element_->GetComponent<T>(); }
+template <class T> T* Component::Get() const {
+    return element_->GetComponent<T>();
+}
 } // namespace sw

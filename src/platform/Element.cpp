@@ -29,7 +29,8 @@ Element* Element::Find(const std::string& name) {
 
 Engine* Element::GetEngine() const {
     const Element* e = this;
-    while (e->parent_) e = e->parent_;
+    while (e->parent_)
+        e = e->parent_;
     return e->engine_;
 }
 
@@ -39,8 +40,12 @@ bool Element::ActiveInHierarchy() const {
     return true;
 }
 
-Vec2 Element::OffsetMin() const { return anchoredPosition - sizeDelta * pivot; }
-Vec2 Element::OffsetMax() const { return anchoredPosition + sizeDelta * (Vec2{1, 1} - pivot); }
+Vec2 Element::OffsetMin() const {
+    return anchoredPosition - sizeDelta * pivot;
+}
+Vec2 Element::OffsetMax() const {
+    return anchoredPosition + sizeDelta * (Vec2{1, 1} - pivot);
+}
 
 void Element::SetOffsetMin(Vec2 v) {
     Vec2 offset = v - OffsetMin();
@@ -76,7 +81,9 @@ Vec2 Element::Size() const {
     return (anchorMax - anchorMin) * ps + sizeDelta;
 }
 
-void Element::SetSize(Vec2 size) { sizeDelta = size - (anchorMax - anchorMin) * ParentSize(); }
+void Element::SetSize(Vec2 size) {
+    sizeDelta = size - (anchorMax - anchorMin) * ParentSize();
+}
 
 Rect Element::GetRect() const {
     Vec2 s = Size();
@@ -108,7 +115,8 @@ Vec2 Element::RootToPoint(Vec2 rootPoint) const {
 
 Vec2 Element::RootScale() const {
     Vec2 s{1, 1};
-    for (const Element* e = this; e->parent_; e = e->parent_) s = s * Vec2{e->localScale.x, e->localScale.y};
+    for (const Element* e = this; e->parent_; e = e->parent_)
+        s = s * Vec2{e->localScale.x, e->localScale.y};
     return s;
 }
 
@@ -186,7 +194,8 @@ void Element::ApplyGrid() {
         cols = std::max(1, (active + g.rowCount - 1) / g.rowCount);
     } else if (cols <= 0) {
         // As many columns as fit, the same way the usual UI grid counts them (with a small tolerance).
-        cols = std::max(1, static_cast<int>(std::floor((innerW + g.spacing.x + 0.001f) / (g.cellSize.x + g.spacing.x))));
+        cols = std::max(
+            1, static_cast<int>(std::floor((innerW + g.spacing.x + 0.001f) / (g.cellSize.x + g.spacing.x))));
     }
     int n = static_cast<int>(items.size());
     int usedCols = std::max(1, std::min(cols, n));
@@ -235,7 +244,8 @@ void Element::LayoutTree() {
     if (!active_) return;
     if (grid_) ApplyGrid();
     if (row_) ApplyRow();
-    for (auto& c : children_) c->LayoutTree();
+    for (auto& c : children_)
+        c->LayoutTree();
 }
 
 } // namespace sw

@@ -67,7 +67,7 @@ class Element {
     // Root canvas space: the root's pivot (screen centre) is the origin; scales of parents applied.
     Vec2 PointToRoot(Vec2 local) const;
     Vec2 RootToPoint(Vec2 rootPoint) const;
-    Rect RootRect() const; // own rect mapped to root space
+    Rect RootRect() const;  // own rect mapped to root space
     Vec2 RootScale() const; // product of local scales up to the root
 
     // World space: the camera's, 10 units over the screen's height, origin at the screen centre.

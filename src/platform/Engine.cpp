@@ -17,7 +17,9 @@ Engine::Engine(Backend& backend, ScreenInfo screen, std::optional<std::uint64_t>
     sound_.SetOutput(backend.Audio());
 }
 
-Engine::~Engine() { root_.reset(); }
+Engine::~Engine() {
+    root_.reset();
+}
 
 void Engine::ComponentAdded(Component& c) {
     if (componentsCreated_) {
@@ -71,23 +73,28 @@ void Engine::RunFrame(float realDt) {
     backend_->Render(*this);
 
     // 7. End of frame.
-    for (auto& f : endOfFrame_) f();
+    for (auto& f : endOfFrame_)
+        f();
 }
 
 void Engine::Pause(bool paused) {
     std::vector<Component*> all;
     std::function<void(Element&)> walk = [&](Element& e) {
-        for (auto& c : e.Components()) all.push_back(c.get());
-        for (int i = 0; i < e.ChildCount(); ++i) walk(e.Child(i));
+        for (auto& c : e.Components())
+            all.push_back(c.get());
+        for (int i = 0; i < e.ChildCount(); ++i)
+            walk(e.Child(i));
     };
     walk(*root_);
     for (Component* c : all)
         if (c->created_) c->OnPause(paused);
-    for (auto& f : pauseListeners_) f(paused);
+    for (auto& f : pauseListeners_)
+        f(paused);
 }
 
 void Engine::Quit() {
-    for (auto& f : pauseListeners_) f(true);
+    for (auto& f : pauseListeners_)
+        f(true);
 }
 
 float Engine::CanvasScaleFactor() const {
@@ -138,14 +145,16 @@ void Engine::HitTestTree(Element& e, Vec2 rootPoint, Element*& best) {
     if (inside && e.IsRaycastTarget()) best = &e;
     if (e.clipChildren && !inside) return;
     // Later children are drawn on top, so a later hit replaces an earlier one.
-    for (int i = 0; i < e.ChildCount(); ++i) HitTestTree(e.Child(i), rootPoint, best);
+    for (int i = 0; i < e.ChildCount(); ++i)
+        HitTestTree(e.Child(i), rootPoint, best);
 }
 
 Element* Engine::HitTest(Vec2 screen) {
     root_->LayoutTree();
     Element* best = nullptr;
     Vec2 p = ScreenToRoot(screen);
-    for (int i = 0; i < root_->ChildCount(); ++i) HitTestTree(root_->Child(i), p, best);
+    for (int i = 0; i < root_->ChildCount(); ++i)
+        HitTestTree(root_->Child(i), p, best);
     return best;
 }
 
@@ -211,13 +220,21 @@ void Engine::HandlePointer(const PointerEvent& e) {
 
 // --- Component ----------------------------------------------------------------
 
-Component::~Component() { StopAllRoutines(); }
+Component::~Component() {
+    StopAllRoutines();
+}
 
-Engine& Component::GetEngine() const { return *element_->GetEngine(); }
+Engine& Component::GetEngine() const {
+    return *element_->GetEngine();
+}
 
-RoutineId Component::StartRoutine(Routine r) { return GetEngine().Routines().Start(std::move(r), this); }
+RoutineId Component::StartRoutine(Routine r) {
+    return GetEngine().Routines().Start(std::move(r), this);
+}
 
-void Component::StopRoutine(RoutineId id) { GetEngine().Routines().Stop(id); }
+void Component::StopRoutine(RoutineId id) {
+    GetEngine().Routines().Stop(id);
+}
 
 void Component::StopAllRoutines() {
     if (element_)

@@ -102,7 +102,7 @@ class Engine {
     std::vector<std::function<void(bool)>> pauseListeners_;
 
     // Pointer state between events.
-    Element* pressed_ = nullptr;   // the button the pointer went down on
+    Element* pressed_ = nullptr; // the button the pointer went down on
     Element* dragElement_ = nullptr;
     DragHandler* drag_ = nullptr;
     Vec2 downPos_{};

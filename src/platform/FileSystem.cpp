@@ -15,7 +15,7 @@ namespace {
 
 // Closes a descriptor on every path out of a function.
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -31,7 +31,7 @@ public:
         return fd < 0 || ::close(fd) == 0;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -98,7 +98,8 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> 
     temp.assign(name.data());
 
     bool written = true;
-    for (const std::string_view part : parts) written = written && WriteAll(fd.get(), part);
+    for (const std::string_view part : parts)
+        written = written && WriteAll(fd.get(), part);
     written = written && ::fsync(fd.get()) == 0;
     const bool closed = fd.Close();
     if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {

@@ -79,7 +79,8 @@ void HttpRequest::Finish(int curlCode) {
         transportError_ = true;
         error_ = errorBuffer_[0] ? std::string(errorBuffer_) : std::string(curl_easy_strerror(code));
         // curl's own text may end in a newline; the log takes one line.
-        while (!error_.empty() && (error_.back() == '\n' || error_.back() == '\r')) error_.pop_back();
+        while (!error_.empty() && (error_.back() == '\n' || error_.back() == '\r'))
+            error_.pop_back();
         std::replace(error_.begin(), error_.end(), '\n', ' ');
     }
     done_ = true;
@@ -90,7 +91,8 @@ HttpClient::HttpClient() : multi_(std::make_shared<HttpMulti>()) {}
 
 HttpClient::~HttpClient() {
     // Requests may outlive the client; what still runs ends here as failed.
-    for (HttpRequest* r : std::vector<HttpRequest*>(multi_->running)) multi_->Detach(*r, "HTTP client shut down");
+    for (HttpRequest* r : std::vector<HttpRequest*>(multi_->running))
+        multi_->Detach(*r, "HTTP client shut down");
 }
 
 HttpRequestPtr HttpClient::PostForm(const std::string& url, const HttpForm& fields) {
@@ -164,6 +166,8 @@ int HttpClient::Settle(double timeoutSeconds) {
     return InFlight();
 }
 
-int HttpClient::InFlight() const { return static_cast<int>(multi_->running.size()); }
+int HttpClient::InFlight() const {
+    return static_cast<int>(multi_->running.size());
+}
 
 } // namespace sw

@@ -25,10 +25,10 @@ class HttpRequest {
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
 
-    bool IsDone() const { return done_; }       // the transfer has ended, with or without an error
+    bool IsDone() const { return done_; } // the transfer has ended, with or without an error
     bool IsError() const { return transportError_ || status_ >= 400; } // only meaningful once done
-    bool IsTransportError() const { return transportError_; } // no HTTP reply at all
-    long Status() const { return status_; }      // HTTP status of the reply; 0 without one
+    bool IsTransportError() const { return transportError_; }          // no HTTP reply at all
+    long Status() const { return status_; }             // HTTP status of the reply; 0 without one
     const std::string& Error() const { return error_; } // one-line description once IsError()
     const std::string& Body() const { return body_; }   // the reply's body as received
     const std::string& Url() const { return url_; }

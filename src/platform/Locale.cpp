@@ -33,8 +33,8 @@ const char* FirstSet(std::initializer_list<const char*> names) {
 // Languages whose usual number format writes a decimal comma.
 bool UsesDecimalComma(const std::string& lang) {
     static const std::set<std::string> comma{"ru", "uk", "be", "es", "pt", "id", "fr", "nl", "it", "de", "pl",
-                                             "cs", "sk", "tr", "sv", "da", "fi", "nb", "no", "el", "ro",
-                                             "hu", "bg", "hr", "sr", "sl", "lt", "lv", "et", "vi", "kk"};
+                                             "cs", "sk", "tr", "sv", "da", "fi", "nb", "no", "el", "ro", "hu",
+                                             "bg", "hr", "sr", "sl", "lt", "lv", "et", "vi", "kk"};
     return comma.count(lang) != 0;
 }
 
@@ -52,7 +52,9 @@ Locale Locale::FromEnvironment(const std::string& overrideTag) {
     return l;
 }
 
-void Locale::SetLanguageTag(const std::string& tag) { language_ = PrimaryLanguage(tag); }
+void Locale::SetLanguageTag(const std::string& tag) {
+    language_ = PrimaryLanguage(tag);
+}
 
 void Locale::SetNumberTag(const std::string& tag) {
     decimal_.assign(1, UsesDecimalComma(PrimaryLanguage(tag)) ? ',' : '.');
@@ -88,7 +90,8 @@ bool Locale::ParseDay(const std::string& text, Date& out) {
     if (text.size() > 10 && text[10] != ' ' && text[10] != 'T') return false;
     auto num = [&](int from, int len) {
         int v = 0;
-        for (int i = from; i < from + len; ++i) v = v * 10 + (text[static_cast<size_t>(i)] - '0');
+        for (int i = from; i < from + len; ++i)
+            v = v * 10 + (text[static_cast<size_t>(i)] - '0');
         return v;
     };
     Date d{num(0, 4), num(5, 2), num(8, 2)};

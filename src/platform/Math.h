@@ -32,19 +32,31 @@ struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
     constexpr float XMax() const { return x + width; }
     constexpr float YMax() const { return y + height; }
-    constexpr bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    constexpr bool Contains(Vec2 p) const {
+        return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+    }
     friend constexpr bool operator==(Rect, Rect) = default;
 };
 
-inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
-inline Vec3 Lerp(Vec3 a, Vec3 b, float t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t)}; }
+inline float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+inline Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+    return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t)};
+}
 
 // The whole number closest to v; an exact half goes to the even neighbour (12.5 -> 12, 37.5 -> 38).
 // Used wherever a float becomes an int for display, layout or reports.
-inline int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
+inline int Nearest(double v) {
+    return static_cast<int>(std::nearbyint(v));
+}
 
 // Smallest integer not below v.
-inline int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
+inline int CeilToInt(float v) {
+    return static_cast<int>(std::ceil(v));
+}
 
 } // namespace sw

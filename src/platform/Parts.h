@@ -33,7 +33,7 @@ struct ImagePart {
     float fillAmount = 1; // 0..1 of the rect drawn, from the left or bottom
     FillMethod fillMethod = FillMethod::None;
     ImageStyle style = ImageStyle::Plain;
-    float cornerRadius = 0;   // canvas units, for Rounded
+    float cornerRadius = 0;        // canvas units, for Rounded
     Color gradientTop{0, 0, 0, 0}; // when alpha > 0: a vertical gradient from color (bottom) to this (top)
     bool preserveAspect = false;
     bool raycastTarget = true; // blocks taps to what lies under it

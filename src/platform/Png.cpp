@@ -23,7 +23,8 @@ constexpr size_t kChunkLimit = 16u << 20;
 void FlipRows(const uint8_t* src, uint8_t* dst, int width, int height) {
     const size_t stride = static_cast<size_t>(width) * 4;
     for (int row = 0; row < height; ++row)
-        std::memcpy(dst + stride * static_cast<size_t>(height - 1 - row), src + stride * static_cast<size_t>(row), stride);
+        std::memcpy(dst + stride * static_cast<size_t>(height - 1 - row),
+                    src + stride * static_cast<size_t>(row), stride);
 }
 
 // Decodes to top-down RGBA8 after checking the declared size; nullopt on any failure.
@@ -99,7 +100,8 @@ std::vector<uint8_t> EncodePng(const Texture& texture) {
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     if (spng_set_ihdr(ctx.get(), &ihdr) != 0) return {};
-    if (spng_encode_image(ctx.get(), rows.data(), rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) return {};
+    if (spng_encode_image(ctx.get(), rows.data(), rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0)
+        return {};
     return out;
 }
 

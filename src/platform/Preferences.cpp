@@ -35,9 +35,15 @@ void Preferences::Set(const std::string& key, Value v) {
     dirty_ = true;
 }
 
-void Preferences::SetInt(const std::string& key, std::int32_t v) { Set(key, v); }
-void Preferences::SetFloat(const std::string& key, float v) { Set(key, v); }
-void Preferences::SetString(const std::string& key, std::string v) { Set(key, std::move(v)); }
+void Preferences::SetInt(const std::string& key, std::int32_t v) {
+    Set(key, v);
+}
+void Preferences::SetFloat(const std::string& key, float v) {
+    Set(key, v);
+}
+void Preferences::SetString(const std::string& key, std::string v) {
+    Set(key, std::move(v));
+}
 
 void Preferences::DeleteKey(const std::string& key) {
     if (values_.erase(key)) dirty_ = true;
@@ -48,11 +54,16 @@ namespace {
 std::string Escape(const std::string& s) {
     std::string out;
     for (char c : s) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
@@ -66,11 +77,20 @@ bool Unescape(std::string_view s, std::string& out) {
         }
         if (++i == s.size()) return false;
         switch (s[i]) {
-        case '\\': out += '\\'; break;
-        case 't': out += '\t'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        default: return false;
+        case '\\':
+            out += '\\';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        default:
+            return false;
         }
     }
     return true;

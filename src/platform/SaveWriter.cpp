@@ -59,7 +59,8 @@ void SaveWriter::Run() {
 
         std::vector<std::string_view> views;
         views.reserve(job.parts.size());
-        for (const auto& part : job.parts) views.emplace_back(*part);
+        for (const auto& part : job.parts)
+            views.emplace_back(*part);
         const bool ok = WriteFileAtomic(job.path, views);
         job = {};
 

@@ -17,7 +17,7 @@
 namespace sw {
 
 class SaveWriter {
-public:
+  public:
     SaveWriter();
     // Flushes, then stops the thread.
     ~SaveWriter();
@@ -38,7 +38,7 @@ public:
     // save writes the whole file again.
     bool Flush();
 
-private:
+  private:
     struct Job {
         std::string path;
         Parts parts;
@@ -46,8 +46,8 @@ private:
     void Run();
 
     std::mutex mutex_;
-    std::condition_variable wake_;  // a job arrived or stop was asked
-    std::condition_variable idle_;  // the queue ran empty
+    std::condition_variable wake_; // a job arrived or stop was asked
+    std::condition_variable idle_; // the queue ran empty
     std::deque<Job> waiting_;
     bool writing_ = false; // a job is off the queue and being written
     bool failed_ = false;  // a write failed since the last Flush

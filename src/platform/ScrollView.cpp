@@ -12,7 +12,9 @@ float ScrollView::MaxScroll() const {
     return std::max(0.0f, view.Child(0).Size().y - view.Size().y);
 }
 
-void ScrollView::OnBeginDrag(Vec2 screen) { lastY_ = screen.y; }
+void ScrollView::OnBeginDrag(Vec2 screen) {
+    lastY_ = screen.y;
+}
 
 void ScrollView::OnDrag(Vec2 screen) {
     Element& view = GetElement();

@@ -10,10 +10,10 @@ namespace sw {
 enum class TextHAlign { Left, Center, Right };
 
 struct TextRequest {
-    std::string text;   // UTF-8; '\n' breaks the line
-    int pixelSize = 0;  // the font's em size in output pixels
-    int boxWidth = 0;   // pixels
-    int boxHeight = 0;  // pixels
+    std::string text;  // UTF-8; '\n' breaks the line
+    int pixelSize = 0; // the font's em size in output pixels
+    int boxWidth = 0;  // pixels
+    int boxHeight = 0; // pixels
     bool bold = true;
     bool wrap = true;
     bool shrinkToFit = true;

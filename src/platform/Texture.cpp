@@ -52,7 +52,8 @@ void Texture::Apply() {
 
 DirtyRect Texture::TakeUploadRect() {
     DirtyRect r;
-    if (!applied_.Empty()) r = {applied_.x0, applied_.y0, applied_.x1 - applied_.x0, applied_.y1 - applied_.y0};
+    if (!applied_.Empty())
+        r = {applied_.x0, applied_.y0, applied_.x1 - applied_.x0, applied_.y1 - applied_.y0};
     applied_ = Bounds::None();
     return r;
 }

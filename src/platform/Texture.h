@@ -21,7 +21,8 @@ namespace sw {
 namespace detail {
 constexpr std::array<float, 256> MakeByteToFloat() {
     std::array<float, 256> table{};
-    for (int i = 0; i < 256; ++i) table[i] = static_cast<float>(i) / 255.0f;
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<float>(i) / 255.0f;
     return table;
 }
 inline constexpr std::array<float, 256> kByteToFloat = MakeByteToFloat();
@@ -36,7 +37,7 @@ struct DirtyRect {
 };
 
 class Texture {
-public:
+  public:
     // Sizes below 1 become 1 so that clamp addressing always has a pixel to reach.
     Texture(int w, int h);
 
@@ -86,7 +87,7 @@ public:
     }
     static float ToFloat(uint8_t b) { return detail::kByteToFloat[b]; }
 
-private:
+  private:
     struct Bounds {
         // Half-open; empty when x0 >= x1 or y0 >= y1. None() is inverted so
         // that growing it needs no emptiness test.

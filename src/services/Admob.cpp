@@ -68,7 +68,9 @@ void Admob::RequestInterstitial() {
     i.LoadAd(AdKit::AdRequest{});
 }
 
-void Admob::RequestRewardBasedVideo() { rewardBasedVideo_->LoadAd(AdKit::AdRequest{}, ids_.rewardId); }
+void Admob::RequestRewardBasedVideo() {
+    rewardBasedVideo_->LoadAd(AdKit::AdRequest{}, ids_.rewardId);
+}
 
 void Admob::ShowBanner() {
     if (bannerView_) bannerView_->Show();
@@ -108,7 +110,9 @@ void Admob::HandleOnAdFailedToLoad1(const std::string& message) {
     Log("HandleFailedToReceiveAd1 event received with message: " + message);
 }
 
-void Admob::HandleOnAdLoaded2() { Log("HandleAdLoaded2 event received"); }
+void Admob::HandleOnAdLoaded2() {
+    Log("HandleAdLoaded2 event received");
+}
 
 void Admob::HandleOnAdFailedToLoad2(const std::string& message) {
     Log("HandleFailedToReceiveAd2 event received with message: " + message);
@@ -143,6 +147,8 @@ void Admob::HandleRewardBasedVideoClosed() {
     if (onRewardPaid) onRewardPaid(rewardCoins);
 }
 
-void Admob::Log(const std::string& line) { GetEngine().GetLog().Write(line); }
+void Admob::Log(const std::string& line) {
+    GetEngine().GetLog().Write(line);
+}
 
 } // namespace sw

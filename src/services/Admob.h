@@ -39,19 +39,19 @@ class Admob : public Component {
     static constexpr int rewardCoins = 15;         // what a watched video pays
 
     // --- Operations -----------------------------------------------------------------
-    void ShowBanner();          // shows the banner; downPanel's bottom offset = bannerSize
-    void HideBanner();          // hides the banner; downPanel's bottom offset = 30
-    void ShowInterstitialAd();  // counts the request; every third shows a loaded interstitial
-    void ShowRewardAd();        // shows the video if one is loaded
+    void ShowBanner();         // shows the banner; downPanel's bottom offset = bannerSize
+    void HideBanner();         // hides the banner; downPanel's bottom offset = 30
+    void ShowInterstitialAd(); // counts the request; every third shows a loaded interstitial
+    void ShowRewardAd();       // shows the video if one is loaded
 
     void OnFirstFrame() override;
     ~Admob() override;
 
     // --- Read-only state -------------------------------------------------------------
-    float BannerSize() const { return bannerSize_; }       // banner height, canvas units
+    float BannerSize() const { return bannerSize_; }         // banner height, canvas units
     int CurInterstitial() const { return curInterstitial_; } // requests since start
     bool CanGetReward() const { return canGetReward_; }
-    const AdIds& Ids() const { return ids_; }               // the set in use
+    const AdIds& Ids() const { return ids_; } // the set in use
 
   private:
     void RequestBanner();

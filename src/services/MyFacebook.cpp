@@ -34,7 +34,9 @@ void MyFacebook::OnPause(bool paused) {
 }
 
 void MyFacebook::LogCompleteLevelEvent(int pack, int level, int percent) {
-    if (kit) kit->LogEvent("Complete level", 1.0f, {{"Pack", pack}, {"Level", level}, {"Eraser percent", percent}});
+    if (kit)
+        kit->LogEvent("Complete level", 1.0f,
+                      {{"Pack", pack}, {"Level", level}, {"Eraser percent", percent}});
 }
 
 void MyFacebook::LogUseHint1Event(int pack, int level) {

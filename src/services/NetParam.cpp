@@ -36,9 +36,10 @@ bool NetParam::FromJson(const std::string& text, NetParam& out, std::string& err
             return false;
         }
         // Unsigned values past INT64_MAX land here as well; anything outside 32 bits is refused.
-        if (it->is_number_unsigned() ? it->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<int>::max())
-                                     : (it->get<std::int64_t>() > std::numeric_limits<int>::max() ||
-                                        it->get<std::int64_t>() < std::numeric_limits<int>::min())) {
+        if (it->is_number_unsigned()
+                ? it->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<int>::max())
+                : (it->get<std::int64_t>() > std::numeric_limits<int>::max() ||
+                   it->get<std::int64_t>() < std::numeric_limits<int>::min())) {
             error = "statistics reply: \"people\" is out of range";
             return false;
         }

@@ -7,9 +7,13 @@
 
 namespace sw {
 
-void Network::OnFirstFrame() { levelScript_ = Get<LevelScript>(); }
+void Network::OnFirstFrame() {
+    levelScript_ = Get<LevelScript>();
+}
 
-void Network::LoadPercent(int pack, int level) { StartRoutine(LoadPercentNet(pack, level)); }
+void Network::LoadPercent(int pack, int level) {
+    StartRoutine(LoadPercentNet(pack, level));
+}
 
 void Network::SendPercent(int pack, int level, int percent) {
     StartRoutine(SendPercentNet(pack, level, percent));
@@ -25,7 +29,8 @@ Routine Network::LoadPercentNet(int pack, int level) {
         int& n;
         ~Done() { --n; }
     } done{pending_};
-    while (!request->IsDone()) co_await NextFrame();
+    while (!request->IsDone())
+        co_await NextFrame();
     if (request->IsError()) {
         GetEngine().GetLog().Write(request->Error());
         co_return;
@@ -52,7 +57,8 @@ Routine Network::SendPercentNet(int pack, int level, int percent) {
         ~Done() { --n; }
     } done{pending_};
     // Only kept alive until the transfer ends; whatever came back is ignored.
-    while (!request->IsDone()) co_await NextFrame();
+    while (!request->IsDone())
+        co_await NextFrame();
 }
 
 } // namespace sw

@@ -16,8 +16,8 @@ class LevelScript;
 class Network : public Component {
   public:
     // --- Scene values ---------------------------------------------------------------
-    std::string baseUrl;         // scheme and host of the statistics server, ending in "/"
-    HttpClient* http = nullptr;  // the app's HTTP client; without one no request is made
+    std::string baseUrl;        // scheme and host of the statistics server, ending in "/"
+    HttpClient* http = nullptr; // the app's HTTP client; without one no request is made
     // Told of every reply that was read (figure in percent, player count), after the level
     // controller on this element has been given it.
     std::function<void(float percent, int people)> onReply;

@@ -53,9 +53,17 @@ const std::array<std::pair<const char*, List>, 30> kFields{{
 
 // Device languages the game speaks, by primary subtag.
 const std::array<std::pair<const char*, int>, 11> kDeviceLanguages{{
-    {"ru", 0}, {"uk", 0}, {"be", 0}, {"en", 1}, {"es", 2}, {"pt", 3},
-    {"id", 4}, {"in", 4}, // "in" is the old code for Indonesian, still reported by some devices
-    {"fr", 5}, {"nl", 6}, {"it", 7},
+    {"ru", 0},
+    {"uk", 0},
+    {"be", 0},
+    {"en", 1},
+    {"es", 2},
+    {"pt", 3},
+    {"id", 4},
+    {"in", 4}, // "in" is the old code for Indonesian, still reported by some devices
+    {"fr", 5},
+    {"nl", 6},
+    {"it", 7},
 }};
 
 void AddProblem(std::string& problems, const std::string& what) {
@@ -107,7 +115,8 @@ std::string LangSystem::Parse(const std::string& json, lang& out) {
             }
             if (it->size() < static_cast<size_t>(kLanguageCount))
                 AddProblem(problems, std::string(name) + " has " + std::to_string(it->size()) + " texts");
-            if (bad > 0) AddProblem(problems, std::string(name) + " has " + std::to_string(bad) + " non-texts");
+            if (bad > 0)
+                AddProblem(problems, std::string(name) + " has " + std::to_string(bad) + " non-texts");
         }
         // A gap reads as the English text when there is one: better a foreign word than a blank label.
         const std::string english = present[kEnglish] ? list[kEnglish] : std::string();
@@ -121,7 +130,8 @@ std::string LangSystem::Parse(const std::string& json, lang& out) {
 void LangSystem::OnCreate() {
     Engine& engine = GetEngine();
     const std::string problems = Parse(languageFile, lng);
-    if (!problems.empty()) engine.GetLog().Write("language file: " + problems + "; gaps show the English text");
+    if (!problems.empty())
+        engine.GetLog().Write("language file: " + problems + "; gaps show the English text");
 
     Preferences& prefs = engine.Prefs();
     if (prefs.HasKey("language")) return;

@@ -56,9 +56,9 @@ struct lang {
 class LangSystem : public Component {
   public:
     // --- Scene values ---------------------------------------------------------------
-    std::string languageFile;      // the language file's text (JSON)
+    std::string languageFile;        // the language file's text (JSON)
     Element* languageMenu = nullptr; // the language menu, shown on a first start in another language
-    std::string deviceLanguage;    // the device's language tag, e.g. "uk" or "pt-BR" (primary subtag used)
+    std::string deviceLanguage;      // the device's language tag, e.g. "uk" or "pt-BR" (primary subtag used)
 
     static constexpr int kLanguageCount = 8;
     static constexpr int kEnglish = 1; // the fallback language index

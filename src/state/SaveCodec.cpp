@@ -69,7 +69,8 @@ void SaveJsonWriter::AppendEntry(const sheetsSave& entry, std::string& out) {
     out += '}';
 }
 
-const std::shared_ptr<const std::string>& SaveJsonWriter::EntryText(const sheetsSave& entry, CachedEntry& cache) {
+const std::shared_ptr<const std::string>& SaveJsonWriter::EntryText(const sheetsSave& entry,
+                                                                    CachedEntry& cache) {
     if (!cache.text || !(cache.source == entry)) {
         auto text = std::make_shared<std::string>();
         AppendEntry(entry, *text);
@@ -86,7 +87,8 @@ const auto kMiddle = std::make_shared<const std::string>("],\"premiumSheets\":["
 const auto kClose = std::make_shared<const std::string>("]}");
 } // namespace
 
-void SaveJsonWriter::AddArray(const std::vector<sheetsSave>& entries, std::vector<CachedEntry>& cache, Parts& out) {
+void SaveJsonWriter::AddArray(const std::vector<sheetsSave>& entries, std::vector<CachedEntry>& cache,
+                              Parts& out) {
     if (cache.size() < entries.size()) cache.resize(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i > 0) out.push_back(kComma);
@@ -108,10 +110,12 @@ SaveJsonWriter::Parts SaveJsonWriter::WriteParts(const saveFile& save) {
 std::string SaveJsonWriter::Write(const saveFile& save) {
     const Parts parts = WriteParts(save);
     size_t total = 0;
-    for (const auto& part : parts) total += part->size();
+    for (const auto& part : parts)
+        total += part->size();
     std::string out;
     out.reserve(total);
-    for (const auto& part : parts) out += *part;
+    for (const auto& part : parts)
+        out += *part;
     return out;
 }
 
@@ -138,7 +142,7 @@ namespace {
 // millions of small numbers first), and validates everything it skips, so that
 // only well-formed JSON is accepted.
 class SaveParser {
-public:
+  public:
     explicit SaveParser(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
     bool ParseFile(saveFile& out) {
@@ -153,13 +157,14 @@ public:
         return p_ == end_;
     }
 
-private:
+  private:
     static constexpr int kMaxDepth = 256; // deeper nesting is refused, not recursed into
 
     bool AtEnd() const { return p_ == end_; }
     bool Peek(char c) const { return p_ != end_ && *p_ == c; }
     void SkipSpace() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
     }
     bool Expect(char c) {
         SkipSpace();
@@ -169,8 +174,7 @@ private:
     }
 
     // Calls member(key) with the parser on the member's value, for each member.
-    template <typename Member>
-    bool ParseObject(Member&& member) {
+    template <typename Member> bool ParseObject(Member&& member) {
         if (!Expect('{')) return false;
         SkipSpace();
         if (Peek('}')) {
@@ -192,8 +196,7 @@ private:
         }
     }
 
-    template <typename Item>
-    bool ParseArray(Item&& item) {
+    template <typename Item> bool ParseArray(Item&& item) {
         if (!Expect('[')) return false;
         SkipSpace();
         if (Peek(']')) {
@@ -277,7 +280,8 @@ private:
             } else {
                 if (!ParseLastBytes(p, dst)) return false;
             }
-            if (*p != ',' && *p != ']') SkipBlank(p); // whitespace, or a fraction or exponent that fails below
+            if (*p != ',' && *p != ']')
+                SkipBlank(p); // whitespace, or a fraction or exponent that fails below
             if (*p == ',') {
                 ++p;
                 if (static_cast<unsigned>(*p - '0') > 9) SkipBlank(p);
@@ -293,7 +297,8 @@ private:
 
     // Whitespace inside a byte array; the closing ']' stops it.
     static void SkipBlank(const char*& p) {
-        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
+        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')
+            ++p;
     }
 
     // One value near the closing ']', one character at a time.
@@ -338,20 +343,23 @@ private:
         if (*p_ == '0') {
             ++p_;
         } else if (static_cast<unsigned>(*p_ - '1') <= 8) {
-            while (!AtEnd() && static_cast<unsigned>(*p_ - '0') <= 9) ++p_;
+            while (!AtEnd() && static_cast<unsigned>(*p_ - '0') <= 9)
+                ++p_;
         } else {
             return false;
         }
         if (Peek('.')) {
             ++p_;
             if (AtEnd() || static_cast<unsigned>(*p_ - '0') > 9) return false;
-            while (!AtEnd() && static_cast<unsigned>(*p_ - '0') <= 9) ++p_;
+            while (!AtEnd() && static_cast<unsigned>(*p_ - '0') <= 9)
+                ++p_;
         }
         if (Peek('e') || Peek('E')) {
             ++p_;
             if (Peek('+') || Peek('-')) ++p_;
             if (AtEnd() || static_cast<unsigned>(*p_ - '0') > 9) return false;
-            while (!AtEnd() && static_cast<unsigned>(*p_ - '0') <= 9) ++p_;
+            while (!AtEnd() && static_cast<unsigned>(*p_ - '0') <= 9)
+                ++p_;
         }
         return true;
     }
@@ -374,18 +382,33 @@ private:
             if (AtEnd()) return false;
             const char e = *p_++;
             switch (e) {
-            case '"': case '\\': case '/': if (out) *out += e; break;
-            case 'b': if (out) *out += '\b'; break;
-            case 'f': if (out) *out += '\f'; break;
-            case 'n': if (out) *out += '\n'; break;
-            case 'r': if (out) *out += '\r'; break;
-            case 't': if (out) *out += '\t'; break;
+            case '"':
+            case '\\':
+            case '/':
+                if (out) *out += e;
+                break;
+            case 'b':
+                if (out) *out += '\b';
+                break;
+            case 'f':
+                if (out) *out += '\f';
+                break;
+            case 'n':
+                if (out) *out += '\n';
+                break;
+            case 'r':
+                if (out) *out += '\r';
+                break;
+            case 't':
+                if (out) *out += '\t';
+                break;
             case 'u': {
                 unsigned code = 0;
                 if (!ParseHex4(code)) return false;
                 if (code >= 0xD800 && code <= 0xDBFF) { // a surrogate pair
                     unsigned low = 0;
-                    if (!(Peek('\\') && (++p_, Peek('u')) && (++p_, ParseHex4(low))) || low < 0xDC00 || low > 0xDFFF)
+                    if (!(Peek('\\') && (++p_, Peek('u')) && (++p_, ParseHex4(low))) || low < 0xDC00 ||
+                        low > 0xDFFF)
                         return false;
                     code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 } else if (code >= 0xDC00 && code <= 0xDFFF) {
@@ -394,7 +417,8 @@ private:
                 if (out) AppendUtf8(code, *out);
                 break;
             }
-            default: return false;
+            default:
+                return false;
             }
         }
     }
@@ -404,10 +428,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             const char c = *p_++;
             unsigned d;
-            if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                d = static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                d = static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                d = static_cast<unsigned>(c - 'A' + 10);
+            else
+                return false;
             code = code * 16 + d;
         }
         return true;
@@ -432,7 +460,8 @@ private:
     }
 
     bool SkipLiteral(std::string_view word) {
-        if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            return false;
         p_ += word.size();
         return true;
     }
@@ -443,13 +472,20 @@ private:
         SkipSpace();
         if (AtEnd()) return false;
         switch (*p_) {
-        case '{': return ParseObject([&](std::string_view) { return SkipValue(depth + 1); });
-        case '[': return ParseArray([&] { return SkipValue(depth + 1); });
-        case '"': return ParseString(nullptr);
-        case 't': return SkipLiteral("true");
-        case 'f': return SkipLiteral("false");
-        case 'n': return SkipLiteral("null");
-        default: return SkipNumber();
+        case '{':
+            return ParseObject([&](std::string_view) { return SkipValue(depth + 1); });
+        case '[':
+            return ParseArray([&] { return SkipValue(depth + 1); });
+        case '"':
+            return ParseString(nullptr);
+        case 't':
+            return SkipLiteral("true");
+        case 'f':
+            return SkipLiteral("false");
+        case 'n':
+            return SkipLiteral("null");
+        default:
+            return SkipNumber();
         }
     }
 

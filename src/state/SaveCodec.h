@@ -18,7 +18,7 @@ namespace sw {
 // while usually one entry changed, each entry's text is kept and reused until
 // the entry differs from the copy it was made from.
 class SaveJsonWriter {
-public:
+  public:
     using Parts = std::vector<std::shared_ptr<const std::string>>;
 
     std::string Write(const saveFile& save);
@@ -30,7 +30,7 @@ public:
     // Appends one entry's text (no cache).
     static void AppendEntry(const sheetsSave& entry, std::string& out);
 
-private:
+  private:
     struct CachedEntry {
         sheetsSave source;                       // the entry as it was when text was made
         std::shared_ptr<const std::string> text; // null until made

@@ -26,7 +26,7 @@ struct sheetsSave {
 };
 
 struct saveFile {
-    static constexpr int kSheetCount = 20;       // ordinary packs 1..20
+    static constexpr int kSheetCount = 20;        // ordinary packs 1..20
     static constexpr int kPremiumSheetCount = 10; // premium packs 101..110
     static constexpr int kFirstPremiumId = 100;   // ids from here on are premium (no pack has id 100)
 

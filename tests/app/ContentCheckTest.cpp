@@ -17,17 +17,42 @@ std::string MakeAssets(const std::string& words, const std::string& alphabetLati
     if (!mkdtemp(dir.data())) ADD_FAILURE() << "no temp folder";
     std::filesystem::create_directories(dir + "/packs/1");
     std::string alphabet = "А Б В Г Д Е Ё Ж З И Й К Л М Н О П Р С Т У Ф Х Ц Ч Ш Щ Ъ Ы Ь Э Ю Я\n";
-    for (int i = 1; i < 8; ++i) alphabet += alphabetLatin + "\n";
+    for (int i = 1; i < 8; ++i)
+        alphabet += alphabetLatin + "\n";
     WriteFileAtomic(dir + "/alphabet.txt", alphabet);
     std::string lang = "{";
-    for (const char* f : {"menuText", "packNames", "premiumPackNames", "settingsText", "settingsSoundsOn",
-                          "settingsSoundsOff", "settingsLanguage", "settingsRateApp", "settingsVkGroup", "language",
-                          "buycoinsText", "buycoinsDescriptionText", "continueText", "yesText", "noText",
-                          "hintText", "hintDescription1Text", "hintDescription2Text", "unlockDescription",
-                          "endPackText", "endPackDescription", "endPackBonus", "dailyBonusText",
-                          "dailyBonusDescription", "networkStat1", "networkStat2", "networkStat3", "networkStat4",
-                          "networkStat5", "networkStat6"})
-        lang += std::string(lang.size() > 1 ? "," : "") + "\"" + f + "\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"]";
+    for (const char* f : {"menuText",
+                          "packNames",
+                          "premiumPackNames",
+                          "settingsText",
+                          "settingsSoundsOn",
+                          "settingsSoundsOff",
+                          "settingsLanguage",
+                          "settingsRateApp",
+                          "settingsVkGroup",
+                          "language",
+                          "buycoinsText",
+                          "buycoinsDescriptionText",
+                          "continueText",
+                          "yesText",
+                          "noText",
+                          "hintText",
+                          "hintDescription1Text",
+                          "hintDescription2Text",
+                          "unlockDescription",
+                          "endPackText",
+                          "endPackDescription",
+                          "endPackBonus",
+                          "dailyBonusText",
+                          "dailyBonusDescription",
+                          "networkStat1",
+                          "networkStat2",
+                          "networkStat3",
+                          "networkStat4",
+                          "networkStat5",
+                          "networkStat6"})
+        lang += std::string(lang.size() > 1 ? "," : "") + "\"" + f +
+                "\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"]";
     WriteFileAtomic(dir + "/lang.json", lang + "}");
     WriteFileAtomic(dir + "/packs/1/words.txt", words);
     WriteFileAtomic(dir + "/packs/1/01.png", "x");
@@ -46,8 +71,9 @@ std::vector<std::string> Check(const std::string& dir) {
 }
 
 TEST(ContentCheck, CleanPackPasses) {
-    auto dir = MakeAssets("ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE",
-                          "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z");
+    auto dir =
+        MakeAssets("ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE",
+                   "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z");
     EXPECT_EQ(Check(dir), std::vector<std::string>{});
 }
 
@@ -61,7 +87,8 @@ TEST(ContentCheck, EachFaultGetsOneLine) {
              Case{"КОТ/ABCDEFGHIJKLMNOPQ/GATO/GATA/KUCING/CHAT/KAT/GATTO" + ok2, "longer than 16"},
              Case{"КОТ/CÄT/GATO/GATA/KUCING/CHAT/KAT/GATTO" + ok2, "not in the alphabet"},
              Case{"КОТ/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO", "1 lines for 2 pictures"},
-             Case{"КОТ/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nКОТ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE", "used twice"},
+             Case{"КОТ/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nКОТ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE",
+                  "used twice"},
          }) {
         auto faults = Check(MakeAssets(c.words, "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z"));
         ASSERT_EQ(faults.size(), 1u) << c.words;

@@ -24,12 +24,26 @@ class WindowPlayTest : public ::testing::Test {
     void SetUp() override {
         std::string dir = (std::filesystem::temp_directory_path() / "sw-window-XXXXXX").string();
         ASSERT_TRUE(mkdtemp(dir.data()));
-        const char* argv[] = {"scratchword", "--data-dir", dir.c_str(), "--lang", "en", "--seed", "9", "--pack", "1",
-                              "--ads", "none", "--stats-url", "http://127.0.0.1:9/", "--assets", SW_SOURCE_ASSETS_DIR};
+        const char* argv[] = {"scratchword",
+                              "--data-dir",
+                              dir.c_str(),
+                              "--lang",
+                              "en",
+                              "--seed",
+                              "9",
+                              "--pack",
+                              "1",
+                              "--ads",
+                              "none",
+                              "--stats-url",
+                              "http://127.0.0.1:9/",
+                              "--assets",
+                              SW_SOURCE_ASSETS_DIR};
         std::string error;
         auto options = ParseOptions(static_cast<int>(std::size(argv)), argv, error);
         ASSERT_TRUE(options) << error;
-        auto window = SdlBackend::Create(options->screen, 3, std::string(SW_SOURCE_ASSETS_DIR) + "/fonts", error);
+        auto window =
+            SdlBackend::Create(options->screen, 3, std::string(SW_SOURCE_ASSETS_DIR) + "/fonts", error);
         ASSERT_TRUE(window) << error;
         backend = window.get();
         game = Game::Create(*options, std::move(window), error);
@@ -76,7 +90,8 @@ class WindowPlayTest : public ::testing::Test {
 
 TEST_F(WindowPlayTest, MouseClicksSpellTheWordAndEndTheLevel) {
     ASSERT_EQ(Level().Word(), "DOG");
-    for (int t : TilesForWord()) Click("letter:" + std::to_string(t));
+    for (int t : TilesForWord())
+        Click("letter:" + std::to_string(t));
     EXPECT_EQ(Level().AnswerWord(), "");
     Run(0.3f);
     EXPECT_EQ(Level().AnswerWord(), "DOG");

@@ -18,7 +18,8 @@ std::string Post(const std::string& url, const std::string& body) {
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
         size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
         pclose(p);
     }
     return out;
@@ -49,8 +50,8 @@ TEST(CrowdStats, TheLevelEndShowsTheServersFigureAndReportsThePlayers) {
     ASSERT_EQ(json::parse(Post(set, "pack=1&level=1&percent=60"))["ok"], true);
 
     auto dir = TempDir("crowd");
-    GameSession game({"--data-dir", dir, "--lang", "en", "--seed", "11", "--stats-url", server.Url(), "--pack",
-                      "1", "--ads", "none"});
+    GameSession game({"--data-dir", dir, "--lang", "en", "--seed", "11", "--stats-url", server.Url(),
+                      "--pack", "1", "--ads", "none"});
     game.Send(json{{"op", "step"}, {"seconds", 0.5}});
     EXPECT_EQ(game.Send(json{{"op", "settle"}, {"timeout", 5}})["pending"], 0);
     Spell(game); // no scratching: the player keeps all the ink
@@ -82,7 +83,8 @@ TEST(CrowdStats, WithTheServerDownTheLevelEndsWithoutCrowdFigures) {
     game.Send(json{{"op", "step"}, {"seconds", 4}});
     game.Send(json{{"op", "settle"}, {"timeout", 5}});
     json s = game.Send(json{{"op", "state"}});
-    for (const auto& l : s["log"]) logs.push_back(l);
+    for (const auto& l : s["log"])
+        logs.push_back(l);
     EXPECT_EQ(s["level"]["crowdText"], "");
     EXPECT_NE(std::find(s["visible"].begin(), s["visible"].end(), "nextPanel"), s["visible"].end());
     EXPECT_EQ(std::find(s["visible"].begin(), s["visible"].end(), "networkPanel"), s["visible"].end());

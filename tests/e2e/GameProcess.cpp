@@ -4,8 +4,8 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,7 +23,8 @@ std::string TempDir(const std::string& tag) {
 namespace {
 std::string Quote(const std::string& s) {
     std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 } // namespace
@@ -34,17 +35,20 @@ GameRun RunGame(const std::vector<std::string>& commands, const std::vector<std:
     std::string script = dir + "/script.jsonl", err = dir + "/stderr.txt";
     {
         std::ofstream out(script);
-        for (const auto& c : commands) out << c << '\n';
+        for (const auto& c : commands)
+            out << c << '\n';
     }
     std::string cmd = Quote(SW_GAME_BINARY) + " --headless --script " + Quote(script);
-    for (const auto& a : args) cmd += " " + Quote(a);
+    for (const auto& a : args)
+        cmd += " " + Quote(a);
     cmd += " 2>" + Quote(err);
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return run;
     std::string text;
     char buf[65536];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        text.append(buf, n);
     int status = pclose(p);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::istringstream lines(text);
@@ -74,7 +78,8 @@ GameSession::GameSession(const std::vector<std::string>& args) {
         std::vector<std::string> all = {SW_GAME_BINARY, "--headless", "--script", "-"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
+        for (auto& a : all)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);

@@ -124,7 +124,8 @@ TEST(Playthrough, FirstStartPackLevelsMenuAndTheEndOfPackBonus) {
 
 TEST(Playthrough, ANewDayOffersThirtyCoinsOnce) {
     auto dir = TempDir("daily");
-    std::vector<std::string> common = {"--data-dir", dir, "--lang", "en", "--stats-url", "http://127.0.0.1:9/"};
+    std::vector<std::string> common = {"--data-dir", dir,           "--lang",
+                                       "en",         "--stats-url", "http://127.0.0.1:9/"};
     auto day = [&](const std::string& date) {
         auto args = common;
         args.insert(args.end(), {"--date", date});
@@ -154,13 +155,15 @@ TEST(Playthrough, ANewDayOffersThirtyCoinsOnce) {
 
 TEST(Playthrough, AScratchedCoverAndItsInkSurviveARestart) {
     auto dir = TempDir("cover");
-    std::vector<std::string> args = {"--data-dir", dir, "--lang", "en", "--seed", "5", "--stats-url",
-                                     "http://127.0.0.1:9/", "--pack", "2"};
+    std::vector<std::string> args = {"--data-dir", dir, "--lang",      "en",
+                                     "--seed",     "5", "--stats-url", "http://127.0.0.1:9/",
+                                     "--pack",     "2"};
     double ink = 0;
     {
         Player p(args);
         p.Step(0.5);
-        p.game.Send(json{{"op", "drag"}, {"on", "cover"}, {"points", json::array({{0.2, 0.2}, {0.5, 0.6}, {0.8, 0.3}})}});
+        p.game.Send(json{
+            {"op", "drag"}, {"on", "cover"}, {"points", json::array({{0.2, 0.2}, {0.5, 0.6}, {0.8, 0.3}})}});
         ink = p.State()["level"]["ink"];
         EXPECT_LT(ink, 1.0);
         EXPECT_EQ(p.game.Send(json{{"op", "quit"}})["ok"], true);

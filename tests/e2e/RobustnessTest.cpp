@@ -27,7 +27,8 @@ void Spell(GameSession& game) {
 
 TEST(Robustness, BrokenPicturesSoundsCoverAndFontDoNotStopTheGame) {
     auto assets = TempDir("assets");
-    fs::copy(SW_SOURCE_ASSETS_DIR, assets, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(SW_SOURCE_ASSETS_DIR, assets,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     WriteFileAtomic(assets + "/packs/1/01.png", "not a picture");
     WriteFileAtomic(assets + "/cover.png", std::string("\x89PNG\r\n\x1a\n", 8) + "cut short");
     WriteFileAtomic(assets + "/sounds/click.wav", "RIFF");
@@ -41,7 +42,8 @@ TEST(Robustness, BrokenPicturesSoundsCoverAndFontDoNotStopTheGame) {
     json shot = game.Send(json{{"op", "screenshot"}, {"path", dir + "/shot.png"}});
     std::string all;
     const json first = game.Send(json{{"op", "state"}});
-    for (const auto& l : first["log"]) all += l.get<std::string>() + "\n";
+    for (const auto& l : first["log"])
+        all += l.get<std::string>() + "\n";
     EXPECT_NE(all.find("cover.png"), std::string::npos) << all;
     EXPECT_NE(all.find("packs/1/01.png"), std::string::npos) << all;
     EXPECT_NE(all.find("sound win"), std::string::npos) << all;
@@ -57,8 +59,9 @@ TEST(Robustness, BrokenPicturesSoundsCoverAndFontDoNotStopTheGame) {
 
 TEST(Robustness, AKillDuringTheCoinFlightsKeepsTheRewardAndCountsTheLevelOnce) {
     auto dir = TempDir("kill");
-    std::vector<std::string> args = {"--data-dir", dir, "--lang", "en", "--seed", "3", "--stats-url",
-                                     "http://127.0.0.1:9/", "--pack", "1", "--ads", "none"};
+    std::vector<std::string> args = {"--data-dir", dir, "--lang",      "en",
+                                     "--seed",     "3", "--stats-url", "http://127.0.0.1:9/",
+                                     "--pack",     "1", "--ads",       "none"};
     {
         GameSession game(args);
         game.Send(json{{"op", "step"}, {"seconds", 0.5}});

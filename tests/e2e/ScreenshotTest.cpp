@@ -18,12 +18,12 @@ struct Shape {
 };
 
 TEST(Screenshot, MenuAndLevelAtEveryScreenShape) {
-    for (const Shape& shape : {Shape{"1080x1920", "0,0,1080,1920", 1080, 1920},
-                               Shape{"1080x2340", "0,0,1080,2250", 1080, 2340},
-                               Shape{"1536x2048", "0,0,1536,2048", 1536, 2048}}) {
+    for (const Shape& shape :
+         {Shape{"1080x1920", "0,0,1080,1920", 1080, 1920}, Shape{"1080x2340", "0,0,1080,2250", 1080, 2340},
+          Shape{"1536x2048", "0,0,1536,2048", 1536, 2048}}) {
         auto dir = TempDir("shot");
-        GameSession game({"--data-dir", dir, "--lang", "fr", "--seed", "2", "--stats-url", "http://127.0.0.1:9/",
-                          "--screen", shape.screen, "--safe-area", shape.safeArea});
+        GameSession game({"--data-dir", dir, "--lang", "fr", "--seed", "2", "--stats-url",
+                          "http://127.0.0.1:9/", "--screen", shape.screen, "--safe-area", shape.safeArea});
         game.Send(json{{"op", "step"}, {"frames", 2}});
         json menu = game.Send(json{{"op", "screenshot"}, {"path", dir + "/menu.png"}});
         game.Send(json{{"op", "tap"}, {"name", "pack:1"}});

@@ -52,16 +52,19 @@ TEST(ScriptProtocol, TapsGoThroughTheInputPathAndPanelsOpenAndClose) {
 
 TEST(ScriptProtocol, ARewardedVideoWatchedToItsEndPaysFifteenOnce) {
     auto dir = TempDir("video");
-    std::vector<std::string> watch = {R"({"op":"tap","name":"coinsButton"})", R"({"op":"tap","name":"watchVideo"})",
-                                      R"({"op":"step","seconds":6})", R"({"op":"tap","name":"adClose"})",
-                                      R"({"op":"step","frames":2})", R"({"op":"state"})"};
+    std::vector<std::string> watch = {
+        R"({"op":"tap","name":"coinsButton"})", R"({"op":"tap","name":"watchVideo"})",
+        R"({"op":"step","seconds":6})",         R"({"op":"tap","name":"adClose"})",
+        R"({"op":"step","frames":2})",          R"({"op":"state"})"};
     std::vector<std::string> cmds = {R"({"op":"step","seconds":1})"};
     cmds.insert(cmds.end(), watch.begin(), watch.end());
     // A second video closed at once pays nothing.
-    cmds.insert(cmds.end(), {R"({"op":"step","seconds":1})", R"({"op":"tap","name":"coinsButton"})",
-                             R"({"op":"tap","name":"watchVideo"})", R"({"op":"step","frames":10})",
-                             R"({"op":"tap","name":"adClose"})", R"({"op":"step","frames":2})", R"({"op":"state"})"});
-    GameRun r = RunGame(cmds, {"--data-dir", dir, "--stats-url", "http://127.0.0.1:9/", "--ads", "fill", "--lang", "en"});
+    cmds.insert(cmds.end(),
+                {R"({"op":"step","seconds":1})", R"({"op":"tap","name":"coinsButton"})",
+                 R"({"op":"tap","name":"watchVideo"})", R"({"op":"step","frames":10})",
+                 R"({"op":"tap","name":"adClose"})", R"({"op":"step","frames":2})", R"({"op":"state"})"});
+    GameRun r = RunGame(
+        cmds, {"--data-dir", dir, "--stats-url", "http://127.0.0.1:9/", "--ads", "fill", "--lang", "en"});
     ASSERT_EQ(r.replies.size(), cmds.size());
     const auto& first = r.replies[6];
     int coinsAfterFirst = first["prefs"]["coins"];
@@ -74,22 +77,28 @@ TEST(ScriptProtocol, ARewardedVideoWatchedToItsEndPaysFifteenOnce) {
 
 TEST(ScriptProtocol, FailingAdLoadsAreLoggedWithTheKitsMessage) {
     auto dir = TempDir("adfail");
-    GameRun r = RunGame({R"({"op":"step","seconds":2})", R"({"op":"state"})"},
-                        {"--data-dir", dir, "--stats-url", "http://127.0.0.1:9/", "--ads", "fail", "--lang", "en"});
+    GameRun r =
+        RunGame({R"({"op":"step","seconds":2})", R"({"op":"state"})"},
+                {"--data-dir", dir, "--stats-url", "http://127.0.0.1:9/", "--ads", "fail", "--lang", "en"});
     ASSERT_EQ(r.replies.size(), 2u);
     int failures = 0;
     for (const auto& line : r.replies[1]["log"])
         if (line.get<std::string>().rfind("HandleFailedToReceiveAd1 event received with message: ", 0) == 0 ||
             line.get<std::string>().rfind("HandleFailedToReceiveAd2 event received with message: ", 0) == 0 ||
-            line.get<std::string>().rfind("HandleRewardBasedVideoFailedToLoad event received with message: ", 0) == 0)
+            line.get<std::string>().rfind("HandleRewardBasedVideoFailedToLoad event received with message: ",
+                                          0) == 0)
             ++failures;
     EXPECT_EQ(failures, 3);
 }
 
 TEST(ScriptProtocol, BadOptionsExitTwoWithOneLine) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--screen", "1080by1920"}, {"--safe-area", "0,0,5000,10"}, {"--ads", "maybe"}, {"--frobnicate"},
-             {"--date", "2026-02-30"}, {"--dt", "-1"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--screen", "1080by1920"},
+                                               {"--safe-area", "0,0,5000,10"},
+                                               {"--ads", "maybe"},
+                                               {"--frobnicate"},
+                                               {"--date", "2026-02-30"},
+                                               {"--dt", "-1"}}) {
         GameRun r = RunGame({}, args);
         EXPECT_EQ(r.exitCode, 2) << args[0];
         EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
@@ -97,8 +106,8 @@ TEST(ScriptProtocol, BadOptionsExitTwoWithOneLine) {
 }
 
 TEST(ScriptProtocol, ContentCheckPassesOnTheShippedAssets) {
-    std::string cmd = std::string("'") + SW_GAME_BINARY + "' --check-content --assets '" + SW_SOURCE_ASSETS_DIR +
-                      "' >/dev/null 2>&1";
+    std::string cmd = std::string("'") + SW_GAME_BINARY + "' --check-content --assets '" +
+                      SW_SOURCE_ASSETS_DIR + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

@@ -30,8 +30,8 @@ struct Spelled {
 // First run: read the pool. Second run with the same seed: tap the tiles, look right after the last tap
 // and after the check's pause.
 Spelled Spell(const std::string& lang, const std::vector<std::string>& letters) {
-    std::vector<std::string> args = {"--pack", "1", "--seed", "42", "--lang", lang, "--stats-url",
-                                     "http://127.0.0.1:9/"};
+    std::vector<std::string> args = {"--pack", "1",  "--seed",      "42",
+                                     "--lang", lang, "--stats-url", "http://127.0.0.1:9/"};
     auto dir = TempDir("spell");
     args.insert(args.end(), {"--data-dir", dir});
     // --pack opens the pack as its tile does: through the fade, which is over after 0.3 s.
@@ -51,7 +51,8 @@ Spelled Spell(const std::string& lang, const std::vector<std::string>& letters) 
     GameRun play = RunGame(cmds, args);
     EXPECT_EQ(play.replies.size(), cmds.size());
     if (play.replies.size() != cmds.size()) return s;
-    for (size_t i = 1; i + 3 < cmds.size(); ++i) EXPECT_TRUE(play.replies[i]["hit"].is_string()) << i;
+    for (size_t i = 1; i + 3 < cmds.size(); ++i)
+        EXPECT_TRUE(play.replies[i]["hit"].is_string()) << i;
     s.afterFill = play.replies[cmds.size() - 3];
     s.afterPause = play.replies.back();
     return s;
@@ -65,7 +66,8 @@ TEST(SpellWord, CyrillicWordFillsItsSlotsAndEndsTheLevelAfterThePause) {
     EXPECT_EQ(s.before["slots"].size(), 6u);
     EXPECT_EQ(s.before["pool"].size(), 12u); // six letters: twice as many tiles
     ASSERT_TRUE(s.afterFill.is_object());
-    for (size_t i = 0; i < letters.size(); ++i) EXPECT_EQ(s.afterFill["level"]["slots"][i]["text"], letters[i]);
+    for (size_t i = 0; i < letters.size(); ++i)
+        EXPECT_EQ(s.afterFill["level"]["slots"][i]["text"], letters[i]);
     // Not yet: the check waits 0.2 s before it compares.
     EXPECT_EQ(s.afterFill["level"]["level"], 0);
     const auto& log = s.afterPause["log"];

@@ -27,7 +27,8 @@ class HintTest : public LevelScene {
     std::map<std::string, int> Pool() {
         std::map<std::string, int> out;
         for (int i = 0; i < level->PoolSize(); ++i)
-            if (level->ActiveLetters()[static_cast<size_t>(i)] == 1) ++out[level->LettersChar()[static_cast<size_t>(i)]];
+            if (level->ActiveLetters()[static_cast<size_t>(i)] == 1)
+                ++out[level->LettersChar()[static_cast<size_t>(i)]];
         return out;
     }
 };
@@ -36,7 +37,7 @@ TEST_F(HintTest, OneLetterHintCases) {
     struct Case {
         const char* what;
         std::vector<std::string> placed; // spelled before the hint
-        int removeSlot;                   // emptied before the hint, or -1
+        int removeSlot;                  // emptied before the hint, or -1
         std::vector<std::string> slotsAfter;
         int xInPool; // X tiles in the pool afterwards (7 extras, minus those placed)
     };
@@ -67,7 +68,8 @@ TEST_F(HintTest, OneLetterHintCases) {
         EXPECT_EQ(Coins(), coins - 30);
         EXPECT_EQ(moneyText->Text()->text, std::to_string(coins - 30));
         EXPECT_EQ(CountPlayed("click"), clicks + 1);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(LabelIn(i), c.slotsAfter[static_cast<size_t>(i)]) << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(LabelIn(i), c.slotsAfter[static_cast<size_t>(i)]) << i;
         EXPECT_EQ(Pool()["X"], c.xInPool);
         EXPECT_EQ(Pool()["C"], 0);
         EXPECT_EQ(Entry().hint1Count, 1);
@@ -141,7 +143,8 @@ TEST_F(HintTest, CoinsBelowThePriceOpenTheCoinsPanelAndChangeNothing) {
         bool wordHint;
         bool works;
     };
-    for (const Case c : {Case{29, false, false}, Case{30, false, true}, Case{59, true, false}, Case{60, true, true}}) {
+    for (const Case c :
+         {Case{29, false, false}, Case{30, false, true}, Case{59, true, false}, Case{60, true, true}}) {
         SCOPED_TRACE(c.coins);
         engine.Prefs().SetInt("coins", c.coins);
         buyCoinsPanel->SetActive(false);
@@ -167,7 +170,8 @@ TEST_F(HintTest, WholeWordHintLeavesExactlyTheWordsLetters) {
     level->HintAllLetter();
     EXPECT_EQ(Pool(), (std::map<std::string, int>{{"A", 1}, {"B", 1}, {"C", 1}, {"E", 1}, {"L", 1}}));
     int hidden = 0;
-    for (int i = 0; i < 10; ++i) hidden += letterPanel->Child(i).Button()->interactable ? 0 : 1;
+    for (int i = 0; i < 10; ++i)
+        hidden += letterPanel->Child(i).Button()->interactable ? 0 : 1;
     EXPECT_EQ(hidden, 5);
     EXPECT_FALSE(helperPanel->Child(1).Button()->interactable);
     EXPECT_EQ(Entry().isHint2, 1);

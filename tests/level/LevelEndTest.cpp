@@ -19,10 +19,12 @@ TEST(RewardTest, BoundariesInSinglePrecision) {
         float f;
         int coins;
     };
-    const Case cases[] = {{0, 1},    {1e-7f, 2}, {0.2f, 2}, {std::nextafter(0.2f, 1.0f), 3}, {0.4f, 3},
-                          {0.5f, 4}, {0.6f, 4},  {0.8f, 5}, {0.81f, 6},                      {1, 6},
-                          {-1, 1},   {NAN, 1},   {2, 6}};
-    for (const Case& c : cases) EXPECT_EQ(LevelScript::Reward(c.f), c.coins) << c.f;
+    const Case cases[] = {{0, 1},     {1e-7f, 2}, {0.2f, 2}, {std::nextafter(0.2f, 1.0f), 3},
+                          {0.4f, 3},  {0.5f, 4},  {0.6f, 4}, {0.8f, 5},
+                          {0.81f, 6}, {1, 6},     {-1, 1},   {NAN, 1},
+                          {2, 6}};
+    for (const Case& c : cases)
+        EXPECT_EQ(LevelScript::Reward(c.f), c.coins) << c.f;
 }
 
 TEST(NetworkPeopleTest, ShortensByThousandsAndMillions) {
@@ -30,12 +32,13 @@ TEST(NetworkPeopleTest, ShortensByThousandsAndMillions) {
         int people;
         const char* text;
     };
-    const Case cases[] = {{0, "0"},          {999, "999"},         {1000, "1K"},         {1125, "1.13K"},
-                          {1234, "1.23K"},   {1500, "1.5K"},       {9999, "10K"},        {12345, "12.3K"},
-                          {99999, "100K"},   {123456, "123K"},     {999999, "1000K"},    {1000000, "1M"},
-                          {1234567, "1.23M"}, {99999999, "100M"},  {999999999, "1000M"}, {1000000000, "1B"},
+    const Case cases[] = {{0, "0"},           {999, "999"},       {1000, "1K"},         {1125, "1.13K"},
+                          {1234, "1.23K"},    {1500, "1.5K"},     {9999, "10K"},        {12345, "12.3K"},
+                          {99999, "100K"},    {123456, "123K"},   {999999, "1000K"},    {1000000, "1M"},
+                          {1234567, "1.23M"}, {99999999, "100M"}, {999999999, "1000M"}, {1000000000, "1B"},
                           {INT_MAX, "1B"}};
-    for (const Case& c : cases) EXPECT_EQ(LevelScript::GetNetworkPeople(c.people, "."), c.text) << c.people;
+    for (const Case& c : cases)
+        EXPECT_EQ(LevelScript::GetNetworkPeople(c.people, "."), c.text) << c.people;
     EXPECT_EQ(LevelScript::GetNetworkPeople(1500, ","), "1,5K");
     EXPECT_EQ(LevelScript::GetNetworkPeople(2000, ","), "2K");
 }
@@ -99,7 +102,8 @@ TEST_F(LevelEndTest, EndScreenHidesThePlayAndSizesTheGlow) {
     EXPECT_FLOAT_EQ(answerGlow->Size().x, 6 * a + 40);
     EXPECT_FLOAT_EQ(answerGlow->Size().y, 2 * a);
     EXPECT_FALSE(Slot(16).ActiveSelf()); // the clear control
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(Face(i).Text()->color, kWhite) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Face(i).Text()->color, kWhite) << i;
     EXPECT_FALSE(letterPanel->ActiveSelf());
     EXPECT_FALSE(helperPanel->ActiveSelf());
     EXPECT_FALSE(menuButton->ActiveSelf());

@@ -122,7 +122,9 @@ class LevelScene : public EngineFixture {
         level->alphabetFile = "X Y Z\nx y z\nq r s";
     }
 
-    static ClipRef Clip(const std::string& name) { return std::make_shared<SoundClip>(SoundClip{name, nullptr}); }
+    static ClipRef Clip(const std::string& name) {
+        return std::make_shared<SoundClip>(SoundClip{name, nullptr});
+    }
 
     // Opens a pack of the given lines (one level each) at `levelIndex`; one frame has run before, so
     // the frame time the first step of a routine reads is kDt.

@@ -15,15 +15,17 @@ using test::LevelScene;
 
 class LevelSetupTest : public LevelScene {};
 
-std::vector<std::string> Letters(const std::string& s) { return *Utf16::SplitLetters(s); }
+std::vector<std::string> Letters(const std::string& s) {
+    return *Utf16::SplitLetters(s);
+}
 
 TEST_F(LevelSetupTest, PoolHoldsEveryLetterOfTheWordAndAlphabetLettersForTheRest) {
     struct Case {
         std::string word;
         int pool;
     };
-    const Case cases[] = {{"ABC", 10},     {"ABCDE", 10},     {"ABCDEF", 12},          {"ABCDEFG", 14},
-                          {"ABCDEFGH", 16}, {"ABBA", 10},      {"ABCDEFGHIJKLMNOP", 16}};
+    const Case cases[] = {{"ABC", 10},      {"ABCDE", 10}, {"ABCDEF", 12},          {"ABCDEFG", 14},
+                          {"ABCDEFGH", 16}, {"ABBA", 10},  {"ABCDEFGHIJKLMNOP", 16}};
     Build();
     for (const Case& c : cases) {
         ASSERT_TRUE(Open({c.word})) << c.word;
@@ -32,10 +34,12 @@ TEST_F(LevelSetupTest, PoolHoldsEveryLetterOfTheWordAndAlphabetLettersForTheRest
         EXPECT_EQ(level->PoolSize(), c.pool) << c.word;
         // The word's letters each once over, the rest from the alphabet "X Y Z".
         std::map<std::string, int> labels;
-        for (const auto& l : level->LettersChar()) ++labels[l];
+        for (const auto& l : level->LettersChar())
+            ++labels[l];
         int extra = labels["X"] + labels["Y"] + labels["Z"];
         EXPECT_EQ(extra, c.pool - n) << c.word;
-        for (const auto& l : Letters(c.word)) --labels[l];
+        for (const auto& l : Letters(c.word))
+            --labels[l];
         for (const auto& [label, count] : labels) {
             if (label != "X" && label != "Y" && label != "Z") {
                 EXPECT_EQ(count, 0) << c.word << " " << label;
@@ -88,8 +92,8 @@ TEST_F(LevelSetupTest, AlphabetKeepsEmptyEntriesAndTheyCanLabelTiles) {
 }
 
 TEST_F(LevelSetupTest, CellSizeClampsToSeventyAndToZero) {
-    EXPECT_FLOAT_EQ(LevelScript::CellSize(720, 3), 70);     // (720 - 30) / 4 = 172.5
-    EXPECT_FLOAT_EQ(LevelScript::CellSize(25, 3), 0);       // narrower than 10 x n
+    EXPECT_FLOAT_EQ(LevelScript::CellSize(720, 3), 70); // (720 - 30) / 4 = 172.5
+    EXPECT_FLOAT_EQ(LevelScript::CellSize(25, 3), 0);   // narrower than 10 x n
     EXPECT_FLOAT_EQ(LevelScript::CellSize(600, 8), 520.0f / 9);
     EXPECT_FLOAT_EQ(LevelScript::CellSize(0, 5), 0);
 }
@@ -100,7 +104,8 @@ TEST_F(LevelSetupTest, SlotsTilesAndHintColumnTakeTheComputedSizes) {
     const float size = 520.0f / 9; // (600 - 80) / 9 for 8 slots, and for 16 tiles in two rows of 8
     EXPECT_FLOAT_EQ(level->AnswerSize(), size);
     EXPECT_FLOAT_EQ(level->LetterSize(), size);
-    for (int i = 0; i <= 16; ++i) EXPECT_EQ(Slot(i).Size(), (Vec2{size, size})) << i;
+    for (int i = 0; i <= 16; ++i)
+        EXPECT_EQ(Slot(i).Size(), (Vec2{size, size})) << i;
     EXPECT_EQ(letterPanel->Grid()->cellSize, (Vec2{size, size}));
     EXPECT_EQ(letterPanel->Grid()->padding.right, 68); // nearest(57.78 + 10)
     const float x = size * 16 * 0.25f + (16 * 0.5f - 1) * 5 - 68 * 0.5f;
@@ -115,7 +120,8 @@ TEST_F(LevelSetupTest, ClearControlIsShownAndSizedWhateverTheWordLength) {
     for (const std::string word : {"ABC", "ABCDEFGHIJKLMNOP"}) {
         ASSERT_TRUE(Open({word}));
         const int n = static_cast<int>(word.size());
-        for (int i = 0; i < 16; ++i) EXPECT_EQ(Slot(i).ActiveSelf(), i < n) << word << " slot " << i;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(Slot(i).ActiveSelf(), i < n) << word << " slot " << i;
         EXPECT_TRUE(Slot(16).ActiveSelf()) << word;
         EXPECT_EQ(Slot(16).Size(), (Vec2{level->AnswerSize(), level->AnswerSize()})) << word;
     }
@@ -208,7 +214,8 @@ TEST_P(BadContentTest, IsRefusedWithOneLogLineAndAnIdleScreen) {
     EXPECT_FALSE(letterPanel->ActiveSelf());
     EXPECT_FALSE(helperPanel->ActiveSelf());
     EXPECT_TRUE(menuButton->ActiveSelf());
-    for (int i = 0; i < answerPanel->ChildCount(); ++i) EXPECT_FALSE(Slot(i).ActiveSelf()) << i;
+    for (int i = 0; i < answerPanel->ChildCount(); ++i)
+        EXPECT_FALSE(Slot(i).ActiveSelf()) << i;
     // Taps are ignored without a sound; nothing reads the emptied lists.
     const size_t sounds = Played().size();
     level->AddLetter(0);
@@ -220,15 +227,16 @@ TEST_P(BadContentTest, IsRefusedWithOneLogLineAndAnIdleScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadContentTest,
-    ::testing::Values(BadContent{"17 letters", {"ABCDEFGHIJKLMNOPQ"}, 0, 1, 0, 17, "more than 16"},
-                      BadContent{"more letters than slots", {"ABCDEFGHI"}, 0, 1, 0, 8, "more than the 8 slots"},
-                      BadContent{"no part for the language", {"KOT/CAT"}, 0, 1, 2, 16, "no word for language 2"},
-                      BadContent{"fewer lines than levels", {"ABC", "DEF"}, 2, 3, 0, 16, "2 lines"},
-                      BadContent{"level beyond the pack", {"ABC"}, 1, 1, 0, 16, "1 levels"},
-                      BadContent{"broken UTF-8", {"AB\xC3"}, 0, 1, 0, 16, "not UTF-8"},
-                      BadContent{"beyond the BMP", {"A\xF0\x9F\x98\x80"}, 0, 1, 0, 16, "Basic Multilingual Plane"},
-                      BadContent{"empty word", {"/CAT"}, 0, 1, 0, 16, "empty"},
-                      BadContent{"carriage return", {"CAT\r"}, 0, 1, 0, 16, "control character"}),
+    ::testing::Values(
+        BadContent{"17 letters", {"ABCDEFGHIJKLMNOPQ"}, 0, 1, 0, 17, "more than 16"},
+        BadContent{"more letters than slots", {"ABCDEFGHI"}, 0, 1, 0, 8, "more than the 8 slots"},
+        BadContent{"no part for the language", {"KOT/CAT"}, 0, 1, 2, 16, "no word for language 2"},
+        BadContent{"fewer lines than levels", {"ABC", "DEF"}, 2, 3, 0, 16, "2 lines"},
+        BadContent{"level beyond the pack", {"ABC"}, 1, 1, 0, 16, "1 levels"},
+        BadContent{"broken UTF-8", {"AB\xC3"}, 0, 1, 0, 16, "not UTF-8"},
+        BadContent{"beyond the BMP", {"A\xF0\x9F\x98\x80"}, 0, 1, 0, 16, "Basic Multilingual Plane"},
+        BadContent{"empty word", {"/CAT"}, 0, 1, 0, 16, "empty"},
+        BadContent{"carriage return", {"CAT\r"}, 0, 1, 0, 16, "control character"}),
     [](const ::testing::TestParamInfo<BadContent>& info) {
         std::string name = info.param.what;
         for (char& ch : name)

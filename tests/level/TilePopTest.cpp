@@ -39,8 +39,9 @@ class TilePopTest : public test::EngineFixture {
         answer = &slot->AddComponent<AnswerParam>();
         Start();
         Step(1, kDt); // the calls below read this frame time for their first step
-        pops = {Pop{"letter", [this] { letter->ShowLetter(); }, [this] { letter->HideLetter(); }, &tile, &tile},
-                Pop{"answer", [this] { answer->ShowAnswer(); }, [this] { answer->HideAnswer(); }, face, slot}};
+        pops = {
+            Pop{"letter", [this] { letter->ShowLetter(); }, [this] { letter->HideLetter(); }, &tile, &tile},
+            Pop{"answer", [this] { answer->ShowAnswer(); }, [this] { answer->HideAnswer(); }, face, slot}};
     }
     static float X(const Element* e) { return e->localScale.x; }
 

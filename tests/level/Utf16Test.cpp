@@ -18,7 +18,7 @@ TEST(Utf16Test, LettersAndLengths) {
         {"CAT", {"C", "A", "T"}, 3},
         {"ЁЖИК", {"Ё", "Ж", "И", "К"}, 4},
         {"ÉTÉ", {"É", "T", "É"}, 3},
-        {"€", {"€"}, 1},                    // three bytes, one unit
+        {"€", {"€"}, 1},                                     // three bytes, one unit
         {"A\xF0\x9F\x98\x80", {"A", "\xF0\x9F\x98\x80"}, 3}, // beyond the BMP: one letter, two units
     };
     for (const Case& c : cases) {
@@ -31,7 +31,8 @@ TEST(Utf16Test, LettersAndLengths) {
 }
 
 TEST(Utf16Test, MalformedTextIsRejected) {
-    for (const char* bad : {"\xC3", "A\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\xFF"}) {
+    for (const char* bad :
+         {"\xC3", "A\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\xFF"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(bad)));
         EXPECT_FALSE(Utf16::SplitLetters(bad));
         EXPECT_EQ(Utf16::Length(bad), -1);

@@ -107,10 +107,10 @@ TEST_F(WordCheckTest, WrongAnswersAreMarkedAndTakenBack) {
         int clicks;            // from the automatic removal
     };
     const Case cases[] = {
-        {{"C", "A", "X"}, {2}, {0, 1}, 0},       // one wrong letter: only it goes back
+        {{"C", "A", "X"}, {2}, {0, 1}, 0}, // one wrong letter: only it goes back
         {{"X", "A", "T"}, {0}, {1, 2}, 0},
-        {{"X", "X", "T"}, {0, 1, 2}, {}, 1},     // two wrong: every slot marked, all emptied, one click
-        {{"T", "C", "A"}, {0, 1, 2}, {}, 1},     // an anagram differs at every position
+        {{"X", "X", "T"}, {0, 1, 2}, {}, 1}, // two wrong: every slot marked, all emptied, one click
+        {{"T", "C", "A"}, {0, 1, 2}, {}, 1}, // an anagram differs at every position
         {{"C", "T", "A"}, {0, 1, 2}, {}, 1},
     };
     for (const Case& c : cases) {

@@ -66,8 +66,11 @@ TEST_F(AdKitTest, FailModeFailsEveryLoadAndNoneModeNeverAnswers) {
     std::vector<std::string> failures;
     banner->onAdFailedToLoad = [&](const std::string& m) { failures.push_back("banner " + m); };
     inter->onAdFailedToLoad = [&](const std::string& m) { failures.push_back("inter " + m); };
-    kit->GetRewardedVideo().onAdFailedToLoad = [&](const std::string& m) { failures.push_back("video " + m); };
-    banner->onAdLoaded = inter->onAdLoaded = kit->GetRewardedVideo().onAdLoaded = [&] { failures.push_back("loaded"); };
+    kit->GetRewardedVideo().onAdFailedToLoad = [&](const std::string& m) {
+        failures.push_back("video " + m);
+    };
+    banner->onAdLoaded = inter->onAdLoaded =
+        kit->GetRewardedVideo().onAdLoaded = [&] { failures.push_back("loaded"); };
     banner->LoadAd({});
     inter->LoadAd({});
     kit->GetRewardedVideo().LoadAd({}, "v");

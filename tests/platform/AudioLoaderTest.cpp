@@ -18,12 +18,14 @@ void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
     Put16(b, static_cast<std::uint16_t>(v)), Put16(b, static_cast<std::uint16_t>(v >> 16));
 }
 void PutTag(std::vector<std::uint8_t>& b, const char* tag) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(tag[i]));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<std::uint8_t>(tag[i]));
 }
 
 // A RIFF/WAVE file with a fmt chunk, an unrelated chunk of odd size, and the data chunk.
-std::vector<std::uint8_t> Wav(std::uint16_t format, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
-                              const std::vector<std::uint8_t>& pcm, std::uint32_t declaredData = 0) {
+std::vector<std::uint8_t> Wav(std::uint16_t format, std::uint16_t channels, std::uint32_t rate,
+                              std::uint16_t bits, const std::vector<std::uint8_t>& pcm,
+                              std::uint32_t declaredData = 0) {
     std::vector<std::uint8_t> b;
     PutTag(b, "RIFF");
     Put32(b, 0); // readers must not rely on it
@@ -47,7 +49,8 @@ std::vector<std::uint8_t> Wav(std::uint16_t format, std::uint16_t channels, std:
 
 std::vector<std::uint8_t> Pcm16(const std::vector<std::int16_t>& s) {
     std::vector<std::uint8_t> b;
-    for (auto v : s) Put16(b, static_cast<std::uint16_t>(v));
+    for (auto v : s)
+        Put16(b, static_cast<std::uint16_t>(v));
     return b;
 }
 

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class FileSystemTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("sw-fs-test-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -27,7 +27,8 @@ protected:
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
         return names;
     }
 
@@ -80,7 +81,8 @@ TEST_F(FileSystemTest, KillDuringWritesLeavesOldOrNewFile) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int i = 0;; ++i) WriteFileAtomic(path, i % 2 ? a : b);
+            for (int i = 0;; ++i)
+                WriteFileAtomic(path, i % 2 ? a : b);
         }
         ::usleep(static_cast<useconds_t>(2000 + round * 1500));
         ::kill(child, SIGKILL);
@@ -88,7 +90,8 @@ TEST_F(FileSystemTest, KillDuringWritesLeavesOldOrNewFile) {
         ::waitpid(child, &status, 0);
         const auto content = ReadWholeFile(path);
         ASSERT_TRUE(content.has_value());
-        EXPECT_TRUE(*content == a || *content == b) << "round " << round << ": " << content->size() << " bytes";
+        EXPECT_TRUE(*content == a || *content == b)
+            << "round " << round << ": " << content->size() << " bytes";
     }
 }
 
@@ -107,12 +110,13 @@ TEST(JoinPathTest, OneSeparatorBetween) {
         const char *a, *b, *want;
     };
     const Case cases[] = {
-        {"data", "save.json", "data/save.json"}, {"data/", "save.json", "data/save.json"},
+        {"data", "save.json", "data/save.json"},  {"data/", "save.json", "data/save.json"},
         {"data", "/save.json", "data/save.json"}, {"data/", "/save.json", "data/save.json"},
-        {"", "save.json", "save.json"},            {"data", "", "data"},
+        {"", "save.json", "save.json"},           {"data", "", "data"},
         {"/", "save.json", "/save.json"},
     };
-    for (const Case& c : cases) EXPECT_EQ(JoinPath(c.a, c.b), c.want) << c.a << " + " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(JoinPath(c.a, c.b), c.want) << c.a << " + " << c.b;
 }
 
 } // namespace

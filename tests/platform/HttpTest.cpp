@@ -17,7 +17,8 @@ using test::ScriptedHttpServer;
 
 // Polls like the frame loop does, waiting on the sockets between polls, until the request ends.
 void Finish(HttpClient& http, const HttpRequestPtr& r) {
-    for (int i = 0; i < 100 && !r->IsDone(); ++i) http.Settle(0.1);
+    for (int i = 0; i < 100 && !r->IsDone(); ++i)
+        http.Settle(0.1);
 }
 
 // A loopback port that nothing listens on.
@@ -42,7 +43,8 @@ TEST(EncodeForm, JoinsFieldsInOrderAndEscapes) {
 TEST(HttpClient, PostsTheFormWithOnlyTheContentTypeAndReadsTheReply) {
     ScriptedHttpServer server([](const auto&) { return ScriptedHttpServer::Reply{200, R"({"percent":1})"}; });
     HttpClient http;
-    HttpRequestPtr r = http.PostForm(server.Url() + "pictures/get_params.php", {{"pack", "101"}, {"level", "3"}});
+    HttpRequestPtr r =
+        http.PostForm(server.Url() + "pictures/get_params.php", {{"pack", "101"}, {"level", "3"}});
     EXPECT_FALSE(r->IsDone()); // nothing moves before a poll
     Finish(http, r);
     ASSERT_TRUE(r->IsDone());
@@ -64,7 +66,9 @@ TEST(HttpClient, PostsTheFormWithOnlyTheContentTypeAndReadsTheReply) {
 }
 
 TEST(HttpClient, PollingOncePerFrameAloneCarriesTransfersToTheirEnd) {
-    ScriptedHttpServer server([](const ScriptedHttpServer::Request& r) { return ScriptedHttpServer::Reply{200, r.body}; });
+    ScriptedHttpServer server([](const ScriptedHttpServer::Request& r) {
+        return ScriptedHttpServer::Reply{200, r.body};
+    });
     HttpClient http;
     std::vector<HttpRequestPtr> rs;
     // By address and by name: a lookup runs beside the frames too.
@@ -75,12 +79,15 @@ TEST(HttpClient, PollingOncePerFrameAloneCarriesTransfersToTheirEnd) {
         http.Poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the rest of a frame
     }
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(rs[i]->Body(), "i=" + std::to_string(i));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(rs[i]->Body(), "i=" + std::to_string(i));
 }
 
 TEST(HttpClient, StatusesFromFourHundredAreErrorsWithOneLineText) {
     for (int status : {400, 404, 500, 503}) {
-        ScriptedHttpServer server([status](const auto&) { return ScriptedHttpServer::Reply{status, "oops"}; });
+        ScriptedHttpServer server([status](const auto&) {
+            return ScriptedHttpServer::Reply{status, "oops"};
+        });
         HttpClient http;
         HttpRequestPtr r = http.PostForm(server.Url() + "x", {});
         Finish(http, r);
@@ -98,8 +105,8 @@ TEST(HttpClient, TransportFailuresEndAsErrorsWithoutStatus) {
     HttpClient http;
     const std::vector<std::string> urls = {
         "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", // connection refused
-        "http://[::1/x",                                            // malformed
-        "file:///etc/passwd",                                       // not a protocol we speak
+        "http://[::1/x",                                           // malformed
+        "file:///etc/passwd",                                      // not a protocol we speak
     };
     for (const auto& url : urls) {
         HttpRequestPtr r = http.PostForm(url, {{"a", "1"}});
@@ -158,10 +165,13 @@ TEST(HttpClient, RequestsOutlivingTheClientEndAsFailed) {
 }
 
 TEST(HttpClient, ManyConcurrentRequestsAllFinish) {
-    ScriptedHttpServer server([](const ScriptedHttpServer::Request& r) { return ScriptedHttpServer::Reply{200, r.body}; });
+    ScriptedHttpServer server([](const ScriptedHttpServer::Request& r) {
+        return ScriptedHttpServer::Reply{200, r.body};
+    });
     HttpClient http;
     std::vector<HttpRequestPtr> rs;
-    for (int i = 0; i < 40; ++i) rs.push_back(http.PostForm(server.Url() + "echo", {{"i", std::to_string(i)}}));
+    for (int i = 0; i < 40; ++i)
+        rs.push_back(http.PostForm(server.Url() + "echo", {{"i", std::to_string(i)}}));
     EXPECT_EQ(http.Settle(10), 0);
     for (int i = 0; i < 40; ++i) {
         ASSERT_TRUE(rs[i]->IsDone());

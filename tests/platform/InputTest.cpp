@@ -118,7 +118,8 @@ TEST(RectLayout, GridPlacesActiveChildrenInRowsFromTheUpperLeft) {
     g.cellSize = {100, 100};
     g.spacing = {10, 10};
     g.padding.right = 110;
-    for (int i = 0; i < 7; ++i) grid.AddChild("c" + std::to_string(i));
+    for (int i = 0; i < 7; ++i)
+        grid.AddChild("c" + std::to_string(i));
     grid.Child(1).SetActive(false);
     grid.LayoutTree();
     // (500 - 110 + 10) / 110 -> 3 columns; the inactive child takes no cell.

@@ -26,7 +26,9 @@ Texture MakeGradient(int w, int h) {
     return t;
 }
 
-std::vector<uint8_t> Bytes(const Texture& t) { return {t.Data(), t.Data() + t.ByteSize()}; }
+std::vector<uint8_t> Bytes(const Texture& t) {
+    return {t.Data(), t.Data() + t.ByteSize()};
+}
 
 // The texture as the PNG should show it: colour zeroed under alpha 0.
 std::vector<uint8_t> Visible(const Texture& t) {
@@ -76,7 +78,8 @@ uint32_t Crc32(const uint8_t* p, size_t n) {
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < n; ++i) {
         crc ^= p[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
 }
@@ -170,7 +173,8 @@ TEST(PngTest, BadDataLeavesTheTextureUntouched) {
         {"garbage", std::vector<uint8_t>(300, 0xAB)},
         {"signature only", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
         {"truncated header", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
-        {"truncated image", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
+        {"truncated image",
+         std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
         {"corrupt data", badCrc},
         {"other size", EncodePng(MakeGradient(16, 15))},
         {"header lies about size", WithClaimedSize(good, 16, 17)},
@@ -194,8 +198,10 @@ TEST(PngTest, BadDataLeavesTheTextureUntouched) {
 
 TEST(PngTest, HugeClaimedSizesAreRejectedBeforeAllocating) {
     const std::vector<uint8_t> good = EncodePng(MakeGradient(4, 4));
-    const uint32_t sizes[][2] = {{100000, 100000}, {kMaxPngSide + 1, 4}, {4, kMaxPngSide + 1}, {0x7FFFFFFF, 1}, {0, 4}};
-    for (const auto& s : sizes) EXPECT_FALSE(DecodePng(WithClaimedSize(good, s[0], s[1]))) << s[0] << "x" << s[1];
+    const uint32_t sizes[][2] = {
+        {100000, 100000}, {kMaxPngSide + 1, 4}, {4, kMaxPngSide + 1}, {0x7FFFFFFF, 1}, {0, 4}};
+    for (const auto& s : sizes)
+        EXPECT_FALSE(DecodePng(WithClaimedSize(good, s[0], s[1]))) << s[0] << "x" << s[1];
 }
 
 } // namespace

@@ -63,7 +63,8 @@ TEST_F(RoutineTest, WaitResumesOnTheFirstFramePastItsTime) {
         float dt;
         int frames; // frames after the start frame until it wakes
     };
-    for (Case c : {Case{0.2, 1.0f / 60, 12}, Case{0.8, 1.0f / 60, 48}, Case{0.25, 0.1f, 3}, Case{0.0, 0.1f, 1}}) {
+    for (Case c :
+         {Case{0.2, 1.0f / 60, 12}, Case{0.8, 1.0f / 60, 48}, Case{0.25, 0.1f, 3}, Case{0.0, 0.1f, 1}}) {
         rec.steps.clear();
         Step(1, c.dt);
         auto startFrame = engine.GetClock().frame;
@@ -124,8 +125,8 @@ TEST(ComponentLifecycle, EveryCreationHookRunsBeforeAnyFirstFrame) {
     engine.RunFrame(0.016f);
     engine.Pause(true);
     engine.Pause(false);
-    EXPECT_EQ(log, (std::vector<std::string>{"a.create", "b.create", "a.first", "b.first", "a.pause", "b.pause",
-                                             "a.resume", "b.resume"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a.create", "b.create", "a.first", "b.first", "a.pause",
+                                             "b.pause", "a.resume", "b.resume"}));
 }
 
 TEST(ComponentLifecycle, SiblingsFindEachOther) {

@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class SaveWriterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("sw-savewriter-test-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());

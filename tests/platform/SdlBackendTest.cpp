@@ -3,11 +3,11 @@
 // the device's size, and muting a player cuts off what it plays.
 #ifdef SW_HAVE_SDL
 
+#include "platform/sdl/SdlBackend.h"
 #include "platform/Engine.h"
 #include "platform/FileSystem.h"
 #include "platform/Png.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "platform/sdl/SdlBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +129,8 @@ TEST_F(SdlBackendTest, KeysReachTheCallbackAndClosingQuits) {
         Push(key);
     }
     ASSERT_TRUE(Pump());
-    EXPECT_EQ(keys, (std::vector<std::pair<std::string, int>>{{"ж", 0}, {"", SDLK_BACKSPACE}, {"", SDLK_ESCAPE}}));
+    EXPECT_EQ(keys,
+              (std::vector<std::pair<std::string, int>>{{"ж", 0}, {"", SDLK_BACKSPACE}, {"", SDLK_ESCAPE}}));
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     Push(quit);

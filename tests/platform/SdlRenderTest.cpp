@@ -33,12 +33,15 @@ Rgb PixelAt(const SDL_Surface* s, int cx, int cy) {
     return {static_cast<int>(p >> 16 & 255), static_cast<int>(p >> 8 & 255), static_cast<int>(p & 255)};
 }
 
-bool IsRed(Rgb c) { return c.r > 200 && c.g < 50 && c.b < 50; }
+bool IsRed(Rgb c) {
+    return c.r > 200 && c.g < 50 && c.b < 50;
+}
 
 SpriteRef SolidSprite(Color c, int size = 8) {
     auto tex = std::make_shared<Texture>(size, size);
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) tex->SetPixel(x, y, c);
+        for (int x = 0; x < size; ++x)
+            tex->SetPixel(x, y, c);
     tex->Apply();
     auto s = std::make_shared<Sprite>();
     s->name = "solid";
@@ -171,7 +174,8 @@ TEST_F(SdlRenderTest, RoundedAndCircleShapesLeaveTheirCornersOpen) {
     for (int x = -136; x <= -24; x += 8)
         for (int y = 144; y <= 256; y += 8) {
             // Distance outside the shape (negative inside): corner arcs of radius 30.
-            float dx = std::max(0.0f, std::abs(x + 80.0f) - 30), dy = std::max(0.0f, std::abs(y - 200.0f) - 30);
+            float dx = std::max(0.0f, std::abs(x + 80.0f) - 30),
+                  dy = std::max(0.0f, std::abs(y - 200.0f) - 30);
             float outside = std::hypot(dx, dy) - 30;
             if (std::abs(outside) < 2) continue;
             EXPECT_EQ(IsRed(PixelAt(s, x, y)), outside < 0) << x << "," << y;
@@ -275,7 +279,8 @@ TEST_F(SdlRenderTest, RetainedRepaintMatchesAFullPaint) {
     Background();
     auto cover = std::make_shared<Texture>(64, 64);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) cover->SetPixel(x, y, {0.8f, 0.8f, 0.85f, 1});
+        for (int x = 0; x < 64; ++x)
+            cover->SetPixel(x, y, {0.8f, 0.8f, 0.85f, 1});
     cover->Apply();
     auto coverSprite = std::make_shared<Sprite>();
     coverSprite->texture = cover;
@@ -295,16 +300,27 @@ TEST_F(SdlRenderTest, RetainedRepaintMatchesAFullPaint) {
 
     const std::vector<std::pair<std::string, std::function<void()>>> changes = {
         {"nothing", [] {}},
-        {"dab", [&] {
+        {"dab",
+         [&] {
              for (int y = 20; y < 26; ++y)
-                 for (int x = 30; x < 36; ++x) cover->ScaleAlpha(x, y, 0);
+                 for (int x = 30; x < 36; ++x)
+                     cover->ScaleAlpha(x, y, 0);
              cover->Apply();
          }},
-        {"move", [&] { tile.anchoredPosition = {-60, -180}; }},
-        {"scale", [&] { tile.localScale = {1.2f, 1.2f, 1}; }},
+        {"move",
+         [&] {
+             tile.anchoredPosition = {-60, -180};
+         }},
+        {"scale",
+         [&] {
+             tile.localScale = {1.2f, 1.2f, 1};
+         }},
         {"text", [&] { letter.Text()->text = "Ж"; }},
         {"show", [&] { popup.SetActive(true); }},
-        {"colour", [&] { popup.Image()->color = {0.2f, 0.7f, 0.3f, 1}; }},
+        {"colour",
+         [&] {
+             popup.Image()->color = {0.2f, 0.7f, 0.3f, 1};
+         }},
         {"hide", [&] { tile.SetActive(false); }},
     };
     Render(offscreen);

@@ -30,7 +30,7 @@ TEST(TextureTest, StorageIsBottomRowFirstXFastest) {
     t.SetPixel(0, 0, {1, 0, 0, 1});
     t.SetPixel(2, 1, {0, 0, 1, 0});
     const uint8_t* d = t.Data();
-    EXPECT_EQ(d[0], 255);  // (0,0) is the first pixel
+    EXPECT_EQ(d[0], 255); // (0,0) is the first pixel
     EXPECT_EQ(d[1], 0);
     EXPECT_EQ(d[(1 * 3 + 2) * 4 + 2], 255); // (2,1): top row, last column
     EXPECT_EQ(d[(1 * 3 + 2) * 4 + 3], 0);
@@ -43,9 +43,12 @@ TEST(TextureTest, ReadsOutsideClampToNearestEdgePixel) {
         int x, y, wantX, wantY;
     };
     const Case cases[] = {
-        {-1, 0, 0, 0},   {-100, -100, 0, 0}, {4, 0, 3, 0},    {1000, 1, 3, 1},  {2, -5, 2, 0},
-        {2, 3, 2, 2},    {4, 3, 3, 2},       {-1, 3, 0, 2},   {4, -1, 3, 0},    {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0, 2},
-        {3, 2, 3, 2},    {0, 0, 0, 0},
+        {-1, 0, 0, 0}, {-100, -100, 0, 0},
+        {4, 0, 3, 0},  {1000, 1, 3, 1},
+        {2, -5, 2, 0}, {2, 3, 2, 2},
+        {4, 3, 3, 2},  {-1, 3, 0, 2},
+        {4, -1, 3, 0}, {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0, 2},
+        {3, 2, 3, 2},  {0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(t.GetPixel(c.x, c.y), t.GetPixel(c.wantX, c.wantY)) << c.x << "," << c.y;
@@ -58,7 +61,8 @@ TEST(TextureTest, WritesOutsideChangeOnlyTheNearestEdgePixel) {
     struct Case {
         int x, y, edgeX, edgeY;
     };
-    const Case cases[] = {{-1, -1, 0, 0}, {4, 3, 3, 2}, {-3, 2, 0, 2}, {10, 0, 3, 0}, {1, 7, 1, 2}, {2, -9, 2, 0}};
+    const Case cases[] = {{-1, -1, 0, 0}, {4, 3, 3, 2}, {-3, 2, 0, 2},
+                          {10, 0, 3, 0},  {1, 7, 1, 2}, {2, -9, 2, 0}};
     for (const Case& c : cases) {
         Texture t = MakeNumbered();
         const std::vector<uint8_t> before(t.Data(), t.Data() + t.ByteSize());
@@ -67,8 +71,10 @@ TEST(TextureTest, WritesOutsideChangeOnlyTheNearestEdgePixel) {
             for (int x = 0; x < 4; ++x) {
                 const bool edge = x == c.edgeX && y == c.edgeY;
                 const uint8_t* p = t.Data() + (y * 4 + x) * 4;
-                if (edge) EXPECT_EQ(std::memcmp(p, "\0\0\0\0", 4), 0);
-                else EXPECT_EQ(std::memcmp(p, before.data() + (y * 4 + x) * 4, 4), 0) << x << "," << y;
+                if (edge)
+                    EXPECT_EQ(std::memcmp(p, "\0\0\0\0", 4), 0);
+                else
+                    EXPECT_EQ(std::memcmp(p, before.data() + (y * 4 + x) * 4, 4), 0) << x << "," << y;
             }
         t.Apply();
         EXPECT_EQ(t.TakeUploadRect(), (DirtyRect{c.edgeX, c.edgeY, 1, 1}));
@@ -80,12 +86,16 @@ TEST(TextureTest, FloatToByteRoundsAndClamps) {
         float v;
         uint8_t want;
     };
-    const Case cases[] = {{0.0f, 0},   {1.0f, 255},        {-0.5f, 0},         {7.0f, 255},
-                          {0.5f, 128}, {1.0f / 255, 1},    {0.499f / 255, 0},  {254.6f / 255, 255},
+    const Case cases[] = {{0.0f, 0},          {1.0f, 255},
+                          {-0.5f, 0},         {7.0f, 255},
+                          {0.5f, 128},        {1.0f / 255, 1},
+                          {0.499f / 255, 0},  {254.6f / 255, 255},
                           {std::nanf(""), 0}, {std::numeric_limits<float>::infinity(), 255}};
-    for (const Case& c : cases) EXPECT_EQ(Texture::ToByte(c.v), c.want) << c.v;
+    for (const Case& c : cases)
+        EXPECT_EQ(Texture::ToByte(c.v), c.want) << c.v;
     // Every byte survives a trip through float.
-    for (int b = 0; b < 256; ++b) EXPECT_EQ(Texture::ToByte(Texture::ToFloat(static_cast<uint8_t>(b))), b);
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(Texture::ToByte(Texture::ToFloat(static_cast<uint8_t>(b))), b);
 }
 
 TEST(TextureTest, ScaleAlphaMatchesAGetSetPairBitForBit) {
@@ -142,7 +152,8 @@ TEST(TextureTest, WholeArrayAccess) {
     ASSERT_EQ(pixels.size(), 12u);
     EXPECT_EQ(pixels[1 * 4 + 2], t.GetPixel(2, 1));
 
-    for (Color& c : pixels) c = {0.2f, 0.4f, 0.6f, 0.8f};
+    for (Color& c : pixels)
+        c = {0.2f, 0.4f, 0.6f, 0.8f};
     EXPECT_TRUE(t.SetPixels(pixels));
     t.Apply();
     EXPECT_EQ(t.TakeUploadRect(), (DirtyRect{0, 0, 4, 3}));

@@ -9,10 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-HttpTestClient::HttpTestClient(int port)
-{
+HttpTestClient::HttpTestClient(int port) {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr {};
+    sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -23,93 +22,77 @@ HttpTestClient::HttpTestClient(int port)
     }
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    timeval timeout {10, 0};
+    timeval timeout{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
-HttpTestClient::~HttpTestClient()
-{
-    if (fd >= 0)
-        ::close(fd);
+HttpTestClient::~HttpTestClient() {
+    if (fd >= 0) ::close(fd);
 }
 
-bool HttpTestClient::Send(const std::string& bytes)
-{
+bool HttpTestClient::Send(const std::string& bytes) {
     std::size_t sent = 0;
     while (fd >= 0 && sent < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
     }
     return fd >= 0;
 }
 
-HttpTestClient::Response HttpTestClient::Read()
-{
+HttpTestClient::Response HttpTestClient::Read() {
     Response response;
-    if (fd < 0)
-        return response;
+    if (fd < 0) return response;
     auto fill = [&] {
         char buffer[65536];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return false;
+        if (n <= 0) return false;
         pending.append(buffer, static_cast<std::size_t>(n));
         return true;
     };
     std::size_t headEnd;
     while ((headEnd = pending.find("\r\n\r\n")) == std::string::npos)
-        if (!fill())
-            return response;
+        if (!fill()) return response;
     response.headers = pending.substr(0, headEnd + 2);
     std::size_t length = 0;
     // Header names are matched as the server writes them.
     if (const std::size_t at = response.headers.find("Content-Length: "); at != std::string::npos)
         length = std::strtoul(response.headers.c_str() + at + 16, nullptr, 10);
     while (pending.size() < headEnd + 4 + length)
-        if (!fill())
-            return response;
+        if (!fill()) return response;
     response.status = std::atoi(response.headers.c_str() + 9);
     response.body = pending.substr(headEnd + 4, length);
     pending.erase(0, headEnd + 4 + length);
     return response;
 }
 
-bool HttpTestClient::PeerClosed()
-{
-    if (fd < 0)
-        return true;
+bool HttpTestClient::PeerClosed() {
+    if (fd < 0) return true;
     char buffer[4096];
     while (true) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n == 0)
-            return true;
-        if (n < 0)
-            return errno == ECONNRESET;
+        if (n == 0) return true;
+        if (n < 0) return errno == ECONNRESET;
     }
 }
 
 std::string HttpTestClient::FormRequest(const std::string& path, const std::string& body,
-                                        const std::string& contentType)
-{
-    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nContent-Type: " + contentType + "\r\n\r\n" + body;
+                                        const std::string& contentType) {
+    return "POST " + path +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nContent-Type: " + contentType + "\r\n\r\n" + body;
 }
 
 HttpTestClient::Response HttpTestClient::Post(const std::string& path, const std::string& body,
-                                              const std::string& contentType)
-{
-    if (!Send(FormRequest(path, body, contentType)))
-        return {};
+                                              const std::string& contentType) {
+    if (!Send(FormRequest(path, body, contentType))) return {};
     return Read();
 }
 
-HttpTestClient::Response HttpTestClient::PostOnce(int port, const std::string& path, const std::string& body)
-{
+HttpTestClient::Response HttpTestClient::PostOnce(int port, const std::string& path,
+                                                  const std::string& body) {
     HttpTestClient client(port);
     return client.Post(path, body);
 }

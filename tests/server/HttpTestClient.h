@@ -5,7 +5,7 @@
 // A deliberately plain HTTP/1.1 client over one TCP connection, so tests can
 // send exactly the bytes they mean (split, pipelined, malformed).
 class HttpTestClient {
-public:
+  public:
     struct Response {
         int status = 0; // 0: no response (connection closed or timed out)
         std::string headers;
@@ -32,7 +32,7 @@ public:
     // One request on a fresh connection.
     static Response PostOnce(int port, const std::string& path, const std::string& body);
 
-private:
+  private:
     int fd = -1;
     std::string pending; // bytes read past the last response
 };

@@ -6,18 +6,17 @@
 #include <string>
 
 ReportBurst::ReportBurst(std::vector<Target> targetsIn)
-    : targets(std::move(targetsIn)), acked(targets.size()), failed(targets.size())
-{
+    : targets(std::move(targetsIn)), acked(targets.size()), failed(targets.size()) {
     for (std::size_t i = 0; i < targets.size(); ++i) {
         threads.emplace_back([this, i] {
             const Target t = targets[i];
             HttpTestClient client(t.port);
             const std::string request = HttpTestClient::FormRequest(
-                "/pictures/set_params.php", "pack=" + std::to_string(t.pack) + "&level=" + std::to_string(t.level) +
+                "/pictures/set_params.php", "pack=" + std::to_string(t.pack) +
+                                                "&level=" + std::to_string(t.level) +
                                                 "&percent=" + std::to_string(t.percent));
             while (!stop.load()) {
-                if (!client.Send(request) || client.Read().status != 200)
-                    break;
+                if (!client.Send(request) || client.Read().status != 200) break;
                 acked[i].fetch_add(1);
             }
             failed[i].store(true);
@@ -25,20 +24,19 @@ ReportBurst::ReportBurst(std::vector<Target> targetsIn)
     }
 }
 
-ReportBurst::~ReportBurst() { Join(); }
+ReportBurst::~ReportBurst() {
+    Join();
+}
 
-void ReportBurst::WaitForAcks(long each) const
-{
+void ReportBurst::WaitForAcks(long each) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (std::size_t i = 0; i < acked.size(); ++i)
         while (acked[i].load() < each && !failed[i].load() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void ReportBurst::Join()
-{
+void ReportBurst::Join() {
     stop.store(true);
     for (std::thread& t : threads)
-        if (t.joinable())
-            t.join();
+        if (t.joinable()) t.join();
 }

@@ -10,7 +10,7 @@
 // so after a crash each level's stored count lies between its acknowledged
 // count and one more.
 class ReportBurst {
-public:
+  public:
     struct Target {
         int port;
         int pack;
@@ -28,10 +28,10 @@ public:
     void Join();
     long Acked(std::size_t client) const { return acked[client].load(); }
 
-private:
+  private:
     std::vector<Target> targets;
     std::vector<std::atomic<long>> acked;
     std::vector<std::atomic<bool>> failed;
-    std::atomic<bool> stop {false};
+    std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
 };

@@ -13,29 +13,25 @@ namespace {
 
 constexpr int kClients = 12;
 
-long People(const std::string& reply)
-{
+long People(const std::string& reply) {
     const std::size_t at = reply.find("\"people\":");
     return at == std::string::npos ? -1 : std::stol(reply.substr(at + 9));
 }
 
-std::string Fetch(int port, int pack, int level)
-{
+std::string Fetch(int port, int pack, int level) {
     return HttpTestClient::PostOnce(port, "/pictures/get_params.php",
                                     "pack=" + std::to_string(pack) + "&level=" + std::to_string(level))
         .body;
 }
 
-std::vector<ReportBurst::Target> Targets(int port)
-{
+std::vector<ReportBurst::Target> Targets(int port) {
     std::vector<ReportBurst::Target> targets;
     for (int i = 0; i < kClients; ++i)
         targets.push_back({port, 7, i + 1, 10 + i});
     return targets;
 }
 
-TEST(StatsServerDurability, KillDuringABurstLosesNoAcknowledgedReport)
-{
+TEST(StatsServerDurability, KillDuringABurstLosesNoAcknowledgedReport) {
     TempFolder folder;
     const std::string db = folder.Path() + "/stats.sqlite";
     StatsServerProcess server;
@@ -63,8 +59,7 @@ TEST(StatsServerDurability, KillDuringABurstLosesNoAcknowledgedReport)
     EXPECT_GE(total, 50 * kClients);
 }
 
-TEST(StatsServerDurability, SigtermDuringABurstStoresExactlyWhatWasAcknowledged)
-{
+TEST(StatsServerDurability, SigtermDuringABurstStoresExactlyWhatWasAcknowledged) {
     TempFolder folder;
     const std::string db = folder.Path() + "/stats.sqlite";
     StatsServerProcess server;

@@ -14,21 +14,18 @@
 
 namespace {
 
-long People(const std::string& reply)
-{
+long People(const std::string& reply) {
     const std::size_t at = reply.find("\"people\":");
     return at == std::string::npos ? -1 : std::stol(reply.substr(at + 9));
 }
 
-std::string Fetch(int port, int pack, int level)
-{
+std::string Fetch(int port, int pack, int level) {
     return HttpTestClient::PostOnce(port, "/pictures/get_params.php",
                                     "pack=" + std::to_string(pack) + "&level=" + std::to_string(level))
         .body;
 }
 
-int Report(int port, int pack, int level, int percent)
-{
+int Report(int port, int pack, int level, int percent) {
     return HttpTestClient::PostOnce(port, "/pictures/set_params.php",
                                     "pack=" + std::to_string(pack) + "&level=" + std::to_string(level) +
                                         "&percent=" + std::to_string(percent))
@@ -36,12 +33,10 @@ int Report(int port, int pack, int level, int percent)
 }
 
 class StatsServerPostgresTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         const char* uri = std::getenv("SW_PG_URI");
-        if (!uri || !*uri)
-            GTEST_SKIP() << "SW_PG_URI is not set";
+        if (!uri || !*uri) GTEST_SKIP() << "SW_PG_URI is not set";
         this->uri = uri;
         // The database outlives test runs: a pack of this run's own keeps
         // earlier runs' rows out of the counts.
@@ -59,8 +54,7 @@ protected:
     StatsServerProcess b;
 };
 
-TEST_F(StatsServerPostgresTest, TwoInstancesAddUpAndEachSeesTheOthersReports)
-{
+TEST_F(StatsServerPostgresTest, TwoInstancesAddUpAndEachSeesTheOthersReports) {
     EXPECT_EQ(Report(a.Port(), pack, 1, 40), 200);
     EXPECT_EQ(Report(b.Port(), pack, 1, 60), 200);
     EXPECT_EQ(Report(b.Port(), pack, 2, 7), 200);
@@ -70,8 +64,7 @@ TEST_F(StatsServerPostgresTest, TwoInstancesAddUpAndEachSeesTheOthersReports)
     EXPECT_EQ(Fetch(a.Port(), pack, 3), R"({"percent":0,"people":0})");
 }
 
-TEST_F(StatsServerPostgresTest, ConcurrentBurstsOnBothWithOneKilledLoseNoAcknowledgedReport)
-{
+TEST_F(StatsServerPostgresTest, ConcurrentBurstsOnBothWithOneKilledLoseNoAcknowledgedReport) {
     // Both instances write the same rows at once, so their batches contend
     // for the same row locks.
     constexpr int kLevels = 4;
@@ -94,8 +87,7 @@ TEST_F(StatsServerPostgresTest, ConcurrentBurstsOnBothWithOneKilledLoseNoAcknowl
         SCOPED_TRACE("level " + std::to_string(level));
         long acked = 0;
         for (std::size_t i = 0; i < targets.size(); ++i)
-            if (targets[i].level == level)
-                acked += burst.Acked(i);
+            if (targets[i].level == level) acked += burst.Acked(i);
         const std::string reply = Fetch(c.Port(), pack, level);
         // Two clients per level talked to the killed instance: each may have
         // had one report committed but not acknowledged.
@@ -105,10 +97,10 @@ TEST_F(StatsServerPostgresTest, ConcurrentBurstsOnBothWithOneKilledLoseNoAcknowl
     }
 }
 
-TEST(StatsServerPostgresStart, AnUnreachableDatabaseFailsToStartWithoutLoggingThePassword)
-{
+TEST(StatsServerPostgresStart, AnUnreachableDatabaseFailsToStartWithoutLoggingThePassword) {
     std::string err;
-    EXPECT_EQ(StatsServerProcess::RunToExit({"--port", "0", "--db", "postgresql://user:TOPSECRET@127.0.0.1:1/stats"}, err),
+    EXPECT_EQ(StatsServerProcess::RunToExit(
+                  {"--port", "0", "--db", "postgresql://user:TOPSECRET@127.0.0.1:1/stats"}, err),
               1);
     EXPECT_NE(err.find("postgresql"), std::string::npos) << err;
     EXPECT_EQ(err.find("TOPSECRET"), std::string::npos) << err;

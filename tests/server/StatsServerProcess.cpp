@@ -17,13 +17,11 @@
 namespace {
 
 // mkstemp()/mkdtemp() templates in the system's temp folder.
-std::string TempTemplate(const char* stem)
-{
+std::string TempTemplate(const char* stem) {
     return (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
 }
 
-std::vector<char*> Argv(std::vector<std::string>& args)
-{
+std::vector<char*> Argv(std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -31,8 +29,7 @@ std::vector<char*> Argv(std::vector<std::string>& args)
     return argv;
 }
 
-std::string ReadFile(const std::string& path)
-{
+std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -41,23 +38,18 @@ std::string ReadFile(const std::string& path)
 
 } // namespace
 
-StatsServerProcess::~StatsServerProcess()
-{
-    if (pid > 0)
-        Stop(SIGKILL);
-    if (!stderrPath.empty())
-        ::unlink(stderrPath.c_str());
+StatsServerProcess::~StatsServerProcess() {
+    if (pid > 0) Stop(SIGKILL);
+    if (!stderrPath.empty()) ::unlink(stderrPath.c_str());
 }
 
-bool StatsServerProcess::Start(const std::vector<std::string>& extra)
-{
+bool StatsServerProcess::Start(const std::vector<std::string>& extra) {
     std::vector<std::string> args = {SW_STATS_BINARY, "--port", "0", "--threads", "4"};
     args.insert(args.end(), extra.begin(), extra.end());
 
     std::string errTemplate = TempTemplate("sw-stats-stderr");
     const int errFd = mkstemp(errTemplate.data());
-    if (errFd < 0)
-        return false;
+    if (errFd < 0) return false;
     stderrPath = errTemplate;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -79,13 +71,11 @@ bool StatsServerProcess::Start(const std::vector<std::string>& extra)
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd p {out[0], POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0)
-            continue;
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
         char buffer[256];
         const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         line.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(out[0]);
@@ -101,10 +91,8 @@ bool StatsServerProcess::Start(const std::vector<std::string>& extra)
     return port > 0;
 }
 
-int StatsServerProcess::Stop(int signal)
-{
-    if (pid <= 0)
-        return -1;
+int StatsServerProcess::Stop(int signal) {
+    if (pid <= 0) return -1;
     ::kill(pid, signal);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -113,10 +101,11 @@ int StatsServerProcess::Stop(int signal)
     return status;
 }
 
-std::string StatsServerProcess::Stderr() const { return stderrPath.empty() ? std::string() : ReadFile(stderrPath); }
+std::string StatsServerProcess::Stderr() const {
+    return stderrPath.empty() ? std::string() : ReadFile(stderrPath);
+}
 
-int StatsServerProcess::RunToExit(const std::vector<std::string>& extra, std::string& err)
-{
+int StatsServerProcess::RunToExit(const std::vector<std::string>& extra, std::string& err) {
     std::vector<std::string> args = {SW_STATS_BINARY};
     args.insert(args.end(), extra.begin(), extra.end());
     std::string errTemplate = TempTemplate("sw-stats-stderr");
@@ -147,16 +136,12 @@ int StatsServerProcess::RunToExit(const std::vector<std::string>& extra, std::st
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TempFolder::TempFolder()
-{
+TempFolder::TempFolder() {
     std::string name = TempTemplate("sw-stats-test");
-    if (mkdtemp(name.data()))
-        path = name;
+    if (mkdtemp(name.data())) path = name;
 }
 
-TempFolder::~TempFolder()
-{
+TempFolder::~TempFolder() {
     std::error_code ec;
-    if (!path.empty())
-        std::filesystem::remove_all(path, ec);
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
 }

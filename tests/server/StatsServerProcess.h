@@ -7,7 +7,7 @@
 // The real scratchword-stats binary as a child process on a free loopback
 // port, for tests. The port is read from the server's start-up line.
 class StatsServerProcess {
-public:
+  public:
     StatsServerProcess() = default;
     ~StatsServerProcess(); // SIGKILLs a server still running
     StatsServerProcess(const StatsServerProcess&) = delete;
@@ -28,7 +28,7 @@ public:
     // sets `err` to what it printed on stderr.
     static int RunToExit(const std::vector<std::string>& args, std::string& err);
 
-private:
+  private:
     pid_t pid = -1;
     int port = 0;
     std::string startupLine;
@@ -37,11 +37,11 @@ private:
 
 // A fresh folder under the system's temp folder, removed with its files.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     const std::string& Path() const { return path; }
 
-private:
+  private:
     std::string path;
 };

@@ -19,27 +19,24 @@ const std::string kFetch = "/pictures/get_params.php";
 const std::string kReport = "/pictures/set_params.php";
 
 class StatsServerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(server.Start({"--db", DbPath()})) << server.Stderr(); }
 
     std::string DbPath() const { return folder.Path() + "/stats.sqlite"; }
 
-    void Restart()
-    {
+    void Restart() {
         ASSERT_EQ(server.Stop(SIGTERM), 0) << server.Stderr();
         ASSERT_TRUE(server.Start({"--db", DbPath()})) << server.Stderr();
     }
 
-    std::string Fetch(int pack, int level)
-    {
-        const auto r = HttpTestClient::PostOnce(server.Port(), kFetch,
-                                                "pack=" + std::to_string(pack) + "&level=" + std::to_string(level));
+    std::string Fetch(int pack, int level) {
+        const auto r = HttpTestClient::PostOnce(
+            server.Port(), kFetch, "pack=" + std::to_string(pack) + "&level=" + std::to_string(level));
         EXPECT_EQ(r.status, 200) << r.body;
         return r.body;
     }
 
-    int Report(int pack, int level, int percent)
-    {
+    int Report(int pack, int level, int percent) {
         return HttpTestClient::PostOnce(server.Port(), kReport,
                                         "pack=" + std::to_string(pack) + "&level=" + std::to_string(level) +
                                             "&percent=" + std::to_string(percent))
@@ -50,8 +47,7 @@ protected:
     StatsServerProcess server;
 };
 
-TEST_F(StatsServerTest, ReportsAverageIntoTheFetchReplyAndSurviveARestart)
-{
+TEST_F(StatsServerTest, ReportsAverageIntoTheFetchReplyAndSurviveARestart) {
     EXPECT_EQ(Fetch(101, 3), R"({"percent":0,"people":0})");
     EXPECT_EQ(Report(101, 3, 47), 200);
     EXPECT_EQ(Report(101, 3, 50), 200);
@@ -66,8 +62,7 @@ TEST_F(StatsServerTest, ReportsAverageIntoTheFetchReplyAndSurviveARestart)
     EXPECT_EQ(Fetch(101, 4), R"({"percent":100,"people":1})");
 }
 
-TEST_F(StatsServerTest, TheExtremesOfEveryRangeAreAccepted)
-{
+TEST_F(StatsServerTest, TheExtremesOfEveryRangeAreAccepted) {
     EXPECT_EQ(Report(2147483647, 2147483647, 100), 200);
     EXPECT_EQ(Report(1, 1, 0), 200);
     EXPECT_EQ(Fetch(2147483647, 2147483647), R"({"percent":100,"people":1})");
@@ -80,13 +75,11 @@ struct BadRequest {
 };
 
 std::string Form(const std::string& path, const std::string& body,
-                 const std::string& type = "application/x-www-form-urlencoded")
-{
+                 const std::string& type = "application/x-www-form-urlencoded") {
     return HttpTestClient::FormRequest(path, body, type);
 }
 
-std::vector<BadRequest> BadRequests()
-{
+std::vector<BadRequest> BadRequests() {
     std::mt19937 random(7);
     std::string garbage(600, '\0');
     for (char& c : garbage)
@@ -114,20 +107,25 @@ std::vector<BadRequest> BadRequests()
         {"sql in a name", Form(kReport, "pack=5&level=5&percent=40&x'%20OR%201=1--=1")},
         {"fields in the query", Form(kReport + "?pack=5&level=5&percent=40", "")},
         {"json body", Form(kReport, R"({"pack":5,"level":5,"percent":40})", "application/json")},
-        {"no content type", "POST " + kReport + " HTTP/1.1\r\nHost: x\r\nContent-Length: 25\r\n\r\n"
-                            "pack=5&level=5&percent=40"},
-        {"chunked body", "POST " + kReport + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
-                         "Content-Type: application/x-www-form-urlencoded\r\n\r\n19\r\npack=5&level=5&percent=40\r\n0\r\n\r\n"},
-        {"two lengths", "POST " + kReport + " HTTP/1.1\r\nHost: x\r\nContent-Length: 25\r\nContent-Length: 2\r\n"
-                        "Content-Type: application/x-www-form-urlencoded\r\n\r\npack=5&level=5&percent=40"},
+        {"no content type", "POST " + kReport +
+                                " HTTP/1.1\r\nHost: x\r\nContent-Length: 25\r\n\r\n"
+                                "pack=5&level=5&percent=40"},
+        {"chunked body",
+         "POST " + kReport +
+             " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+             "Content-Type: "
+             "application/x-www-form-urlencoded\r\n\r\n19\r\npack=5&level=5&percent=40\r\n0\r\n\r\n"},
+        {"two lengths",
+         "POST " + kReport +
+             " HTTP/1.1\r\nHost: x\r\nContent-Length: 25\r\nContent-Length: 2\r\n"
+             "Content-Type: application/x-www-form-urlencoded\r\n\r\npack=5&level=5&percent=40"},
         {"2 MB body", Form(kReport, "pack=5&level=5&percent=40&pad=" + std::string(2 * 1024 * 1024, 'a'))},
         {"garbage bytes", garbage + "\r\n\r\n"},
         {"not http", "HELLO\r\n\r\n"},
     };
 }
 
-TEST_F(StatsServerTest, BadRequestsGet400AndChangeNothing)
-{
+TEST_F(StatsServerTest, BadRequestsGet400AndChangeNothing) {
     ASSERT_EQ(Report(5, 5, 10), 200);
     for (const BadRequest& bad : BadRequests()) {
         SCOPED_TRACE(bad.name);
@@ -143,19 +141,19 @@ TEST_F(StatsServerTest, BadRequestsGet400AndChangeNothing)
     EXPECT_EQ(Fetch(5, 6), R"({"percent":0,"people":0})");
 }
 
-TEST_F(StatsServerTest, FetchFieldsAreValidatedToo)
-{
-    for (const std::string body : {"pack=3", "pack=3&level=0", "pack=3&level=1&percent=5", "level=1&pack=x"}) {
+TEST_F(StatsServerTest, FetchFieldsAreValidatedToo) {
+    for (const std::string body :
+         {"pack=3", "pack=3&level=0", "pack=3&level=1&percent=5", "level=1&pack=x"}) {
         SCOPED_TRACE(body);
         EXPECT_EQ(HttpTestClient::PostOnce(server.Port(), kFetch, body).status, 400);
     }
     // Field order is free; leading zeros are still the same number.
     EXPECT_EQ(Report(3, 1, 30), 200);
-    EXPECT_EQ(HttpTestClient::PostOnce(server.Port(), kFetch, "level=1&pack=003").body, R"({"percent":30,"people":1})");
+    EXPECT_EQ(HttpTestClient::PostOnce(server.Port(), kFetch, "level=1&pack=003").body,
+              R"({"percent":30,"people":1})");
 }
 
-TEST_F(StatsServerTest, WrongMethodAndUnknownPathAreRefused)
-{
+TEST_F(StatsServerTest, WrongMethodAndUnknownPathAreRefused) {
     HttpTestClient client(server.Port());
     client.Send("GET " + kFetch + "?pack=1&level=1 HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(client.Read().status, 405);
@@ -164,8 +162,7 @@ TEST_F(StatsServerTest, WrongMethodAndUnknownPathAreRefused)
     EXPECT_EQ(client.Post(kFetch, "pack=1&level=1").status, 200);
 }
 
-TEST_F(StatsServerTest, RequestsSplitAnywhereOrPipelinedAreAnsweredInOrder)
-{
+TEST_F(StatsServerTest, RequestsSplitAnywhereOrPipelinedAreAnsweredInOrder) {
     HttpTestClient client(server.Port());
     const std::string report = Form(kReport, "pack=9&level=2&percent=60");
     for (char c : report) {
@@ -183,8 +180,7 @@ TEST_F(StatsServerTest, RequestsSplitAnywhereOrPipelinedAreAnsweredInOrder)
     EXPECT_EQ(client.Read().body, R"({"percent":0,"people":0})");
 }
 
-TEST_F(StatsServerTest, AClientThatReadsLateStillGetsEveryPipelinedAnswer)
-{
+TEST_F(StatsServerTest, AClientThatReadsLateStillGetsEveryPipelinedAnswer) {
     // Far more replies than the server queues for one connection: it must
     // pause that connection, not drop or reorder anything.
     constexpr int kRequests = 3000;
@@ -199,16 +195,14 @@ TEST_F(StatsServerTest, AClientThatReadsLateStillGetsEveryPipelinedAnswer)
     for (int i = 0; i < kRequests; ++i) {
         const auto r = client.Read();
         const char* expected = i % 2 == 0 ? R"({"percent":80,"people":1})" : R"({"percent":0,"people":0})";
-        if (r.status != 200 || r.body != expected)
-            break;
+        if (r.status != 200 || r.body != expected) break;
         ++answered;
     }
     sender.join();
     EXPECT_EQ(answered, kRequests);
 }
 
-TEST_F(StatsServerTest, AnAbandonedRequestTimesOutWithoutStallingOthers)
-{
+TEST_F(StatsServerTest, AnAbandonedRequestTimesOutWithoutStallingOthers) {
     ASSERT_EQ(server.Stop(SIGTERM), 0);
     ASSERT_TRUE(server.Start({"--db", DbPath(), "--read-timeout", "1", "--threads", "1"})) << server.Stderr();
 
@@ -222,18 +216,16 @@ TEST_F(StatsServerTest, AnAbandonedRequestTimesOutWithoutStallingOthers)
     EXPECT_EQ(Fetch(4, 4), R"({"percent":44,"people":1})");
 }
 
-TEST_F(StatsServerTest, ASecondServerCannotOpenTheSameFile)
-{
+TEST_F(StatsServerTest, ASecondServerCannotOpenTheSameFile) {
     std::string err;
     EXPECT_EQ(StatsServerProcess::RunToExit({"--port", "0", "--db", DbPath()}, err), 1);
     EXPECT_NE(err.find("in use by another server"), std::string::npos) << err;
     EXPECT_EQ(Report(1, 1, 1), 200);
 }
 
-TEST(StatsServerOptions, ABadOptionPrintsOneLineAndExits2)
-{
+TEST(StatsServerOptions, ABadOptionPrintsOneLineAndExits2) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--nope"}, {"--port"}, {"--port", "abc"}, {"--port", "70000"}, {"--port", "-1"},
+        {"--nope"},         {"--port"},   {"--port", "abc"}, {"--port", "70000"},      {"--port", "-1"},
         {"--threads", "0"}, {"--db", ""}, {"--sync", "off"}, {"--read-timeout", "1s"}, {"stray"},
     };
     for (const auto& args : cases) {
@@ -244,18 +236,18 @@ TEST(StatsServerOptions, ABadOptionPrintsOneLineAndExits2)
     }
 }
 
-TEST(StatsServerOptions, AnAddressThatCannotBeBoundFailsToStart)
-{
+TEST(StatsServerOptions, AnAddressThatCannotBeBoundFailsToStart) {
     TempFolder folder;
     std::string err;
-    EXPECT_EQ(StatsServerProcess::RunToExit({"--bind", "not-an-address", "--db", folder.Path() + "/s.sqlite"}, err), 1);
+    EXPECT_EQ(
+        StatsServerProcess::RunToExit({"--bind", "not-an-address", "--db", folder.Path() + "/s.sqlite"}, err),
+        1);
     EXPECT_NE(err.find("--bind"), std::string::npos) << err;
 }
 
 class StatsServerWebTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         site = folder.Path() + "/site";
         std::filesystem::create_directories(site + "/img");
         std::ofstream(site + "/index.html") << "<h1>Scratchword</h1>";
@@ -266,8 +258,7 @@ protected:
         ASSERT_TRUE(server.Start({"--db", folder.Path() + "/s.sqlite", "--web", site})) << server.Stderr();
     }
 
-    HttpTestClient::Response Get(const std::string& target)
-    {
+    HttpTestClient::Response Get(const std::string& target) {
         HttpTestClient client(server.Port());
         client.Send("GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
         return client.Read();
@@ -278,8 +269,7 @@ protected:
     StatsServerProcess server;
 };
 
-TEST_F(StatsServerWebTest, ServesFilesWithTheirTypes)
-{
+TEST_F(StatsServerWebTest, ServesFilesWithTheirTypes) {
     auto r = Get("/");
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "<h1>Scratchword</h1>");
@@ -290,11 +280,10 @@ TEST_F(StatsServerWebTest, ServesFilesWithTheirTypes)
     EXPECT_EQ(r.body, "PNGDATA");
 }
 
-TEST_F(StatsServerWebTest, NothingOutsideTheFolderCanBeReached)
-{
-    for (const std::string target : {"/../secret.txt", "/img/../../secret.txt", "/%2e%2e/secret.txt",
-                                     "/img/%2E%2E/%2e%2e/secret.txt", "/.hidden", "/link.txt", "/img%2f..%2f..%2fsecret.txt",
-                                     "/index.html%00.png", "/missing"}) {
+TEST_F(StatsServerWebTest, NothingOutsideTheFolderCanBeReached) {
+    for (const std::string target :
+         {"/../secret.txt", "/img/../../secret.txt", "/%2e%2e/secret.txt", "/img/%2E%2E/%2e%2e/secret.txt",
+          "/.hidden", "/link.txt", "/img%2f..%2f..%2fsecret.txt", "/index.html%00.png", "/missing"}) {
         SCOPED_TRACE(target);
         const auto r = Get(target);
         EXPECT_TRUE(r.status == 404 || r.status == 400) << r.status;

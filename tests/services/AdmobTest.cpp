@@ -15,7 +15,8 @@ namespace {
 
 class AdmobTest : public test::EngineFixture {
   protected:
-    explicit AdmobTest(ScreenInfo screen = ScreenInfo{1080, 1920, {0, 0, 1080, 1920}}) : test::EngineFixture(screen) {}
+    explicit AdmobTest(ScreenInfo screen = ScreenInfo{1080, 1920, {0, 0, 1080, 1920}})
+        : test::EngineFixture(screen) {}
 
     // Builds the scene: downPanel, and the controller on the level object; runs the first frame.
     void Build(AdKit::Mode mode, bool isTest = true) {
@@ -56,8 +57,9 @@ TEST_F(AdmobTest, StartUpPicksTheIdentifierSetAndLoadsOneOfEachFormat) {
     EXPECT_EQ(kit->AppId(), "ca-app-pub-3940256099942544~3347511713");
     EXPECT_EQ(admob->Ids().rewardId, "ca-app-pub-3940256099942544/5224354917");
     LoadAll();
-    EXPECT_EQ(NewLines(), (std::vector<std::string>{"HandleAdLoaded1 event received", "HandleAdLoaded2 event received",
-                                                    "HandleRewardBasedVideoLoaded event received"}));
+    EXPECT_EQ(NewLines(),
+              (std::vector<std::string>{"HandleAdLoaded1 event received", "HandleAdLoaded2 event received",
+                                        "HandleRewardBasedVideoLoaded event received"}));
     EXPECT_FALSE(engine.Find("adBanner")->ActiveInHierarchy()); // loaded hidden
 }
 
@@ -72,13 +74,15 @@ TEST_F(AdmobTest, FailedLoadsLogTheKitsMessageAndAreNotRetried) {
     Build(AdKit::Mode::Fail);
     kit->failMessage = "Request Error: No ad to show.";
     Run(30);
-    EXPECT_EQ(NewLines(),
-              (std::vector<std::string>{
-                  "HandleFailedToReceiveAd1 event received with message: Request Error: No ad to show.",
-                  "HandleFailedToReceiveAd2 event received with message: Request Error: No ad to show.",
-                  "HandleRewardBasedVideoFailedToLoad event received with message: Request Error: No ad to show.",
-              }));
-    for (int i = 0; i < 6; ++i) admob->ShowInterstitialAd();
+    EXPECT_EQ(
+        NewLines(),
+        (std::vector<std::string>{
+            "HandleFailedToReceiveAd1 event received with message: Request Error: No ad to show.",
+            "HandleFailedToReceiveAd2 event received with message: Request Error: No ad to show.",
+            "HandleRewardBasedVideoFailedToLoad event received with message: Request Error: No ad to show.",
+        }));
+    for (int i = 0; i < 6; ++i)
+        admob->ShowInterstitialAd();
     admob->ShowRewardAd();
     Step();
     EXPECT_FALSE(engine.Find("adInterstitial")->ActiveInHierarchy());
@@ -158,9 +162,11 @@ TEST_F(AdmobTest, AMissedTurnIsNotMadeUp) {
             kit->Close();
         }
     };
-    for (int n = 1; n <= 3; ++n) call(n); // nothing loaded yet at the third turn
+    for (int n = 1; n <= 3; ++n)
+        call(n); // nothing loaded yet at the third turn
     LoadAll();
-    for (int n = 4; n <= 6; ++n) call(n);
+    for (int n = 4; n <= 6; ++n)
+        call(n);
     EXPECT_EQ(shownAt, std::vector<int>{6});
 }
 

@@ -33,12 +33,14 @@ class MyFacebookTest : public test::EngineFixture {
     std::vector<json> FileLines() {
         std::vector<json> out;
         std::istringstream in(ReadWholeFile(kit->FilePath()).value_or(""));
-        for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
+        for (std::string line; std::getline(in, line);)
+            out.push_back(json::parse(line));
         return out;
     }
     int Activations() {
         int n = 0;
-        for (auto& r : kit->AllRecords()) n += r["kind"] == "activation";
+        for (auto& r : kit->AllRecords())
+            n += r["kind"] == "activation";
         return n;
     }
 
@@ -56,7 +58,8 @@ TEST_F(MyFacebookTest, EventsCarryTheirValueAndParametersInOrder) {
     const std::vector<json> expected = {
         json::parse(R"({"kind":"event","name":"Complete level","value":1.0,
                         "params":[["Pack",2],["Level",5],["Eraser percent",50]]})"),
-        json::parse(R"({"kind":"event","name":"Use hint 1","value":1.0,"params":[["Pack",101],["Level",1]]})"),
+        json::parse(
+            R"({"kind":"event","name":"Use hint 1","value":1.0,"params":[["Pack",101],["Level",1]]})"),
         json::parse(R"({"kind":"event","name":"Use hint 2","value":1.0,"params":[["Pack",7],["Level",12]]})"),
         json::parse(R"({"kind":"event","name":"Opened settings","value":null,"params":[]})"),
     };
@@ -144,7 +147,8 @@ TEST(AnalyticsKit, OddEventNamesStillMakeOneValidLineEach) {
         kit.LogEvent(std::string("bad \xff utf-8"));
         std::istringstream in(*ReadWholeFile(kit.FilePath()));
         std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(json::parse(lines[0])["name"], "line\nbreak \"quoted\"");
         EXPECT_TRUE(json::accept(lines[1]));

@@ -51,7 +51,8 @@ TEST_F(NetworkTest, FetchAndReportPostTheExactForms) {
     auto rs = server.Requests();
     ASSERT_EQ(rs.size(), 4u);
     std::vector<std::pair<std::string, std::string>> got;
-    for (auto& r : rs) got.push_back({r.path, r.body});
+    for (auto& r : rs)
+        got.push_back({r.path, r.body});
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
                        {"/pictures/get_params.php", "pack=101&level=3"},
@@ -59,7 +60,8 @@ TEST_F(NetworkTest, FetchAndReportPostTheExactForms) {
                        {"/pictures/set_params.php", "pack=101&level=3&percent=47"},
                        {"/pictures/set_params.php", "pack=20&level=7&percent=0"},
                    }));
-    for (auto& r : rs) EXPECT_EQ(r.method, "POST");
+    for (auto& r : rs)
+        EXPECT_EQ(r.method, "POST");
 }
 
 TEST_F(NetworkTest, RepliesAreReadByMemberName) {
@@ -70,7 +72,7 @@ TEST_F(NetworkTest, RepliesAreReadByMemberName) {
     };
     const std::vector<Case> cases = {
         {R"({"percent":38.5,"people":1520})", 38.5f, 1520},
-        {R"({"people":7})", 0, 7},                          // no figure: the level end shows none
+        {R"({"people":7})", 0, 7},                              // no figure: the level end shows none
         {R"({"people":3,"percent":12,"extra":[1,{}]})", 12, 3}, // other members ignored
         {R"({})", 0, 0},
         {R"({"percent":null,"people":null})", 0, 0},
@@ -242,7 +244,8 @@ TEST_F(NetworkTest, AgainstTheRealStatisticsServer) {
     RunUntilSettled();
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0], (std::pair<float, int>{0, 0}));
-    for (int percent : {40, 60, 47}) network->SendPercent(101, 3, percent);
+    for (int percent : {40, 60, 47})
+        network->SendPercent(101, 3, percent);
     network->SendPercent(101, 4, 100); // another level does not mix in
     RunUntilSettled();
     network->LoadPercent(101, 3);

@@ -60,7 +60,8 @@ class ScriptedHttpServer {
         char c = 1;
         (void)!::write(wake_[1], &c, 1);
         thread_.join();
-        for (auto& c2 : conns_) ::close(c2.fd);
+        for (auto& c2 : conns_)
+            ::close(c2.fd);
         ::close(listen_);
         ::close(wake_[0]);
         ::close(wake_[1]);
@@ -111,7 +112,8 @@ class ScriptedHttpServer {
     void Run() {
         while (!stop_) {
             std::vector<pollfd> fds{{listen_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-            for (auto& c : conns_) fds.push_back({c.fd, POLLIN, 0});
+            for (auto& c : conns_)
+                fds.push_back({c.fd, POLLIN, 0});
             if (::poll(fds.data(), fds.size(), 200) <= 0) continue;
             if (fds[1].revents & POLLIN) {
                 char drain[16];
@@ -149,8 +151,9 @@ class ScriptedHttpServer {
             }
             for (int fd : closed) {
                 ::close(fd);
-                conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [fd](const Conn& c) { return c.fd == fd; }),
-                             conns_.end());
+                conns_.erase(
+                    std::remove_if(conns_.begin(), conns_.end(), [fd](const Conn& c) { return c.fd == fd; }),
+                    conns_.end());
                 ++closedByClient_;
             }
         }
@@ -175,14 +178,16 @@ class ScriptedHttpServer {
                 std::string line = head.substr(pos, e - pos);
                 std::size_t colon = line.find(':');
                 std::string name = line.substr(0, colon);
-                std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+                std::transform(name.begin(), name.end(), name.begin(),
+                               [](unsigned char ch) { return std::tolower(ch); });
                 std::string value = colon == std::string::npos ? "" : line.substr(colon + 1);
                 value.erase(0, value.find_first_not_of(' '));
                 r.headers[name] = value;
                 r.headerOrder.push_back(name);
                 pos = e + 2;
             }
-            std::size_t length = r.headers.count("content-length") ? std::stoul(r.headers["content-length"]) : 0;
+            std::size_t length =
+                r.headers.count("content-length") ? std::stoul(r.headers["content-length"]) : 0;
             if (c.in.size() < end + 4 + length) return true;
             r.body = c.in.substr(end + 4, length);
             c.in.erase(0, end + 4 + length);
@@ -201,7 +206,8 @@ class ScriptedHttpServer {
     }
 
     static void Write(int fd, const Reply& reply) {
-        std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Type: "
+        std::string out = "HTTP/1.1 " + std::to_string(reply.status) +
+                          " Scripted\r\nContent-Type: "
                           "application/json\r\nContent-Length: " +
                           std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
         (void)!::write(fd, out.data(), out.size());

@@ -31,7 +31,8 @@ class StatsServerProcess {
         const std::string db = folder_ + "/stats.db";
         std::vector<std::string> args = {BinaryPath(), "--port", "0", "--db", db};
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return false;

@@ -10,20 +10,44 @@
 namespace sw {
 namespace {
 
-const char* const kFieldNames[] = {
-    "menuText", "packNames", "premiumPackNames", "settingsText", "settingsSoundsOn", "settingsSoundsOff",
-    "settingsLanguage", "settingsRateApp", "settingsVkGroup", "language", "buycoinsText",
-    "buycoinsDescriptionText", "continueText", "yesText", "noText", "hintText", "hintDescription1Text",
-    "hintDescription2Text", "unlockDescription", "endPackText", "endPackDescription", "endPackBonus",
-    "dailyBonusText", "dailyBonusDescription", "networkStat1", "networkStat2", "networkStat3", "networkStat4",
-    "networkStat5", "networkStat6"};
+const char* const kFieldNames[] = {"menuText",
+                                   "packNames",
+                                   "premiumPackNames",
+                                   "settingsText",
+                                   "settingsSoundsOn",
+                                   "settingsSoundsOff",
+                                   "settingsLanguage",
+                                   "settingsRateApp",
+                                   "settingsVkGroup",
+                                   "language",
+                                   "buycoinsText",
+                                   "buycoinsDescriptionText",
+                                   "continueText",
+                                   "yesText",
+                                   "noText",
+                                   "hintText",
+                                   "hintDescription1Text",
+                                   "hintDescription2Text",
+                                   "unlockDescription",
+                                   "endPackText",
+                                   "endPackDescription",
+                                   "endPackBonus",
+                                   "dailyBonusText",
+                                   "dailyBonusDescription",
+                                   "networkStat1",
+                                   "networkStat2",
+                                   "networkStat3",
+                                   "networkStat4",
+                                   "networkStat5",
+                                   "networkStat6"};
 
 // A complete language file: text j of member m reads "m:j".
 nlohmann::json FullFile() {
     nlohmann::json doc = nlohmann::json::object();
     for (const char* name : kFieldNames) {
         nlohmann::json list = nlohmann::json::array();
-        for (int j = 0; j < 8; ++j) list.push_back(std::string(name) + ":" + std::to_string(j));
+        for (int j = 0; j < 8; ++j)
+            list.push_back(std::string(name) + ":" + std::to_string(j));
         doc[name] = list;
     }
     return doc;
@@ -118,9 +142,9 @@ TEST_F(LangSystemTest, BrokenFileGivesEmptyTextsAndOneLogLine) {
 TEST_F(LangSystemTest, GapsFallBackToEnglishElseEmptyWithOneLogLine) {
     nlohmann::json doc = FullFile();
     doc.erase("hintText");
-    doc["yesText"] = {"Да", "Yes", "Sí"};                // three texts
+    doc["yesText"] = {"Да", "Yes", "Sí"};                                 // three texts
     doc["noText"] = {"Нет", "No", 5, "Não", "Tidak", "Non", "Nee", "No"}; // a number at index 2
-    doc["menuText"] = {"Меню"};                        // no English to fall back on
+    doc["menuText"] = {"Меню"};                                           // no English to fall back on
     Create(doc.dump(), "en");
     const lang& t = LangSystem::lng;
     EXPECT_EQ(t.hintText, std::vector<std::string>(8, ""));
@@ -130,7 +154,8 @@ TEST_F(LangSystemTest, GapsFallBackToEnglishElseEmptyWithOneLogLine) {
     EXPECT_EQ(t.menuText, (std::vector<std::string>{"Меню", "", "", "", "", "", "", ""}));
     EXPECT_EQ(t.packNames[4], "packNames:4");
     ASSERT_EQ(LogLines().size(), 1u);
-    for (const char* part : {"hintText missing", "yesText has 3 texts", "noText has 1 non-texts", "menuText has 1"})
+    for (const char* part :
+         {"hintText missing", "yesText has 3 texts", "noText has 1 non-texts", "menuText has 1"})
         EXPECT_NE(LogLines()[0].find(part), std::string::npos) << part << " in " << LogLines()[0];
 }
 

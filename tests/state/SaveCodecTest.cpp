@@ -37,7 +37,8 @@ saveFile MakeVaried(unsigned seed) {
     saveFile save = saveFile::Fresh();
     for (size_t i = 0; i < save.sheets.size(); i += 3) {
         save.sheets[i].bytes.resize(1000 + rng() % 5000);
-        for (uint8_t& b : save.sheets[i].bytes) b = static_cast<uint8_t>(rng());
+        for (uint8_t& b : save.sheets[i].bytes)
+            b = static_cast<uint8_t>(rng());
         save.sheets[i].hint1Count = static_cast<int32_t>(rng() % 7);
         save.sheets[i].language = static_cast<int32_t>(rng() % 8);
     }
@@ -54,13 +55,14 @@ const char* const kFreshEntry = R"({"bytes":[0],"hint1Count":0,"isHint2":0,"lang
 
 std::string Repeat(const std::string& s, int n) {
     std::string out;
-    for (int i = 0; i < n; ++i) out += (i ? "," : "") + s;
+    for (int i = 0; i < n; ++i)
+        out += (i ? "," : "") + s;
     return out;
 }
 
 TEST(SaveCodecTest, FreshRecordIsTheCompactFormByteForByte) {
-    const std::string want =
-        R"({"sheets":[)" + Repeat(kFreshEntry, 20) + R"(],"premiumSheets":[)" + Repeat(kFreshEntry, 10) + "]}";
+    const std::string want = R"({"sheets":[)" + Repeat(kFreshEntry, 20) + R"(],"premiumSheets":[)" +
+                             Repeat(kFreshEntry, 10) + "]}";
     EXPECT_EQ(WriteSaveJson(saveFile::Fresh()), want);
     SaveJsonWriter writer;
     EXPECT_EQ(writer.Write(saveFile::Fresh()), want);
@@ -94,7 +96,8 @@ TEST(SaveCodecTest, CachedWriterFollowsEveryChange) {
     // The parts handed to the background writer join to the same text.
     save.premiumSheets[1].bytes.assign(300, 42);
     std::string joined;
-    for (const auto& part : writer.WriteParts(save)) joined += *part;
+    for (const auto& part : writer.WriteParts(save))
+        joined += *part;
     EXPECT_EQ(joined, NlohmannDump(save));
 }
 
@@ -154,8 +157,8 @@ TEST(SaveCodecTest, MalformedFilesFailAndLeaveTheRecordAlone) {
         "",
         "   ",
         "not json",
-        R"({"sheets":[{"bytes":[0]})",                  // truncated
-        R"({"sheets":[{"bytes":[0,]}]})",               // trailing comma
+        R"({"sheets":[{"bytes":[0]})",    // truncated
+        R"({"sheets":[{"bytes":[0,]}]})", // trailing comma
         "null",
         "[]",
         "42",
@@ -163,7 +166,7 @@ TEST(SaveCodecTest, MalformedFilesFailAndLeaveTheRecordAlone) {
         R"({"sheets":null})",
         R"({"premiumSheets":"x"})",
         R"({"sheets":[1]})",
-        R"({"sheets":[{"bytes":"AAEC"}]})",             // Base64 is not our form
+        R"({"sheets":[{"bytes":"AAEC"}]})", // Base64 is not our form
         R"({"sheets":[{"bytes":[256]}]})",
         R"({"sheets":[{"bytes":[-1]}]})",
         R"({"sheets":[{"bytes":[1.5]}]})",
@@ -201,9 +204,15 @@ TEST(SaveRecordTest, PackIdsMapToTheirEntries) {
         const sheetsSave* want;
     };
     const Case cases[] = {
-        {1, &save.sheets[0]},          {20, &save.sheets[19]},         {101, &save.premiumSheets[0]},
-        {110, &save.premiumSheets[9]}, {0, nullptr},                   {-5, nullptr},
-        {21, nullptr},                 {99, nullptr},                  {100, nullptr},
+        {1, &save.sheets[0]},
+        {20, &save.sheets[19]},
+        {101, &save.premiumSheets[0]},
+        {110, &save.premiumSheets[9]},
+        {0, nullptr},
+        {-5, nullptr},
+        {21, nullptr},
+        {99, nullptr},
+        {100, nullptr},
         {111, nullptr},
     };
     for (const Case& c : cases) {

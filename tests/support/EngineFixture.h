@@ -18,7 +18,8 @@ class EngineFixture : public ::testing::Test {
     Element& Root() { return engine.Root(); }
     void Start() { engine.CreateComponents(); }
     void Step(int frames = 1, float dt = 1.0f / 60) {
-        for (int i = 0; i < frames; ++i) engine.RunFrame(dt);
+        for (int i = 0; i < frames; ++i)
+            engine.RunFrame(dt);
     }
     // A tap through the normal input path at the element's on-screen centre; runs one frame.
     // Returns the name of the button that took it, or "" when none did.
@@ -36,7 +37,8 @@ class EngineFixture : public ::testing::Test {
     // Names of the clips played since the start, in order.
     std::vector<std::string> Played() const {
         std::vector<std::string> out;
-        for (const auto& p : const_cast<Engine&>(engine).Sound().Played()) out.push_back(p.clip);
+        for (const auto& p : const_cast<Engine&>(engine).Sound().Played())
+            out.push_back(p.clip);
         return out;
     }
     std::vector<std::string> LogLines() { return engine.GetLog().Lines(); }

@@ -21,7 +21,8 @@ SdlAudio::SdlAudio() {
     open_ = true;
     int freq = 0, channels = 0;
     Uint16 format = 0;
-    if (Mix_QuerySpec(&freq, &format, &channels)) deviceRate_ = freq, deviceFormat_ = format, deviceChannels_ = channels;
+    if (Mix_QuerySpec(&freq, &format, &channels))
+        deviceRate_ = freq, deviceFormat_ = format, deviceChannels_ = channels;
     Mix_AllocateChannels(kChannels);
     Mix_MasterVolume(MIX_MAX_VOLUME);
 }
@@ -29,7 +30,8 @@ SdlAudio::SdlAudio() {
 SdlAudio::~SdlAudio() {
     if (open_) {
         Mix_HaltChannel(-1);
-        for (auto& [key, c] : chunks_) Mix_FreeChunk(c.chunk);
+        for (auto& [key, c] : chunks_)
+            Mix_FreeChunk(c.chunk);
         Mix_CloseAudio();
     }
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -41,8 +43,8 @@ Mix_Chunk* SdlAudio::ChunkFor(const SoundClip& clip) {
     Converted c;
     c.source = clip.data;
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, data->sampleRate, deviceFormat_, static_cast<Uint8>(deviceChannels_),
-                          deviceRate_) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, data->sampleRate, deviceFormat_,
+                          static_cast<Uint8>(deviceChannels_), deviceRate_) < 0) {
         notes_.push_back("sound " + clip.name + " not played: " + SDL_GetError());
         return nullptr;
     }
@@ -95,7 +97,8 @@ void SdlAudio::SetMasterDb(float db) {
 int SdlAudio::PlayingFor(int playerId) const {
     if (!open_) return 0;
     int n = 0;
-    for (int ch = 0; ch < kChannels; ++ch) n += channelOwner_[static_cast<size_t>(ch)] == playerId && Mix_Playing(ch);
+    for (int ch = 0; ch < kChannels; ++ch)
+        n += channelOwner_[static_cast<size_t>(ch)] == playerId && Mix_Playing(ch);
     return n;
 }
 

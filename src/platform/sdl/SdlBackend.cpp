@@ -43,9 +43,11 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(ScreenInfo screen, float windowSc
         error = std::string("no window: ") + SDL_GetError();
         return nullptr;
     }
-    b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    b->sdlRenderer_ =
+        SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!b->sdlRenderer_) {
-        b->notes_.push_back(std::string("no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        b->notes_.push_back(std::string("no accelerated renderer (") + SDL_GetError() +
+                            "), drawing in software");
         b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!b->sdlRenderer_) {
@@ -55,7 +57,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(ScreenInfo screen, float windowSc
     SdlRenderer::Options options;
     options.fontDir = b->fontDir_;
     b->renderer_ = std::make_unique<SdlRenderer>(b->sdlRenderer_, options);
-    for (auto& note : b->audio_.TakeNotes()) b->notes_.push_back(note);
+    for (auto& note : b->audio_.TakeNotes())
+        b->notes_.push_back(note);
     SDL_StartTextInput();
     return b;
 }
@@ -69,8 +72,10 @@ SdlBackend::~SdlBackend() {
 }
 
 void SdlBackend::Flush(Engine& engine) {
-    for (auto& note : audio_.TakeNotes()) notes_.push_back(note);
-    for (auto& note : notes_) engine.GetLog().Write(note);
+    for (auto& note : audio_.TakeNotes())
+        notes_.push_back(note);
+    for (auto& note : notes_)
+        engine.GetLog().Write(note);
     notes_.clear();
 }
 
@@ -100,25 +105,34 @@ bool SdlBackend::PumpEvents(Engine& engine) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
-        case SDL_QUIT: running = false; break;
+        case SDL_QUIT:
+            running = false;
+            break;
         case SDL_WINDOWEVENT:
             if (ev.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
             if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) renderer_->Invalidate();
             break;
-        case SDL_APP_WILLENTERBACKGROUND: engine.Pause(true); break;
-        case SDL_APP_DIDENTERFOREGROUND: engine.Pause(false); break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            engine.Pause(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            engine.Pause(false);
+            break;
         case SDL_MOUSEBUTTONDOWN:
             // Touches arrive as finger events; the mouse events SDL makes from them are skipped.
             if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && !finger_)
-                Pointer(engine, PointerPhase::Down, WindowToScreen(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
+                Pointer(engine, PointerPhase::Down,
+                        WindowToScreen(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
             break;
         case SDL_MOUSEMOTION:
             if (ev.motion.which != SDL_TOUCH_MOUSEID && !finger_)
-                Pointer(engine, PointerPhase::Move, WindowToScreen(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
+                Pointer(engine, PointerPhase::Move,
+                        WindowToScreen(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
             break;
         case SDL_MOUSEBUTTONUP:
             if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && !finger_)
-                Pointer(engine, PointerPhase::Up, WindowToScreen(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
+                Pointer(engine, PointerPhase::Up,
+                        WindowToScreen(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -126,7 +140,8 @@ bool SdlBackend::PumpEvents(Engine& engine) {
             // The first finger down is the pointer until it lifts; others are ignored.
             int w = 1, h = 1;
             SDL_GetWindowSize(window_, &w, &h);
-            Vec2 at = WindowToScreen(ev.tfinger.x * static_cast<float>(w), ev.tfinger.y * static_cast<float>(h));
+            Vec2 at =
+                WindowToScreen(ev.tfinger.x * static_cast<float>(w), ev.tfinger.y * static_cast<float>(h));
             if (ev.type == SDL_FINGERDOWN) {
                 if (finger_ || pressed_) break;
                 finger_ = ev.tfinger.fingerId;
@@ -144,7 +159,8 @@ bool SdlBackend::PumpEvents(Engine& engine) {
             if (onKey && (ev.key.keysym.sym == SDLK_BACKSPACE || ev.key.keysym.sym == SDLK_ESCAPE))
                 onKey(std::string(), ev.key.keysym.sym);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return running;
@@ -165,7 +181,8 @@ bool SdlBackend::Screenshot(Engine& engine, const std::string& path, std::string
 bool SdlBackend::OpenUrl(const std::string& url) {
     auto starts = [&](const char* p) { return url.rfind(p, 0) == 0; };
     if (!(starts("https://") || starts("http://"))) return false;
-    if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x21 || c == 0x7F; })) return false;
+    if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x21 || c == 0x7F; }))
+        return false;
     return SDL_OpenURL(url.c_str()) == 0;
 }
 

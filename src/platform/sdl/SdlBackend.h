@@ -68,7 +68,7 @@ class SdlBackend : public Backend {
     std::unique_ptr<SdlOffscreen> offscreen_;
     SdlAudio audio_;
     std::vector<std::string> notes_;
-    bool pressed_ = false;                // the pointer is down
+    bool pressed_ = false;               // the pointer is down
     std::optional<SDL_FingerID> finger_; // the finger that is the pointer, while one is down
 };
 

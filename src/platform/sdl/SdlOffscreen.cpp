@@ -17,7 +17,8 @@ constexpr int kMaxSide = 8192;
 } // namespace
 
 SdlOffscreen::SdlOffscreen(std::string fontDir, bool takesUploadRects, std::string fallbackFontDir)
-    : fontDir_(std::move(fontDir)), takesUploadRects_(takesUploadRects), fallbackFontDir_(std::move(fallbackFontDir)) {}
+    : fontDir_(std::move(fontDir)), takesUploadRects_(takesUploadRects),
+      fallbackFontDir_(std::move(fallbackFontDir)) {}
 
 SdlOffscreen::~SdlOffscreen() {
     renderer_.reset(); // its textures belong to the SDL renderer
@@ -71,8 +72,8 @@ bool SdlOffscreen::RenderToPng(Engine& engine, const std::string& path, std::str
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
     for (int y = 0; y < h; ++y) {
         // Texture rows run bottom-up, the surface's top-down.
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface_->pixels) +
-                                                                 static_cast<size_t>(y) * surface_->pitch);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch);
         std::uint8_t* o = out + static_cast<size_t>(h - 1 - y) * w * 4;
         for (int x = 0; x < w; ++x, o += 4) {
             std::uint32_t p = row[x];

@@ -51,6 +51,7 @@ class SdlOffscreen {
 
 // A screenshot through one offscreen renderer kept for the process, fonts from fontDir.
 // Fits HeadlessBackend::SetScreenshotRenderer with the font folder bound.
-bool RenderToPng(Engine& engine, const std::string& path, std::string& error, const std::string& fontDir = "");
+bool RenderToPng(Engine& engine, const std::string& path, std::string& error,
+                 const std::string& fontDir = "");
 
 } // namespace sw

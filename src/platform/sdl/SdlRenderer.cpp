@@ -16,7 +16,9 @@ constexpr std::uint64_t kKeepTextureFrames = 300; // an engine texture not drawn
 constexpr std::uint64_t kKeepScaledFrames = 30;   // a resampled copy at a size no longer drawn
 constexpr int kMaxScaledPixels = 4096 * 4096;     // larger copies fall back to scaled blits
 
-bool Empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
+bool Empty(const SDL_Rect& r) {
+    return r.w <= 0 || r.h <= 0;
+}
 
 SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect out{0, 0, 0, 0};
@@ -35,7 +37,8 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
 // The smallest pixel rect covering a float rect, grown by margin pixels.
 SDL_Rect Cover(const SDL_FRect& r, int margin = 0) {
     int x0 = static_cast<int>(std::floor(r.x)) - margin, y0 = static_cast<int>(std::floor(r.y)) - margin;
-    int x1 = static_cast<int>(std::ceil(r.x + r.w)) + margin, y1 = static_cast<int>(std::ceil(r.y + r.h)) + margin;
+    int x1 = static_cast<int>(std::ceil(r.x + r.w)) + margin,
+        y1 = static_cast<int>(std::ceil(r.y + r.h)) + margin;
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -51,19 +54,25 @@ Color Mix(const Color& a, const Color& b, float t) {
 }
 
 SDL_Color ToSdl(const Color& c, float alphaScale = 1) {
-    return {Texture::ToByte(c.r), Texture::ToByte(c.g), Texture::ToByte(c.b), Texture::ToByte(c.a * alphaScale)};
+    return {Texture::ToByte(c.r), Texture::ToByte(c.g), Texture::ToByte(c.b),
+            Texture::ToByte(c.a * alphaScale)};
 }
 
-bool HasGradient(const Color& top) { return top.a > 0; }
+bool HasGradient(const Color& top) {
+    return top.a > 0;
+}
 
 } // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Options options)
-    : renderer_(renderer), options_(std::move(options)), text_(renderer, options_.fontDir, options_.fallbackFontDir) {}
+    : renderer_(renderer), options_(std::move(options)),
+      text_(renderer, options_.fontDir, options_.fallbackFontDir) {}
 
 SdlRenderer::~SdlRenderer() {
-    for (auto& [key, entry] : textures_) ReleaseEntry(entry);
-    for (auto& [d, disc] : discs_) SDL_DestroyTexture(disc.texture);
+    for (auto& [key, entry] : textures_)
+        ReleaseEntry(entry);
+    for (auto& [d, disc] : discs_)
+        SDL_DestroyTexture(disc.texture);
 }
 
 void SdlRenderer::ReleaseEntry(TextureEntry& entry) {
@@ -144,7 +153,8 @@ void SdlRenderer::Walk(Element& e, SDL_Rect clip) {
         clip = Intersect(clip, Round(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h));
         if (Empty(clip)) return;
     }
-    for (int i = 0; i < e.ChildCount(); ++i) Walk(e.Child(i), clip);
+    for (int i = 0; i < e.ChildCount(); ++i)
+        Walk(e.Child(i), clip);
 }
 
 void SdlRenderer::Push(Op op) {
@@ -184,7 +194,8 @@ void SdlRenderer::AddImage(Element& e, const ImagePart& img, SDL_FRect dst, SDL_
     if (op.texture && options_.retained && img.style == ImageStyle::Plain) {
         // Whole pixels and a copy resampled to them (see Scaled).
         int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
-        int w = static_cast<int>(std::lround(dst.x + dst.w)) - x0, h = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
+        int w = static_cast<int>(std::lround(dst.x + dst.w)) - x0,
+            h = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
         if (w <= 0 || h <= 0) return;
         if (static_cast<long long>(w) * h <= kMaxScaledPixels &&
             !Empty(Intersect(clip, SDL_Rect{x0 - 1, y0 - 1, w + 2, h + 2}))) {
@@ -192,7 +203,8 @@ void SdlRenderer::AddImage(Element& e, const ImagePart& img, SDL_FRect dst, SDL_
                 op.texture = sc->texture;
                 op.src = {0, 0, w, h};
                 op.scaledCopy = true;
-                dst = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w), static_cast<float>(h)};
+                dst = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w),
+                       static_cast<float>(h)};
             }
         }
     }
@@ -204,7 +216,8 @@ void SdlRenderer::AddImage(Element& e, const ImagePart& img, SDL_FRect dst, SDL_
         if (img.fillMethod == FillMethod::Horizontal)
             clip = Intersect(clip, Round(dst.x, dst.y - 2, dst.x + dst.w * fill, dst.y + dst.h + 2));
         else
-            clip = Intersect(clip, Round(dst.x - 2, dst.y + dst.h * (1 - fill), dst.x + dst.w + 2, dst.y + dst.h));
+            clip = Intersect(clip,
+                             Round(dst.x - 2, dst.y + dst.h * (1 - fill), dst.x + dst.w + 2, dst.y + dst.h));
         if (Empty(clip)) return;
     }
     op.clip = clip;
@@ -215,7 +228,8 @@ void SdlRenderer::AddImage(Element& e, const ImagePart& img, SDL_FRect dst, SDL_
         op.kind = Kind::Mesh;
         if (img.style == ImageStyle::Rounded) {
             Vec2 s = e.RootScale();
-            op.radius = std::max(0.0f, img.cornerRadius) * canvasToOutput_ * std::min(std::fabs(s.x), std::fabs(s.y));
+            op.radius =
+                std::max(0.0f, img.cornerRadius) * canvasToOutput_ * std::min(std::fabs(s.x), std::fabs(s.y));
         }
     }
     Push(op);
@@ -242,7 +256,9 @@ void SdlRenderer::AddText(Element& e, const TextPart& t, SDL_FRect dst, SDL_Rect
     req.shrinkToFit = t.shrinkToFit;
     int column = static_cast<int>(t.align) % 3; // 0 left, 1 centre, 2 right
     int row = static_cast<int>(t.align) / 3;    // 0 top, 1 middle, 2 bottom
-    req.align = column == 0 ? SdlText::HAlign::Left : column == 2 ? SdlText::HAlign::Right : SdlText::HAlign::Center;
+    req.align = column == 0   ? SdlText::HAlign::Left
+                : column == 2 ? SdlText::HAlign::Right
+                              : SdlText::HAlign::Center;
 
     const SdlText::Block* block = text_.Get(req);
     if (!block || !block->texture) return;
@@ -256,7 +272,8 @@ void SdlRenderer::AddText(Element& e, const TextPart& t, SDL_FRect dst, SDL_Rect
     op.dst.x = column == 0 ? dst.x : column == 2 ? dst.x + dst.w - bw : dst.x + (dst.w - bw) * 0.5f;
     op.dst.y = row == 0 ? dst.y : row == 2 ? dst.y + dst.h - bh : dst.y + (dst.h - bh) * 0.5f;
     // Whole pixels at scale 1 keep glyph edges crisp.
-    if (options_.retained || stretch == 1.0f) op.dst.x = std::round(op.dst.x), op.dst.y = std::round(op.dst.y);
+    if (options_.retained || stretch == 1.0f)
+        op.dst.x = std::round(op.dst.x), op.dst.y = std::round(op.dst.y);
     Push(op);
 }
 
@@ -276,8 +293,8 @@ SdlRenderer::TextureEntry* SdlRenderer::Resolve(const std::shared_ptr<Texture>& 
         entry.owner = texture;
         entry.width = texture->width();
         entry.height = texture->height();
-        entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, entry.width,
-                                          entry.height);
+        entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                          entry.width, entry.height);
         if (!entry.texture) {
             engine_->GetLog().Write(std::string("texture not drawn: ") + SDL_GetError());
             return nullptr;
@@ -323,13 +340,15 @@ void SdlRenderer::Upload(TextureEntry& entry, const Texture& texture, SDL_Rect r
     ++stats_.uploads;
 }
 
-SdlRenderer::Scaled* SdlRenderer::ScaledCopy(TextureEntry& entry, const Texture& texture, int width, int height) {
+SdlRenderer::Scaled* SdlRenderer::ScaledCopy(TextureEntry& entry, const Texture& texture, int width,
+                                             int height) {
     auto it = std::find_if(entry.scaled.begin(), entry.scaled.end(),
                            [&](const Scaled& s) { return s.width == width && s.height == height; });
     if (it == entry.scaled.end()) {
         Scaled s;
         s.width = width, s.height = height;
-        s.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+        s.texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
         if (!s.texture) return nullptr;
         SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
         s.version = entry.version;
@@ -341,7 +360,8 @@ SdlRenderer::Scaled* SdlRenderer::ScaledCopy(TextureEntry& entry, const Texture&
         if (it->version == entry.previousVersion && entry.changedFrame == frame_ && !entry.whole) {
             // Output pixels whose bilinear footprint touches the changed texels.
             const SDL_Rect& c = entry.changed;
-            const double kx = static_cast<double>(width) / entry.width, ky = static_cast<double>(height) / entry.height;
+            const double kx = static_cast<double>(width) / entry.width,
+                         ky = static_cast<double>(height) / entry.height;
             auto lo = [](int t, double k) { return static_cast<int>(std::floor((t - 0.5) * k - 0.5)) - 1; };
             auto hi = [](int t, double k) { return static_cast<int>(std::ceil((t + 0.5) * k - 0.5)) + 1; };
             int x0 = lo(c.x, kx), x1 = hi(c.x + c.w, kx), y0 = lo(c.y, ky), y1 = hi(c.y + c.h, ky);
@@ -368,7 +388,8 @@ void SdlRenderer::Resample(const Texture& texture, Scaled& scaled, SDL_Rect rect
         return Tap{std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1), f};
     };
     std::vector<Tap> columns(static_cast<size_t>(rect.w));
-    for (int x = 0; x < rect.w; ++x) columns[static_cast<size_t>(x)] = tap(rect.x + x, kx, tw);
+    for (int x = 0; x < rect.w; ++x)
+        columns[static_cast<size_t>(x)] = tap(rect.x + x, kx, tw);
     staging_.resize(static_cast<size_t>(rect.w) * static_cast<size_t>(rect.h));
     const std::uint8_t* data = texture.Data();
     for (int y = 0; y < rect.h; ++y) {
@@ -381,7 +402,8 @@ void SdlRenderer::Resample(const Texture& texture, Scaled& scaled, SDL_Rect rect
             const Tap& c = columns[static_cast<size_t>(x)];
             const std::uint32_t wx1 = static_cast<std::uint32_t>(c.f), wx0 = 128 - wx1;
             const std::uint8_t* p[4] = {r0 + c.i0 * 4, r0 + c.i1 * 4, r1 + c.i0 * 4, r1 + c.i1 * 4};
-            const std::uint32_t w[4] = {wx0 * wy0 * p[0][3], wx1 * wy0 * p[1][3], wx0 * wy1 * p[2][3], wx1 * wy1 * p[3][3]};
+            const std::uint32_t w[4] = {wx0 * wy0 * p[0][3], wx1 * wy0 * p[1][3], wx0 * wy1 * p[2][3],
+                                        wx1 * wy1 * p[3][3]};
             const std::uint32_t sum = w[0] + w[1] + w[2] + w[3]; // alpha x 16384
             if (sum == 0) {
                 out[x] = 0;
@@ -441,8 +463,8 @@ SDL_Rect SdlRenderer::ChangedPart(const Op& op) const {
         for (const Scaled& s : it->second.scaled) {
             if (s.texture != op.texture) continue;
             if (s.changedFrame != frame_) return all;
-            SDL_Rect r{static_cast<int>(op.dst.x) + s.changed.x, static_cast<int>(op.dst.y) + s.changed.y, s.changed.w,
-                       s.changed.h};
+            SDL_Rect r{static_cast<int>(op.dst.x) + s.changed.x, static_cast<int>(op.dst.y) + s.changed.y,
+                       s.changed.w, s.changed.h};
             return Intersect(r, op.clip);
         }
         return all;
@@ -452,8 +474,9 @@ SDL_Rect SdlRenderer::ChangedPart(const Op& op) const {
     if (it->second.changedFrame != frame_ || it->second.whole) return all;
     const SDL_Rect& c = it->second.changed;
     const float kx = op.dst.w / static_cast<float>(op.src.w), ky = op.dst.h / static_cast<float>(op.src.h);
-    SDL_FRect r{op.dst.x + static_cast<float>(c.x - op.src.x) * kx, op.dst.y + static_cast<float>(c.y - op.src.y) * ky,
-                static_cast<float>(c.w) * kx, static_cast<float>(c.h) * ky};
+    SDL_FRect r{op.dst.x + static_cast<float>(c.x - op.src.x) * kx,
+                op.dst.y + static_cast<float>(c.y - op.src.y) * ky, static_cast<float>(c.w) * kx,
+                static_cast<float>(c.h) * ky};
     return Intersect(Cover(r, margin), op.clip);
 }
 
@@ -492,11 +515,15 @@ SDL_Rect SdlRenderer::Damage() const {
     // Operations appeared or went away: everything between the common start and end changed.
     size_t prefix = 0;
     const size_t n = ops_.size(), m = previous_.size();
-    while (prefix < n && prefix < m && ops_[prefix] == previous_[prefix]) ++prefix;
+    while (prefix < n && prefix < m && ops_[prefix] == previous_[prefix])
+        ++prefix;
     size_t suffix = 0;
-    while (suffix < n - prefix && suffix < m - prefix && ops_[n - 1 - suffix] == previous_[m - 1 - suffix]) ++suffix;
-    for (size_t i = prefix; i < n - suffix; ++i) damage = Union(damage, bounds(ops_[i]));
-    for (size_t i = prefix; i < m - suffix; ++i) damage = Union(damage, bounds(previous_[i]));
+    while (suffix < n - prefix && suffix < m - prefix && ops_[n - 1 - suffix] == previous_[m - 1 - suffix])
+        ++suffix;
+    for (size_t i = prefix; i < n - suffix; ++i)
+        damage = Union(damage, bounds(ops_[i]));
+    for (size_t i = prefix; i < m - suffix; ++i)
+        damage = Union(damage, bounds(previous_[i]));
     return damage;
 }
 
@@ -513,7 +540,9 @@ void SdlRenderer::Play(const Op& op, SDL_Rect clip) {
         SDL_RenderFillRect(renderer_, &r);
         break;
     }
-    case Kind::Gradient: PlayGradient(op); break;
+    case Kind::Gradient:
+        PlayGradient(op);
+        break;
     case Kind::Copy:
     case Kind::Text: {
         SDL_Color c = ToSdl(op.color);
@@ -546,9 +575,11 @@ SDL_Texture* SdlRenderer::Disc(int diameter) {
             for (int x = 0; x < diameter; ++x) {
                 float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
                 float cover = std::clamp(r - d + 0.5f, 0.0f, 1.0f);
-                px[static_cast<size_t>(y) * diameter + x] = std::uint32_t(Texture::ToByte(cover)) << 24 | 0xFFFFFFu;
+                px[static_cast<size_t>(y) * diameter + x] =
+                    std::uint32_t(Texture::ToByte(cover)) << 24 | 0xFFFFFFu;
             }
-        SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, diameter, diameter);
+        SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                           diameter, diameter);
         if (!t) return nullptr;
         SDL_UpdateTexture(t, nullptr, px.data(), diameter * 4);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -606,7 +637,8 @@ void SdlRenderer::PlayGradient(const Op& op) {
     // Horizontal bands, one per 8-bit step of the largest channel change: the same picture as
     // interpolated vertex colours, at the cost of a few rectangle fills (cheap in software too).
     SDL_Color a = ToSdl(op.color), b = ToSdl(op.top);
-    int levels = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+    int levels =
+        std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
     int bands = std::clamp(levels + 1, 1, std::max(1, static_cast<int>(op.dst.h)));
     const float x0 = op.dst.x, x1 = op.dst.x + op.dst.w, bottom = op.dst.y + op.dst.h;
     for (int i = 0; i < bands; ++i) {
@@ -679,10 +711,13 @@ void SdlRenderer::PlayMesh(const Op& op) {
     // the centre would give long thin triangles whose bounding boxes a software rasteriser scans.
     int top = 0;
     for (int i = 1; i < n; ++i)
-        if (vertices_[static_cast<size_t>(inner(i))].position.y < vertices_[static_cast<size_t>(inner(top))].position.y) top = i;
+        if (vertices_[static_cast<size_t>(inner(i))].position.y <
+            vertices_[static_cast<size_t>(inner(top))].position.y)
+            top = i;
     int a = top, b = top, na = (top + 1) % n, nb = (top - 1 + n) % n;
     for (int k = 0; k < n - 2; ++k) {
-        if (vertices_[static_cast<size_t>(inner(na))].position.y < vertices_[static_cast<size_t>(inner(nb))].position.y) {
+        if (vertices_[static_cast<size_t>(inner(na))].position.y <
+            vertices_[static_cast<size_t>(inner(nb))].position.y) {
             indices_.insert(indices_.end(), {inner(a), inner(na), inner(b)});
             a = na, na = (a + 1) % n;
         } else {
@@ -695,8 +730,8 @@ void SdlRenderer::PlayMesh(const Op& op) {
         SDL_SetTextureAlphaMod(op.texture, 255);
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer_, op.texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
+    SDL_RenderGeometry(renderer_, op.texture, vertices_.data(), static_cast<int>(vertices_.size()),
+                       indices_.data(), static_cast<int>(indices_.size()));
 }
 
 } // namespace sw

@@ -43,7 +43,7 @@ inline bool operator==(const SDL_FRect& a, const SDL_FRect& b) {
 class SdlRenderer {
   public:
     struct Options {
-        std::string fontDir;          // holds NotoSans-Bold.ttf / NotoSans-Regular.ttf
+        std::string fontDir; // holds NotoSans-Bold.ttf / NotoSans-Regular.ttf
         std::string fallbackFontDir = SdlText::kSystemFontDir; // where a missing font is looked for next
         bool retained = false;        // the target keeps its pixels between frames: repaint only changes
         bool takesUploadRects = true; // this renderer owns the textures' dirty rectangles (one renderer may)
@@ -60,10 +60,10 @@ class SdlRenderer {
     void Invalidate() { invalidated_ = true; }
 
     struct FrameStats {
-        int operations = 0; // in the frame's list
-        int painted = 0;    // operations actually played
+        int operations = 0;          // in the frame's list
+        int painted = 0;             // operations actually played
         SDL_Rect damage{0, 0, 0, 0}; // the repainted area in output pixels (the whole target when full)
-        int uploads = 0;    // texture uploads (whole or dirty rectangle)
+        int uploads = 0;             // texture uploads (whole or dirty rectangle)
     };
     const FrameStats& LastFrame() const { return stats_; }
     SdlText& Text() { return text_; }
@@ -73,16 +73,16 @@ class SdlRenderer {
     struct Op {
         Kind kind = Kind::Fill;
         ImageStyle style = ImageStyle::Plain;
-        SDL_Rect clip{};   // output pixels; operations never paint outside it
-        SDL_FRect dst{};   // the shape's rect in output pixels, y down
-        SDL_Rect src{};    // texture pixels (Copy)
+        SDL_Rect clip{}; // output pixels; operations never paint outside it
+        SDL_FRect dst{}; // the shape's rect in output pixels, y down
+        SDL_Rect src{};  // texture pixels (Copy)
         SDL_Texture* texture = nullptr;
         const Texture* source = nullptr; // the engine texture behind it, if any
         bool scaledCopy = false;         // texture is one of source's resampled copies
         std::uint64_t version = 0;
-        Color color;       // tint, or the bottom colour of a gradient
+        Color color;           // tint, or the bottom colour of a gradient
         Color top{0, 0, 0, 0}; // the gradient's top colour (alpha 0: none)
-        float radius = 0;  // output pixels (Mesh)
+        float radius = 0;      // output pixels (Mesh)
         bool operator==(const Op&) const = default;
     };
     // A copy of a texture resampled to the exact pixel size it is drawn at, for a retained
@@ -91,7 +91,7 @@ class SdlRenderer {
     struct Scaled {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
-        std::uint64_t version = 0;      // of the engine texture it was made from
+        std::uint64_t version = 0; // of the engine texture it was made from
         std::uint64_t lastUsed = 0;
         std::uint64_t changedFrame = 0; // frame of the last resample
         SDL_Rect changed{};             // what it replaced, in its own pixels

@@ -84,8 +84,10 @@ Laid LayoutWith(TTF_Font* font, const SdlText::Request& r) {
                             out.lines.push_back(line);
                             line.clear();
                         }
-                        if (TextWidth(font, word) > r.boxWidth) BreakWord(font, word, r.boxWidth, out, line);
-                        else line = word;
+                        if (TextWidth(font, word) > r.boxWidth)
+                            BreakWord(font, word, r.boxWidth, out, line);
+                        else
+                            line = word;
                     }
                 }
                 if (sp == std::string::npos) break;
@@ -110,7 +112,8 @@ SdlText::SdlText(SDL_Renderer* renderer, std::string fontDir, std::string fallba
 SdlText::~SdlText() {
     for (auto& [key, entry] : cache_)
         if (entry.block.texture) SDL_DestroyTexture(entry.block.texture);
-    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+    for (auto& [key, font] : fonts_)
+        TTF_CloseFont(font);
     if (ttfInit_) TTF_Quit();
 }
 
@@ -137,7 +140,8 @@ const SdlText::FontFile* SdlText::File(bool bold) {
         load(bold_, "NotoSans-Bold.ttf");
         load(regular_, "NotoSans-Regular.ttf");
         if (bold_.bytes.empty() && regular_.bytes.empty())
-            LogOnce("text not drawn: no NotoSans font in " + (fontDir_.empty() ? std::string("(no font folder)") : fontDir_));
+            LogOnce("text not drawn: no NotoSans font in " +
+                    (fontDir_.empty() ? std::string("(no font folder)") : fontDir_));
     }
     // One weight stands in for the other.
     const FontFile& want = bold ? bold_ : regular_;
@@ -162,7 +166,8 @@ TTF_Font* SdlText::Font(bool bold, int pixelSize) {
     const FontFile* file = File(bold);
     if (!file) return nullptr;
     if (fonts_.size() >= kMaxFonts) {
-        for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+        for (auto& [k, f] : fonts_)
+            TTF_CloseFont(f);
         fonts_.clear();
     }
     SDL_RWops* rw = SDL_RWFromConstMem(file->bytes.data(), static_cast<int>(file->bytes.size()));
@@ -204,8 +209,10 @@ SdlText::Block SdlText::Render(const Request& r) {
         int lo = std::min(size, std::max(kMinPixelSize, size / 4)), hi = size - 1, best = lo;
         while (lo <= hi) {
             int mid = (lo + hi) / 2;
-            if (Fits(r, mid)) best = mid, lo = mid + 1;
-            else hi = mid - 1;
+            if (Fits(r, mid))
+                best = mid, lo = mid + 1;
+            else
+                hi = mid - 1;
         }
         size = best;
     }
@@ -217,7 +224,9 @@ SdlText::Block SdlText::Render(const Request& r) {
     std::vector<SDL_Surface*> lines;
     int width = 0;
     for (const auto& line : laid.lines) {
-        SDL_Surface* s = line.empty() ? nullptr : TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255});
+        SDL_Surface* s = line.empty()
+                             ? nullptr
+                             : TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255});
         if (s) width = std::max(width, s->w);
         lines.push_back(s);
     }
@@ -228,7 +237,9 @@ SdlText::Block SdlText::Render(const Request& r) {
             SDL_FillRect(all, nullptr, 0x00FFFFFF);
             for (size_t i = 0; i < lines.size(); ++i) {
                 if (!lines[i]) continue;
-                int x = r.align == HAlign::Left ? 0 : r.align == HAlign::Right ? width - lines[i]->w : (width - lines[i]->w) / 2;
+                int x = r.align == HAlign::Left    ? 0
+                        : r.align == HAlign::Right ? width - lines[i]->w
+                                                   : (width - lines[i]->w) / 2;
                 SDL_Rect dst{x, static_cast<int>(i) * skip, lines[i]->w, lines[i]->h};
                 SDL_SetSurfaceBlendMode(lines[i], SDL_BLENDMODE_NONE);
                 SDL_BlitSurface(lines[i], nullptr, all, &dst);

@@ -10,9 +10,9 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "platform/TextRequest.h"
 #include <cstdint>
 #include <memory>
-#include "platform/TextRequest.h"
 
 #include <string>
 #include <unordered_map>

@@ -8,6 +8,7 @@ namespace sw {
 
 // Module.swAudio: the context (made on first use), the master gain, buffers by id and the sources
 // playing for each player.
+// clang-format off
 EM_JS(int, sw_audio_buffer, (const short* samples, int count, int rate), {
     const A = Module.swAudio || (Module.swAudio = {buffers: [null], playing: {}, gainDb: 0});
     if (!A.ctx) {
@@ -25,7 +26,9 @@ EM_JS(int, sw_audio_buffer, (const short* samples, int count, int rate), {
     A.buffers.push(buffer);
     return A.buffers.length - 1;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, sw_audio_play, (int id, float volume, int player), {
     const A = Module.swAudio;
     if (!A || !A.ctx || A.ctx.state !== "running" || !A.buffers[id]) return;
@@ -40,19 +43,24 @@ EM_JS(void, sw_audio_play, (int id, float volume, int player), {
     source.onended = () => list.delete(source);
     source.start();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, sw_audio_stop, (int player), {
     const A = Module.swAudio;
     if (!A || !A.playing[player]) return;
     for (const source of A.playing[player]) { try { source.stop(); } catch (e) {} }
     A.playing[player].clear();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, sw_audio_master, (float db), {
     const A = Module.swAudio || (Module.swAudio = {buffers: [null], playing: {}, gainDb: 0});
     A.gainDb = db;
     if (A.master) A.master.gain.value = db <= -80 ? 0 : Math.pow(10, db / 20);
 });
+// clang-format on
 
 WebAudio::WebAudio() = default;
 WebAudio::~WebAudio() = default;
@@ -85,6 +93,8 @@ void WebAudio::SetMuted(int playerId, bool muted) {
     }
 }
 
-void WebAudio::SetMasterDb(float db) { sw_audio_master(db); }
+void WebAudio::SetMasterDb(float db) {
+    sw_audio_master(db);
+}
 
 } // namespace sw

@@ -19,6 +19,7 @@ namespace {
 
 // The viewport in CSS pixels, the pixel ratio in use and the safe-area insets (CSS pixels), read
 // through a probe element that carries env(safe-area-inset-*) as its padding.
+// clang-format off
 EM_JS(void, sw_measure, (float maxRatio, float* out), {
     const canvas = document.querySelector("#canvas");
     const rect = canvas.getBoundingClientRect();
@@ -34,24 +35,35 @@ EM_JS(void, sw_measure, (float maxRatio, float* out), {
     const values = [cssW, cssH, ratio].concat(inset);
     for (let i = 0; i < values.length; i++) HEAPF32[(out >> 2) + i] = values[i];
 });
+// clang-format on
 
+// clang-format off
 EM_JS(float, sw_canvas_css_width, (), {
     const r = document.querySelector("#canvas").getBoundingClientRect();
     return r.width;
 });
+// clang-format on
+// clang-format off
 EM_JS(float, sw_canvas_css_height, (), {
     const r = document.querySelector("#canvas").getBoundingClientRect();
     return r.height;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, sw_open_url, (const char* url), {
     const w = window.open(UTF8ToString(url), "_blank", "noopener");
     return 1;
 });
+// clang-format on
 
-WebBackend* Self(void* user) { return static_cast<WebBackend*>(user); }
+WebBackend* Self(void* user) {
+    return static_cast<WebBackend*>(user);
+}
 
-EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) { return Self(user)->HandleTouch(type, e); }
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
+    return Self(user)->HandleTouch(type, e);
+}
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
     if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;

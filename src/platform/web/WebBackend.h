@@ -64,8 +64,8 @@ class WebBackend : public Backend {
     std::unique_ptr<WebGlRenderer> renderer_;
     WebAudio audio_;
     Engine* engine_ = nullptr;
-    bool pressed_ = false;            // the mouse button is down
-    std::optional<long> finger_;      // the touch that is the pointer, while one is down
+    bool pressed_ = false;       // the mouse button is down
+    std::optional<long> finger_; // the touch that is the pointer, while one is down
 };
 
 } // namespace sw

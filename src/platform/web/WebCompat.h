@@ -21,7 +21,8 @@ namespace sw::compat {
 template <typename T>
 inline std::from_chars_result FromCharsFloat(const char* first, const char* last, T& value) {
     char buf[128];
-    const size_t n = static_cast<size_t>(last - first) < sizeof buf - 1 ? static_cast<size_t>(last - first) : sizeof buf - 1;
+    const size_t n = static_cast<size_t>(last - first) < sizeof buf - 1 ? static_cast<size_t>(last - first)
+                                                                        : sizeof buf - 1;
     if (n == 0) return {first, std::errc::invalid_argument};
     std::memcpy(buf, first, n);
     buf[n] = '\0';
@@ -30,7 +31,8 @@ inline std::from_chars_result FromCharsFloat(const char* first, const char* last
         return {first, std::errc::invalid_argument};
     // strtod reads hex; general format does not: "0x1" is "0" followed by other text.
     const size_t sign = c == '-' ? 1 : 0;
-    if (n > sign + 1 && buf[sign] == '0' && (buf[sign + 1] == 'x' || buf[sign + 1] == 'X')) buf[sign + 1] = '\0';
+    if (n > sign + 1 && buf[sign] == '0' && (buf[sign + 1] == 'x' || buf[sign + 1] == 'X'))
+        buf[sign + 1] = '\0';
     char* end = nullptr;
     errno = 0;
     const double parsed = std::strtod(buf, &end);
@@ -45,13 +47,13 @@ inline std::from_chars_result FromCharsFloat(const char* first, const char* last
 }
 
 // The shortest decimal digits that read back to value, and the power of ten of the first one.
-template <typename T>
-inline void ShortestDigits(T value, std::string& digits, int& exponent) {
+template <typename T> inline void ShortestDigits(T value, std::string& digits, int& exponent) {
     constexpr int kMax = sizeof(T) == 4 ? 9 : 17;
     char buf[64];
     for (int p = 1; p <= kMax; ++p) {
         std::snprintf(buf, sizeof buf, "%.*e", p - 1, static_cast<double>(value));
-        const T back = sizeof(T) == 4 ? static_cast<T>(std::strtof(buf, nullptr)) : static_cast<T>(std::strtod(buf, nullptr));
+        const T back = sizeof(T) == 4 ? static_cast<T>(std::strtof(buf, nullptr))
+                                      : static_cast<T>(std::strtod(buf, nullptr));
         if (back == value || p == kMax) break;
     }
     // buf is "d.ddde[+-]xx" (no sign: value is positive here).
@@ -59,7 +61,8 @@ inline void ShortestDigits(T value, std::string& digits, int& exponent) {
     digits.clear();
     for (const char* c = buf; c < e; ++c)
         if (*c != '.') digits += *c;
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
     exponent = std::atoi(e + 1);
 }
 

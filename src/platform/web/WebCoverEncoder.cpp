@@ -16,7 +16,8 @@ CoverEncoder::CoverEncoder() = default;
 CoverEncoder::~CoverEncoder() = default;
 
 void CoverEncoder::Submit(int pack, std::uint64_t tag, int width, int height, std::vector<uint8_t> rgba) {
-    auto same = std::find_if(waiting_.begin(), waiting_.end(), [pack](const Job& j) { return j.pack == pack; });
+    auto same =
+        std::find_if(waiting_.begin(), waiting_.end(), [pack](const Job& j) { return j.pack == pack; });
     if (same != waiting_.end()) {
         // Only the newest cover of a pack matters; it keeps its place in line.
         same->tag = tag;
@@ -61,7 +62,9 @@ std::vector<CoverEncoder::Result> CoverEncoder::WaitAll() {
     return out;
 }
 
-bool CoverEncoder::Busy() const { return !waiting_.empty(); }
+bool CoverEncoder::Busy() const {
+    return !waiting_.empty();
+}
 
 void CoverEncoder::Run() {}
 

@@ -82,13 +82,17 @@ GLuint Compile(GLenum kind, const char* source) {
     return s;
 }
 
-float Lerpf(float a, float b, float t) { return a + (b - a) * t; }
+float Lerpf(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 Color Mix(const Color& a, const Color& b, float t) {
     return {Lerpf(a.r, b.r, t), Lerpf(a.g, b.g, t), Lerpf(a.b, b.b, t), Lerpf(a.a, b.a, t)};
 }
 
-bool Empty(const auto& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
+bool Empty(const auto& b) {
+    return b.x1 <= b.x0 || b.y1 <= b.y0;
+}
 
 } // namespace
 
@@ -99,7 +103,8 @@ WebGlRenderer::WebGlRenderer() {
     glAttachShader(p, vs);
     glAttachShader(p, fs);
     const char* names[] = {"aPos", "aUv", "aColor", "aLocal", "aShape"};
-    for (GLuint i = 0; i < 5; ++i) glBindAttribLocation(p, i, names[i]);
+    for (GLuint i = 0; i < 5; ++i)
+        glBindAttribLocation(p, i, names[i]);
     glLinkProgram(p);
     glDeleteShader(vs);
     glDeleteShader(fs);
@@ -119,11 +124,13 @@ WebGlRenderer::WebGlRenderer() {
     indices.reserve(kMaxQuads * 6);
     for (int q = 0; q < kMaxQuads; ++q) {
         const auto b = static_cast<std::uint16_t>(q * 4);
-        indices.insert(indices.end(), {b, static_cast<std::uint16_t>(b + 1), static_cast<std::uint16_t>(b + 2), b,
-                                       static_cast<std::uint16_t>(b + 2), static_cast<std::uint16_t>(b + 3)});
+        indices.insert(indices.end(),
+                       {b, static_cast<std::uint16_t>(b + 1), static_cast<std::uint16_t>(b + 2), b,
+                        static_cast<std::uint16_t>(b + 2), static_cast<std::uint16_t>(b + 3)});
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
+                 GL_STATIC_DRAW);
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -171,8 +178,9 @@ void WebGlRenderer::Draw(Engine& engine, int outW, int outH) {
     int offset = 0;
     for (GLuint i = 0; i < 5; ++i) {
         glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(static_cast<std::intptr_t>(offset * sizeof(float))));
+        glVertexAttribPointer(
+            i, sizes[i], GL_FLOAT, GL_FALSE, stride,
+            reinterpret_cast<const void*>(static_cast<std::intptr_t>(offset * sizeof(float))));
         offset += sizes[i];
     }
 
@@ -202,7 +210,8 @@ void WebGlRenderer::Walk(Element& e, Box clip) {
                 std::min(clip.x1, std::round(dst.x1)), std::min(clip.y1, std::round(dst.y1))};
         if (Empty(clip)) return;
     }
-    for (int i = 0; i < e.ChildCount(); ++i) Walk(e.Child(i), clip);
+    for (int i = 0; i < e.ChildCount(); ++i)
+        Walk(e.Child(i), clip);
 }
 
 void WebGlRenderer::AddImage(Element& e, const ImagePart& img, Box dst, Box clip) {
@@ -215,9 +224,9 @@ void WebGlRenderer::AddImage(Element& e, const ImagePart& img, Box dst, Box clip
     q.u0 = 0, q.v0 = 1, q.u1 = 1, q.v1 = 0; // engine textures: row 0 is the bottom
     q.bottom = img.color;
     q.top = gradient && !img.sprite ? img.gradientTop : img.color;
-    q.shape = img.style == ImageStyle::Rounded ? Shape::Rounded
+    q.shape = img.style == ImageStyle::Rounded  ? Shape::Rounded
               : img.style == ImageStyle::Circle ? Shape::Ellipse
-                                                 : Shape::Plain;
+                                                : Shape::Plain;
     if (img.sprite) {
         // A sprite whose picture failed to load (or is still loading) shows nothing in its place.
         if (!img.sprite->texture) return;
@@ -248,7 +257,8 @@ void WebGlRenderer::AddImage(Element& e, const ImagePart& img, Box dst, Box clip
     q.clip = clip;
     if (q.shape == Shape::Rounded) {
         Vec2 s = e.RootScale();
-        q.radius = std::max(0.0f, img.cornerRadius) * canvasToOutput_ * std::min(std::fabs(s.x), std::fabs(s.y));
+        q.radius =
+            std::max(0.0f, img.cornerRadius) * canvasToOutput_ * std::min(std::fabs(s.x), std::fabs(s.y));
         q.radius = std::min(q.radius, std::min(dst.x1 - dst.x0, dst.y1 - dst.y0) * 0.5f);
     }
     Emit(q);
@@ -275,7 +285,9 @@ void WebGlRenderer::AddText(Element& e, const TextPart& t, Box dst, Box clip) {
     req.shrinkToFit = t.shrinkToFit;
     int column = static_cast<int>(t.align) % 3; // 0 left, 1 centre, 2 right
     int row = static_cast<int>(t.align) / 3;    // 0 top, 1 middle, 2 bottom
-    req.align = column == 0 ? WebText::HAlign::Left : column == 2 ? WebText::HAlign::Right : WebText::HAlign::Center;
+    req.align = column == 0   ? WebText::HAlign::Left
+                : column == 2 ? WebText::HAlign::Right
+                              : WebText::HAlign::Center;
     const WebText::Block& block = text_.Get(req);
     if (!block.texture) return;
     float bw = static_cast<float>(block.width) * stretch, bh = static_cast<float>(block.height) * stretch;
@@ -297,7 +309,8 @@ void WebGlRenderer::Emit(const Quad& q) {
     Box b{std::max(q.dst.x0, q.clip.x0), std::max(q.dst.y0, q.clip.y0), std::min(q.dst.x1, q.clip.x1),
           std::min(q.dst.y1, q.clip.y1)};
     if (Empty(b)) return;
-    if (q.texture != batchTexture_ || vertices_.size() >= static_cast<size_t>(kMaxQuads) * 4 * kFloatsPerVertex) {
+    if (q.texture != batchTexture_ ||
+        vertices_.size() >= static_cast<size_t>(kMaxQuads) * 4 * kFloatsPerVertex) {
         FlushBatch();
         batchTexture_ = q.texture;
     }
@@ -307,8 +320,20 @@ void WebGlRenderer::Emit(const Quad& q) {
     auto vertex = [&](float x, float y) {
         const float tx = (x - q.dst.x0) / w, ty = (y - q.dst.y0) / h;
         const Color c = Mix(q.top, q.bottom, ty);
-        const float v[kFloatsPerVertex] = {x, y, Lerpf(q.u0, q.u1, tx), Lerpf(q.v0, q.v1, ty), c.r, c.g, c.b, c.a,
-                                           x - cx, y - cy, w * 0.5f, h * 0.5f, q.radius, kind};
+        const float v[kFloatsPerVertex] = {x,
+                                           y,
+                                           Lerpf(q.u0, q.u1, tx),
+                                           Lerpf(q.v0, q.v1, ty),
+                                           c.r,
+                                           c.g,
+                                           c.b,
+                                           c.a,
+                                           x - cx,
+                                           y - cy,
+                                           w * 0.5f,
+                                           h * 0.5f,
+                                           q.radius,
+                                           kind};
         vertices_.insert(vertices_.end(), v, v + kFloatsPerVertex);
     };
     vertex(b.x0, b.y0);
@@ -376,9 +401,11 @@ void WebGlRenderer::Upload(TextureEntry& entry, const Texture& texture, int x, i
     const size_t row = static_cast<size_t>(w) * 4;
     staging_.resize(row * static_cast<size_t>(h));
     for (int r = 0; r < h; ++r)
-        std::memcpy(staging_.data() + row * static_cast<size_t>(r),
-                    texture.Data() + (static_cast<size_t>(y + r) * static_cast<size_t>(entry.width) + static_cast<size_t>(x)) * 4,
-                    row);
+        std::memcpy(
+            staging_.data() + row * static_cast<size_t>(r),
+            texture.Data() +
+                (static_cast<size_t>(y + r) * static_cast<size_t>(entry.width) + static_cast<size_t>(x)) * 4,
+            row);
     glBindTexture(GL_TEXTURE_2D, entry.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());

@@ -14,6 +14,7 @@
 namespace sw {
 
 // Fetches in flight by id; outcomes wait in Module.swHttp until taken.
+// clang-format off
 EM_JS(int, sw_http_start, (const char* url, const char* body), {
     const table = Module.swHttp || (Module.swHttp = {next: 1, requests: {}});
     const id = table.next++;
@@ -33,13 +34,19 @@ EM_JS(int, sw_http_start, (const char* url, const char* body), {
         });
     return id;
 });
+// clang-format on
 
 // 0 while running; 1 when done (status, body and error are then read once and the entry dropped).
+// clang-format off
 EM_JS(int, sw_http_done, (int id), {
     const entry = Module.swHttp && Module.swHttp.requests[id];
     return entry && entry.done ? 1 : 0;
 });
+// clang-format on
+// clang-format off
 EM_JS(int, sw_http_status, (int id), { return Module.swHttp.requests[id].status; });
+// clang-format on
+// clang-format off
 EM_JS(char*, sw_http_take, (int id, int part), {
     const entry = Module.swHttp.requests[id];
     const text = part == 0 ? entry.body : entry.error;
@@ -48,12 +55,15 @@ EM_JS(char*, sw_http_take, (int id, int part), {
     stringToUTF8(text, out, size);
     return out;
 });
+// clang-format on
+// clang-format off
 EM_JS(void, sw_http_forget, (int id, int abort), {
     const table = Module.swHttp;
     if (!table || !table.requests[id]) return;
     if (abort && !table.requests[id].done) table.requests[id].abort.abort();
     delete table.requests[id];
 });
+// clang-format on
 
 struct HttpMulti {
     std::vector<HttpRequest*> running;
@@ -138,6 +148,8 @@ int HttpClient::Settle(double) {
     return InFlight();
 }
 
-int HttpClient::InFlight() const { return static_cast<int>(multi_->running.size()); }
+int HttpClient::InFlight() const {
+    return static_cast<int>(multi_->running.size());
+}
 
 } // namespace sw

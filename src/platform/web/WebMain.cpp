@@ -29,6 +29,7 @@ constexpr const char* kAssets = "/assets";
 
 // The allowed options from the page's address (?lang=de&seed=3): only those that change nothing
 // beyond this player's own game.
+// clang-format off
 EM_JS(char*, sw_query_args, (), {
     const allowed = ["lang", "date", "seed", "ads", "pack"];
     const params = new URLSearchParams(window.location.search);
@@ -40,7 +41,9 @@ EM_JS(char*, sw_query_args, (), {
     stringToUTF8(text, p, size);
     return p;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(char*, sw_origin, (), {
     const text = window.location.origin + "/";
     const size = lengthBytesUTF8(text) + 1;
@@ -48,9 +51,11 @@ EM_JS(char*, sw_origin, (), {
     stringToUTF8(text, p, size);
     return p;
 });
+// clang-format on
 
 // Fetches pictures (paths relative to the asset folder, one per line) into the file system. A
 // picture that cannot be had is remembered as failed so that the game does not wait for it.
+// clang-format off
 EM_JS(void, sw_fetch_pictures, (const char* list), {
     const P = Module.swPictures || (Module.swPictures = {failed: new Set()});
     for (const path of UTF8ToString(list).split(String.fromCharCode(10))) {
@@ -65,14 +70,21 @@ EM_JS(void, sw_fetch_pictures, (const char* list), {
             .catch((e) => { P.failed.add(path); console.warn("scratchword: picture " + path + ": " + e); });
     }
 });
+// clang-format on
+// clang-format off
 EM_JS(int, sw_picture_failed, (const char* path), {
     return Module.swPictures && Module.swPictures.failed.has(UTF8ToString(path)) ? 1 : 0;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, sw_show_message, (const char* text), {
     if (Module.swShowMessage) Module.swShowMessage(UTF8ToString(text));
 });
+// clang-format on
+// clang-format off
 EM_JS(void, sw_ready, (), { if (Module.swReady) Module.swReady(); });
+// clang-format on
 
 std::string TakeString(char* p) {
     std::string s = p ? p : "";
@@ -84,7 +96,7 @@ struct WebApp {
     std::unique_ptr<sw::Game> game;
     sw::WebBackend* backend = nullptr;
     std::unique_ptr<sw::KeyboardPlay> keys;
-    sw::Assets catalogue; // the pack list, for fetching a pack's pictures together
+    sw::Assets catalogue;            // the pack list, for fetching a pack's pictures together
     std::set<std::string> requested; // packs' picture folders already asked for
     sw::Element* picture = nullptr;  // the level screen's picture
     double last = 0;
@@ -101,10 +113,12 @@ bool PictureReady(const sw::SpriteRef& sprite) {
     const std::string& name = sprite->name;
     if (sw::FileExists(sw::JoinPath(kAssets, name)) || sw_picture_failed(name.c_str())) return true;
     for (const sw::PackInfo& pack : app->catalogue.Packs()) {
-        if (std::find(pack.picturePaths.begin(), pack.picturePaths.end(), name) == pack.picturePaths.end()) continue;
+        if (std::find(pack.picturePaths.begin(), pack.picturePaths.end(), name) == pack.picturePaths.end())
+            continue;
         if (!app->requested.insert(pack.wordsPath).second) return false;
         std::string list;
-        for (const std::string& p : pack.picturePaths) list += p + "\n";
+        for (const std::string& p : pack.picturePaths)
+            list += p + "\n";
         sw_fetch_pictures(list.c_str());
         return false;
     }
@@ -175,22 +189,27 @@ EMSCRIPTEN_KEEPALIVE const char* sw_rect(const char* name) {
     const float top = static_cast<float>(engine.Screen().height) - r.YMax();
     std::ostringstream out;
     out << "{\"x\":" << r.x * css << ",\"y\":" << top * css << ",\"width\":" << r.width * css
-        << ",\"height\":" << r.height * css << ",\"active\":" << (e->ActiveInHierarchy() ? "true" : "false") << "}";
+        << ",\"height\":" << r.height * css << ",\"active\":" << (e->ActiveInHierarchy() ? "true" : "false")
+        << "}";
     app->state = out.str();
     return app->state.c_str();
 }
 
 // The page going away or coming back (pagehide, tests): the same as the tab being hidden.
-EMSCRIPTEN_KEEPALIVE void sw_pause(int paused) { SetPaused(paused != 0); }
+EMSCRIPTEN_KEEPALIVE void sw_pause(int paused) {
+    SetPaused(paused != 0);
+}
 
 } // extern "C"
 
 int main() {
     std::vector<std::string> args{"scratchword"};
     std::istringstream query(TakeString(sw_query_args()));
-    for (std::string line; std::getline(query, line);) args.push_back(line);
+    for (std::string line; std::getline(query, line);)
+        args.push_back(line);
     std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
+    for (const auto& a : args)
+        argv.push_back(a.c_str());
     std::string error;
     auto options = sw::ParseOptions(static_cast<int>(argv.size()), argv.data(), error);
     if (!options) {
@@ -227,9 +246,12 @@ int main() {
     raw->Attach(app->game->GetEngine());
     app->keys = std::make_unique<sw::KeyboardPlay>(app->game->Scene());
     raw->onKey = [](const std::string& text, const std::string& key) {
-        if (!text.empty()) app->keys->OnText(text);
-        else if (key == "Backspace") app->keys->OnBackspace();
-        else if (key == "Escape") app->keys->OnEscape();
+        if (!text.empty())
+            app->keys->OnText(text);
+        else if (key == "Backspace")
+            app->keys->OnBackspace();
+        else if (key == "Escape")
+            app->keys->OnEscape();
     };
     app->picture = app->game->GetEngine().Find("picture");
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);

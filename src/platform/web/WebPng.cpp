@@ -24,7 +24,8 @@ namespace {
 void FlipRows(const uint8_t* src, uint8_t* dst, int width, int height) {
     const size_t stride = static_cast<size_t>(width) * 4;
     for (int row = 0; row < height; ++row)
-        std::memcpy(dst + stride * static_cast<size_t>(height - 1 - row), src + stride * static_cast<size_t>(row), stride);
+        std::memcpy(dst + stride * static_cast<size_t>(height - 1 - row),
+                    src + stride * static_cast<size_t>(row), stride);
 }
 
 struct StbFree {

@@ -13,7 +13,9 @@ namespace sw {
 
 SaveWriter::SaveWriter() = default;
 
-SaveWriter::~SaveWriter() { Flush(); }
+SaveWriter::~SaveWriter() {
+    Flush();
+}
 
 void SaveWriter::Submit(std::string path, std::string data) {
     Submit(std::move(path), Parts{std::make_shared<const std::string>(std::move(data))});
@@ -22,7 +24,8 @@ void SaveWriter::Submit(std::string path, std::string data) {
 void SaveWriter::Submit(std::string path, Parts parts) {
     std::vector<std::string_view> views;
     views.reserve(parts.size());
-    for (const auto& part : parts) views.emplace_back(*part);
+    for (const auto& part : parts)
+        views.emplace_back(*part);
     if (!WriteFileAtomic(path, views)) failed_ = true;
     WebStorage::RequestSync();
 }

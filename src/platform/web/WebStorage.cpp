@@ -6,11 +6,19 @@ namespace sw {
 
 // The scheduling lives in pre.js (Module.swSync), beside the mount, so that the page's
 // visibilitychange handler can use it too.
+// clang-format off
 EM_JS(void, sw_storage_request_sync, (), { if (Module.swSync) Module.swSync.request(); });
+// clang-format on
+// clang-format off
 EM_JS(int, sw_storage_syncs_done, (), { return Module.swSync ? Module.swSync.done : 0; });
+// clang-format on
 
-void WebStorage::RequestSync() { sw_storage_request_sync(); }
+void WebStorage::RequestSync() {
+    sw_storage_request_sync();
+}
 
-int WebStorage::SyncsDone() { return sw_storage_syncs_done(); }
+int WebStorage::SyncsDone() {
+    return sw_storage_syncs_done();
+}
 
 } // namespace sw

@@ -12,6 +12,7 @@ constexpr std::uint64_t kKeepFrames = 120;
 
 // Lays out and draws the block on a shared 2D canvas, then uploads it into the bound GL texture.
 // Returns width << 16 | height (0 for nothing drawn).
+// clang-format off
 EM_JS(int, sw_text_render, (const char* utf8, int size, int boxW, int boxH, int bold, int wrap, int shrink, int align), {
     const T = Module.swText || (Module.swText = {canvas: document.createElement("canvas")});
     const ctx = T.ctx || (T.ctx = T.canvas.getContext("2d"));
@@ -89,6 +90,7 @@ EM_JS(int, sw_text_render, (const char* utf8, int size, int boxW, int boxH, int 
     GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, GLctx.RGBA, GLctx.UNSIGNED_BYTE, T.canvas);
     return (w << 16) | h;
 });
+// clang-format on
 
 WebText::~WebText() {
     for (auto& [key, entry] : cache_)

@@ -7,8 +7,8 @@
 
 #include <GLES2/gl2.h>
 
-#include <cstdint>
 #include "platform/TextRequest.h"
+#include <cstdint>
 
 #include <string>
 #include <unordered_map>
