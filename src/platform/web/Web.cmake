@@ -20,27 +20,12 @@ set(SW_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/platform/web)
 file(GLOB SW_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
 # Replaced by web versions: curl (WebHttp), libspng (WebPng), the writer thread (WebSaveWriter).
 list(FILTER SW_PLATFORM_SOURCES EXCLUDE REGEX ".*/platform/(Http|Png|SaveWriter)\\.cpp$")
-list(FILTER SW_PLATFORM_SOURCES EXCLUDE REGEX ".*/platform/web/WebMain\\.cpp$")
-# The cover encoder's thread has a web version too; it is compiled into the game library below.
-list(FILTER SW_PLATFORM_SOURCES EXCLUDE REGEX ".*/platform/web/WebCoverEncoder\\.cpp$")
-add_library(sw_platform STATIC ${SW_PLATFORM_SOURCES})
-target_include_directories(sw_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(sw_platform PUBLIC sw_web_headers)
+sw_layer(platform SOURCES ${SW_PLATFORM_SOURCES} DEPENDS sw_web_headers)
 target_compile_options(sw_platform PUBLIC ${SW_WEB_FLAGS})
 target_compile_definitions(sw_platform PUBLIC SW_HAVE_WEB=1)
 
-file(GLOB SW_GAME_SOURCES CONFIGURE_DEPENDS
-  state/*.cpp level/*.cpp scratch/*.cpp coins/*.cpp menu/*.cpp services/*.cpp)
-list(FILTER SW_GAME_SOURCES EXCLUDE REGEX ".*/scratch/CoverEncoder\\.cpp$")
-list(APPEND SW_GAME_SOURCES ${SW_WEB_DIR}/WebCoverEncoder.cpp)
-add_library(sw_game STATIC ${SW_GAME_SOURCES})
-target_link_libraries(sw_game PUBLIC sw_platform)
-
-file(GLOB SW_APP_SOURCES CONFIGURE_DEPENDS app/*.cpp)
-list(FILTER SW_APP_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
-add_library(sw_app STATIC ${SW_APP_SOURCES})
-target_link_libraries(sw_app PUBLIC sw_game)
-target_compile_definitions(sw_app PUBLIC SW_SOURCE_ASSETS="/assets")
+# The game's folders, as on the desktop (each picks its own browser bodies).
+sw_add_game_layers()
 
 # ---- The site --------------------------------------------------------------------------------
 set(SW_SITE ${CMAKE_BINARY_DIR}/site)
@@ -55,7 +40,7 @@ add_custom_command(
   COMMENT "Staging the web assets")
 add_custom_target(sw_web_assets DEPENDS ${SW_STAGE}/stamp)
 
-add_executable(scratchword ${SW_WEB_DIR}/WebMain.cpp)
+add_executable(scratchword ${CMAKE_CURRENT_SOURCE_DIR}/app/WebMain.cpp)
 target_link_libraries(scratchword PRIVATE sw_app)
 add_dependencies(scratchword sw_web_assets)
 set_target_properties(scratchword PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SW_SITE} SUFFIX ".js")
