@@ -59,7 +59,7 @@ void KeyboardPlay::OnText(const std::string& utf8) {
     for (char32_t c : Decode(utf8)) {
         if (scene_.CloseTopPanel(false)) return; // a dialog on top takes no letters
         LevelScript* l = scene_.Level();
-        if (!l || !scene_.levelPanel->ActiveInHierarchy()) return;
+        if (!l || !scene_.Elements().levelPanel->ActiveInHierarchy()) return;
         const std::string letter = Encode(Upper(c));
         const auto& labels = l->LettersChar();
         const auto& active = l->ActiveLetters();
@@ -74,7 +74,7 @@ void KeyboardPlay::OnText(const std::string& utf8) {
 
 void KeyboardPlay::OnBackspace() {
     LevelScript* l = scene_.Level();
-    if (!l || !scene_.levelPanel->ActiveInHierarchy() || scene_.CloseTopPanel(false)) return;
+    if (!l || !scene_.Elements().levelPanel->ActiveInHierarchy() || scene_.CloseTopPanel(false)) return;
     const auto& ids = l->AnswerIDs();
     for (int i = static_cast<int>(ids.size()) - 1; i >= l->HintLetters(); --i) {
         if (ids[static_cast<size_t>(i)] >= 0) {
@@ -86,7 +86,7 @@ void KeyboardPlay::OnBackspace() {
 
 void KeyboardPlay::OnEscape() {
     if (scene_.CloseTopPanel(true)) return;
-    if (scene_.levelPanel->ActiveInHierarchy()) scene_.Tap("menuButton");
+    if (scene_.Elements().levelPanel->ActiveInHierarchy()) scene_.Tap("menuButton");
 }
 
 } // namespace sw

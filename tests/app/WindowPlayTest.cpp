@@ -113,7 +113,7 @@ TEST_F(WindowPlayTest, KeysTypeLettersTakeThemBackAndLeaveTheLevel) {
     EXPECT_EQ(Level().AnswerIDs()[1], -1);
     keys.OnEscape();
     Run(0.5f);
-    EXPECT_TRUE(game->Scene().menuPanel->ActiveInHierarchy());
+    EXPECT_TRUE(game->Scene().Elements().menuPanel->ActiveInHierarchy());
     EXPECT_EQ(KeyboardPlay::UpperLetter("ё"), "Ё");
     EXPECT_EQ(KeyboardPlay::UpperLetter("é"), "É");
 }

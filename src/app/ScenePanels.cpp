@@ -1,6 +1,6 @@
 // The scene's panels: settings, language menu, coins, unlock dialog, daily bonus, win panel, shared top
 // bar with the coin counter, flying coins and the fade overlay. Panels start hidden.
-#include "app/GameScene.h"
+#include "app/SceneBuilder.h"
 
 #include "app/SceneStyle.h"
 
@@ -30,18 +30,19 @@ Element& Paragraph(Element& card, const std::string& name, float fromTop, float 
 }
 } // namespace
 
-void GameScene::BuildPanels(Element& parent) {
+void SceneBuilder::BuildPanels(Element& parent) {
     // Shared top bar: the coin counter (with its coin, the target of the flying coins).
-    coinsCounter_ = &Card(parent, "coinsButton", {1, 1}, {-130, -60}, {220, 84}, kTranslucent, 42);
-    coinsCounter_->AddButton();
-    panelCoin_ = &Coin(*coinsCounter_, "panelCoin", 58);
-    panelCoin_->anchorMin = panelCoin_->anchorMax = {0, 0.5f};
-    panelCoin_->anchoredPosition = {44, 0};
-    moneyText_ = &Box(*coinsCounter_, "moneyText", {0.5f, 0.5f}, {28, 0}, {130, 70});
-    moneyText_->AddText().fontSize = 40;
-    moneyText_->Text()->color = kCard;
-    Element& settingsButton =
-        Button(*menuPanel, "settingsButton", {0, 1}, {64, -60}, {92, 92}, kTranslucent, "", 0, kCard);
+    e_.coinsCounter = &Card(parent, "coinsButton", {1, 1}, {-130, -60}, {220, 84}, kTranslucent, 42);
+    e_.coinsCounter->AddButton();
+    e_.panelCoin = &Coin(*e_.coinsCounter, "panelCoin", 58);
+    e_.panelCoin->anchorMin = e_.panelCoin->anchorMax = {0, 0.5f};
+    e_.panelCoin->anchoredPosition = {44, 0};
+    e_.moneyText = &Box(*e_.coinsCounter, "moneyText", {0.5f, 0.5f}, {28, 0}, {130, 70});
+    e_.moneyText->AddText().fontSize = 40;
+    e_.moneyText->Text()->color = kCard;
+    e_.settingsButton =
+        &Button(*e_.menuPanel, "settingsButton", {0, 1}, {64, -60}, {92, 92}, kTranslucent, "", 0, kCard);
+    Element& settingsButton = *e_.settingsButton;
     for (int i = 0; i < 3; ++i) {
         // Three bars: the usual settings icon, drawn rather than taken from the font.
         Element& bar = Card(settingsButton, "settingsBar" + std::to_string(i), {0.5f, 0.5f},
@@ -51,28 +52,29 @@ void GameScene::BuildPanels(Element& parent) {
 
     // Settings.
     Element* card = nullptr;
-    settingsPanel_ = &Dialog(parent, "settingsPanel", {600, 680}, &card);
-    labels_.settingsTitle = &Title(*card, "settingsTitle", 70);
+    e_.settingsPanel = &Dialog(parent, "settingsPanel", {600, 680}, &card);
+    e_.labels.settingsTitle = &Title(*card, "settingsTitle", 70);
     CloseButton(*card, "settingsClose");
-    Element& sound = Button(*card, "soundSwitch", {0.5f, 1}, {0, -200}, {480, 100}, kGreen, "", 34, kCard);
-    labels_.soundLabel = &sound.Child(0);
-    Element& langRow = Button(*card, "languageButton", {0.5f, 1}, {0, -330}, {480, 100},
-                              {0.93f, 0.93f, 0.97f, 1}, "", 0, kInk);
+    e_.soundSwitch = &Button(*card, "soundSwitch", {0.5f, 1}, {0, -200}, {480, 100}, kGreen, "", 34, kCard);
+    e_.labels.soundLabel = &e_.soundSwitch->Child(0);
+    e_.languageButton = &Button(*card, "languageButton", {0.5f, 1}, {0, -330}, {480, 100},
+                                {0.93f, 0.93f, 0.97f, 1}, "", 0, kInk);
+    Element& langRow = *e_.languageButton;
     Element& flag = Box(langRow, "languageFlag", {0, 0.5f}, {60, 0}, {64, 64});
     flag.AddImage().raycastTarget = false;
     flag.Image()->preserveAspect = true;
-    labels_.languageFlag = &flag;
+    e_.labels.languageFlag = &flag;
     Element& langText = Box(langRow, "languageNameBox", {0.5f, 0.5f}, {40, 12}, {330, 44});
-    labels_.languageName = &Label(langText, "languageName", "", 32, kInk, TextAlign::Left);
+    e_.labels.languageName = &Label(langText, "languageName", "", 32, kInk, TextAlign::Left);
     Element& langLabelBox = Box(langRow, "languageLabelBox", {0.5f, 0.5f}, {40, -22}, {330, 30});
-    labels_.languageLabel = &Label(langLabelBox, "settingsLanguage", "", 22, kMuted, TextAlign::Left);
-    Element& rate = Button(*card, "rateButton", {0.5f, 1}, {0, -460}, {480, 96}, kViolet, "", 30, kCard);
-    labels_.rateLabel = &rate.Child(0);
-    Element& group = Button(*card, "groupButton", {0.5f, 1}, {0, -580}, {480, 96}, kViolet, "", 30, kCard);
-    labels_.groupLabel = &group.Child(0);
+    e_.labels.languageLabel = &Label(langLabelBox, "settingsLanguage", "", 22, kMuted, TextAlign::Left);
+    e_.rateButton = &Button(*card, "rateButton", {0.5f, 1}, {0, -460}, {480, 96}, kViolet, "", 30, kCard);
+    e_.labels.rateLabel = &e_.rateButton->Child(0);
+    e_.groupButton = &Button(*card, "groupButton", {0.5f, 1}, {0, -580}, {480, 96}, kViolet, "", 30, kCard);
+    e_.labels.groupLabel = &e_.groupButton->Child(0);
 
     // Language menu: eight choices.
-    languageMenu_ = &Dialog(parent, "languageMenu", {600, 900}, &card);
+    e_.languageMenu = &Dialog(parent, "languageMenu", {600, 900}, &card);
     for (int i = 0; i < 8; ++i) {
         Element& b = Button(*card, "language:" + std::to_string(i), {0.5f, 1}, {0, -70 - i * 104.0f},
                             {500, 92}, {0.93f, 0.93f, 0.97f, 1}, kLanguageNames[i], 32, kInk);
@@ -80,25 +82,25 @@ void GameScene::BuildPanels(Element& parent) {
         f.AddImage().raycastTarget = false;
         f.Image()->sprite = assets_.Picture("flags/" + std::to_string(i) + ".png", engine_.GetLog());
         f.Image()->preserveAspect = true;
+        e_.languageChoices.push_back(&b);
     }
 
     // Coins panel with the rewarded video.
-    buyCoinsPanel_ = &Dialog(parent, "buyCoinsPanel", {600, 560}, &card);
-    labels_.buyTitle = &Title(*card, "buycoinsText", 70);
+    e_.buyCoinsPanel = &Dialog(parent, "buyCoinsPanel", {600, 560}, &card);
+    e_.labels.buyTitle = &Title(*card, "buycoinsText", 70);
     CloseButton(*card, "buyCoinsClose");
-    labels_.buyDescription = &Paragraph(*card, "buycoinsDescriptionText", 130, 170);
+    e_.labels.buyDescription = &Paragraph(*card, "buycoinsDescriptionText", 130, 170);
     Coin(*card, "buyCoin", 96).anchoredPosition = {0, -40};
-    Element& watch = Button(*card, "watchVideo", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "+15", 40, kCard);
-    (void)watch;
+    e_.watchVideo = &Button(*card, "watchVideo", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "+15", 40, kCard);
 
     // Unlock dialog: body (child 0) -> name (0), description (1), group (2) -> lock (0), picture (1), count
     // (2).
-    unlockMenu_ = &Dialog(parent, "unlockMenu", {560, 640}, &card);
+    e_.unlockMenu = &Dialog(parent, "unlockMenu", {560, 640}, &card);
     Element& nameBox = Box(*card, "unlockName", {0.5f, 1}, {0, -70}, {400, 70});
     nameBox.AddText().fontSize = 42;
     nameBox.Text()->color = kInk;
     Element& desc = Box(*card, "unlockDescriptionBox", {0.5f, 1}, {0, -170}, {480, 110});
-    labels_.unlockDescription = &desc;
+    e_.labels.unlockDescription = &desc;
     desc.AddText().fontSize = 28;
     desc.Text()->color = kMuted;
     Element& grp = Box(*card, "unlockGroup", {0.5f, 0}, {0, 210}, {480, 280});
@@ -112,22 +114,23 @@ void GameScene::BuildPanels(Element& parent) {
     CloseButton(*card, "unlockClose");
 
     // Daily bonus.
-    daylyCoinsPanel_ = &Dialog(parent, "daylyCoinsPanel", {600, 600}, &card);
-    labels_.dailyTitle = &Title(*card, "dailyBonusText", 70);
-    labels_.dailyDescription = &Paragraph(*card, "dailyBonusDescriptionText", 130, 130);
+    e_.daylyCoinsPanel = &Dialog(parent, "daylyCoinsPanel", {600, 600}, &card);
+    e_.labels.dailyTitle = &Title(*card, "dailyBonusText", 70);
+    e_.labels.dailyDescription = &Paragraph(*card, "dailyBonusDescriptionText", 130, 130);
     Coin(*card, "dailyCoin", 120).anchoredPosition = {0, -20};
-    Element& claim = Button(*card, "dailyBonusClaim", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "", 40, kCard);
-    labels_.continueLabels.push_back(&claim.Child(0));
+    e_.dailyBonusClaim =
+        &Button(*card, "dailyBonusClaim", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "", 40, kCard);
+    e_.labels.continueLabels.push_back(&e_.dailyBonusClaim->Child(0));
 
     // Win panel after a pack's last level.
-    winPanel_ = &Dialog(parent, "winPanel", {600, 640}, &card);
-    labels_.endPackTitle = &Title(*card, "endPackText", 80, 80, 48);
-    labels_.endPackDescription = &Paragraph(*card, "endPackDescriptionText", 150, 150);
+    e_.winPanel = &Dialog(parent, "winPanel", {600, 640}, &card);
+    e_.labels.endPackTitle = &Title(*card, "endPackText", 80, 80, 48);
+    e_.labels.endPackDescription = &Paragraph(*card, "endPackDescriptionText", 150, 150);
     Coin(*card, "winCoin", 96).anchoredPosition = {-70, -30};
     Element& bonusBox = Box(*card, "endPackBonusBox", {0.5f, 0.5f}, {60, -30}, {200, 80});
-    labels_.endPackBonus = &Label(bonusBox, "endPackBonusText", "", 40, kGoldDark, TextAlign::Left);
-    Element& win = Button(*card, "winButton", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "", 40, kCard);
-    labels_.continueLabels.push_back(&win.Child(0));
+    e_.labels.endPackBonus = &Label(bonusBox, "endPackBonusText", "", 40, kGoldDark, TextAlign::Left);
+    e_.winButton = &Button(*card, "winButton", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "", 40, kCard);
+    e_.labels.continueLabels.push_back(&e_.winButton->Child(0));
 
     // Flying reward coins, above both screens.
     Element& flyLayer = parent.AddChild("coinLayer");
@@ -135,14 +138,14 @@ void GameScene::BuildPanels(Element& parent) {
     for (int i = 0; i < 6; ++i) {
         Element& c = Coin(flyLayer, "flyingCoin:" + std::to_string(i), 80);
         c.SetActive(false);
-        flyingCoins_.push_back(&c);
+        e_.flyingCoins.push_back(&c);
     }
 
     // The fade overlay covers the whole screen, notch included.
-    fadePanel_ = &engine_.Root().AddChild("fadePanel");
-    fadePanel_->Stretch();
-    fadePanel_->AddImage().color = {0.07f, 0.05f, 0.18f, 0};
-    fadePanel_->SetActive(false);
+    e_.fadePanel = &engine_.Root().AddChild("fadePanel");
+    e_.fadePanel->Stretch();
+    e_.fadePanel->AddImage().color = {0.07f, 0.05f, 0.18f, 0};
+    e_.fadePanel->SetActive(false);
 }
 
 } // namespace sw

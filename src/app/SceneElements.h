@@ -1,0 +1,78 @@
+#pragma once
+// The scene's elements as the builder made them: what the wiring gives the components, what the
+// automation reads. Element names that the automation protocol relies on are listed in the README.
+
+#include <vector>
+
+namespace sw {
+
+class Element;
+
+struct SceneElements {
+    // Stable elements.
+    Element* menuPanel = nullptr;
+    Element* levelPanel = nullptr;
+    Element* cover = nullptr;
+    Element* controller = nullptr;
+    Element* safeRoot = nullptr;
+    Element* topBand = nullptr;
+    Element* bottomBand = nullptr;
+
+    // Level screen parts.
+    Element* answerPanel = nullptr;
+    Element* letterPanel = nullptr;
+    Element* helperPanel = nullptr;
+    Element* answerGlow = nullptr;
+    Element* picture = nullptr;
+    Element* packImage = nullptr;
+    Element* cardText = nullptr;
+    Element* levelText = nullptr;
+    Element* moneyText = nullptr;
+    Element* panelCoin = nullptr;
+    Element* coinsCounter = nullptr;
+    Element* menuButton = nullptr;
+    Element* inkBar = nullptr;
+    Element* inkFill = nullptr;
+    Element* coinsPanel = nullptr;
+    Element* downPanel = nullptr;
+    Element* nextButton = nullptr;
+    std::vector<Element*> indicators;
+    std::vector<Element*> flyingCoins;
+    Element* fadePanel = nullptr;
+
+    // Menu screen parts.
+    Element* menuTitle = nullptr;
+    Element* packGrid = nullptr;
+    Element* scrollView = nullptr;
+    Element* settingsButton = nullptr;
+
+    // Panels and the controls the wiring binds.
+    Element* nextPanel = nullptr;
+    Element* winPanel = nullptr;
+    Element* networkPanel = nullptr;
+    Element* buyCoinsPanel = nullptr;
+    Element* unlockMenu = nullptr;
+    Element* daylyCoinsPanel = nullptr;
+    Element* languageMenu = nullptr;
+    Element* settingsPanel = nullptr;
+    Element* soundSwitch = nullptr;
+    Element* languageButton = nullptr;
+    Element* rateButton = nullptr;
+    Element* groupButton = nullptr;
+    Element* watchVideo = nullptr;
+    Element* dailyBonusClaim = nullptr;
+    Element* winButton = nullptr;
+    std::vector<Element*> languageChoices; // one per language, in language-index order
+
+    struct Labels {
+        Element *settingsTitle = nullptr, *soundLabel = nullptr, *languageLabel = nullptr,
+                *languageName = nullptr, *languageFlag = nullptr, *rateLabel = nullptr, *groupLabel = nullptr,
+                *buyTitle = nullptr, *buyDescription = nullptr, *unlockDescription = nullptr,
+                *endPackTitle = nullptr, *endPackDescription = nullptr, *endPackBonus = nullptr,
+                *dailyTitle = nullptr, *dailyDescription = nullptr, *hint1Description = nullptr,
+                *hint2Description = nullptr;
+        std::vector<Element*> continueLabels, yesLabels, noLabels, hintTitles;
+    } labels;
+};
+
+} // namespace sw

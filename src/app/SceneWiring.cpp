@@ -1,0 +1,315 @@
+// The components of the scene: which element carries which, and the scene values they are given.
+// The controller element carries the level controller and its companions (menu, sounds, coins,
+// daily bonus, ads, statistics); the layout components sit on the root and the level screen.
+#include "app/SceneWiring.h"
+
+#include "coins/AddCoins.h"
+#include "coins/DaylyCoins.h"
+#include "level/AnswerParam.h"
+#include "level/LetterParam.h"
+#include "level/LevelScript.h"
+#include "level/LevelSetObjectsPosition.h"
+#include "level/SetCanvasBounds.h"
+#include "menu/MainScript.h"
+#include "menu/PackParam.h"
+#include "menu/PlaySounds.h"
+#include "platform/AdKit.h"
+#include "platform/AnalyticsKit.h"
+#include "platform/Animator.h"
+#include "platform/Http.h"
+#include "platform/Texture.h"
+#include "scratch/ClearImage.h"
+#include "services/Admob.h"
+#include "services/MyFacebook.h"
+#include "services/Network.h"
+#include "state/LangSystem.h"
+#include "state/SaveGame.h"
+
+#include <algorithm>
+
+namespace sw {
+
+using nlohmann::json;
+
+namespace {
+AdKit::Mode AdMode(const std::string& m) {
+    if (m == "fail") return AdKit::Mode::Fail;
+    if (m == "none") return AdKit::Mode::None;
+    return AdKit::Mode::Fill;
+}
+} // namespace
+
+SceneWiring::SceneWiring(Engine& engine, const Assets& assets, const Options& options, const Locale& locale,
+                         const SceneElements& elements)
+    : engine_(engine), assets_(assets), options_(options), locale_(locale), e_(elements) {}
+
+SceneWiring::~SceneWiring() = default;
+
+void SceneWiring::Wire() {
+    Log& log = engine_.GetLog();
+    std::string err;
+    std::string settingsPath =
+        options_.settingsFile.empty() ? assets_.Path("../config/settings.json") : options_.settingsFile;
+    settings_ = Settings::Load(settingsPath, err);
+    if (!err.empty()) log.Write(err);
+
+    // Layout: the canvas follows the safe area; the level screen's rows follow its height.
+    c_.bounds = &engine_.Root().AddComponent<SetCanvasBounds>();
+    c_.bounds->safePanelsAllSide = {e_.safeRoot};
+    c_.bounds->borderUpWithAllSidePanel = {e_.topBand};
+    c_.bounds->borderDownWithAllSidePanel = {e_.bottomBand};
+    c_.levelLayout = &e_.levelPanel->AddComponent<LevelSetObjectsPosition>();
+    c_.levelLayout->coinsPanel = e_.coinsPanel;
+    c_.levelLayout->networkStatistic = e_.networkPanel;
+    c_.levelLayout->answerPanel = e_.answerPanel;
+    c_.levelLayout->answerGlowPanel = e_.answerGlow;
+
+    // Stored progress and the language table.
+    c_.save = &engine_.Root().AddComponent<SaveGame>();
+    c_.save->dataDir = options_.dataDir;
+    c_.lang = &engine_.Root().AddComponent<LangSystem>();
+    c_.lang->languageFile = assets_.Text("lang.json", log);
+    c_.lang->languageMenu = e_.languageMenu;
+    c_.lang->deviceLanguage = locale_.Language();
+
+    // Kits: HTTP, house ads, analytics.
+    http_ = std::make_unique<HttpClient>();
+    adKit_ = std::make_unique<AdKit>(engine_, AdMode(options_.ads));
+    analytics_ = std::make_unique<AnalyticsKit>(options_.dataDir);
+    c_.analytics = analytics_.get();
+    MyFacebook::kit = analytics_.get();
+    engine_.Root().AddComponent<MyFacebook>();
+
+    WireLevel();
+    WireCover();
+    WireCoins();
+    WireMenu();
+
+    c_.network = &e_.controller->AddComponent<Network>();
+    c_.network->http = http_.get();
+    c_.network->baseUrl = options_.statsUrl.empty() ? settings_.statsUrl : options_.statsUrl;
+    if (!c_.network->baseUrl.empty() && c_.network->baseUrl.back() != '/') c_.network->baseUrl += '/';
+
+    c_.admob = &e_.controller->AddComponent<Admob>();
+    c_.admob->downPanel = e_.downPanel;
+    c_.admob->isTest = settings_.isTest;
+    c_.admob->testIds = settings_.testIds;
+    c_.admob->releaseIds = settings_.releaseIds;
+    c_.admob->kit = adKit_.get();
+
+    // Buttons whose panels open and close without a game operation behind them.
+    e_.settingsButton->Button()->onClick = [this] { e_.settingsPanel->SetActive(true); };
+    e_.languageButton->Button()->onClick = [this] { e_.languageMenu->SetActive(true); };
+    e_.coinsCounter->Button()->onClick = [this] { e_.buyCoinsPanel->SetActive(true); };
+    e_.watchVideo->Button()->onClick = [this] { c_.admob->ShowRewardAd(); };
+    e_.menuPanel->SetActive(true);
+}
+
+void SceneWiring::WireLevel() {
+    Log& log = engine_.GetLog();
+    c_.level = &e_.controller->AddComponent<LevelScript>();
+    LevelScript& l = *c_.level;
+    l.saveGame = c_.save;
+    l.menuPanel = e_.menuPanel;
+    l.levelPanel = e_.levelPanel;
+    l.menuButton = e_.menuButton;
+    l.buyCoinsPanel = e_.buyCoinsPanel;
+    l.alphabetFile = assets_.Text("alphabet.txt", log);
+    l.answerPanel = e_.answerPanel;
+    l.letterPanel = e_.letterPanel;
+    l.helperPanel = e_.helperPanel;
+    l.nextPanel = e_.nextPanel;
+    l.sheet = e_.cover;
+    l.picture = e_.picture;
+    l.fadePanel = e_.fadePanel;
+    l.answerGlow = e_.answerGlow;
+    l.packImage = e_.packImage;
+    l.moneyText = e_.moneyText;
+    l.levelText = e_.levelText;
+    l.cardText = e_.cardText;
+    l.winPanel = e_.winPanel;
+    l.winSound = assets_.Sound("win", log);
+    l.clickSound = assets_.Sound("click", log);
+    l.errorSound = assets_.Sound("error", log);
+    l.networkPanel = e_.networkPanel;
+    l.network1color = {0.86f, 0.97f, 0.88f, 1}; // did at least as well as the others
+    l.network2color = {1.0f, 0.90f, 0.86f, 1};  // kept less ink than the others
+    l.decimalSeparator = locale_.DecimalSeparator();
+
+    // The level screen's buttons.
+    e_.helperPanel->Child(0).Button()->onClick = [&l] { l.HintOneLetter(); };
+    e_.helperPanel->Child(1).Button()->onClick = [&l] { l.HintAllLetter(); };
+    e_.menuButton->Button()->onClick = [&l] { l.GoToMenu(); };
+    e_.nextButton->Button()->onClick = [&l] { l.GoNextLevel(); };
+    // The scene takes the win panel away when its button is used.
+    e_.winButton->Button()->onClick = [this, &l] {
+        e_.winPanel->SetActive(false);
+        l.GoToMenuFromLast();
+    };
+
+    // Taps: tile i adds its letter, slot i sends its letter back, the last child clears the row.
+    for (int i = 0; i < e_.letterPanel->ChildCount(); ++i) {
+        Element& tile = e_.letterPanel->Child(i);
+        tile.AddComponent<LetterParam>();
+        tile.Button()->onClick = [&l, i] { l.AddLetter(i); };
+    }
+    const int slots = e_.answerPanel->ChildCount() - 1;
+    for (int i = 0; i < slots; ++i) {
+        Element& slot = e_.answerPanel->Child(i);
+        slot.AddComponent<AnswerParam>();
+        slot.Button()->onClick = [&l, i] { l.RemoveLetter(i); };
+    }
+    e_.answerPanel->Child(slots).Button()->onClick = [&l] { l.RemoveAllLetters(); };
+}
+
+void SceneWiring::WireButtonSounds() {
+    std::vector<std::string> names = {"settingsButton", "settingsClose", "languageButton", "coinsButton",
+                                      "buyCoinsClose",  "unlockClose",   "rateButton",     "groupButton",
+                                      "watchVideo",     "nextButton",    "winButton"};
+    for (int i = 0; i < 8; ++i)
+        names.push_back("language:" + std::to_string(i));
+    for (const PackParam* p : c_.packs)
+        names.push_back(p->GetElement().Name());
+    for (const auto& n : names) {
+        Element* e = engine_.Find(n);
+        if (!e || !e->Button()) continue;
+        auto inner = e->Button()->onClick;
+        e->Button()->onClick = [this, inner] {
+            c_.sounds->PlayButtonSound();
+            if (inner) inner();
+        };
+    }
+}
+
+void SceneWiring::AfterStart() {
+    // After the creation hooks, which bind some buttons of their own (the language choices).
+    WireButtonSounds();
+    if (!options_.pack) return;
+    // As a tap on the pack's tile would: the tiles get their state on the menu's first frame.
+    engine_.RunFrame(0);
+    for (PackParam* p : c_.packs)
+        if (p->pack_id == *options_.pack) return p->OpenPack();
+    engine_.GetLog().Write("--pack " + std::to_string(*options_.pack) + ": no such pack");
+}
+
+void SceneWiring::WireCover() {
+    Log& log = engine_.GetLog();
+    originalCover_ = assets_.LoadTexture("cover.png", log);
+    brush_ = assets_.LoadTexture("brush.png", log);
+    if (!originalCover_ || originalCover_->width() != originalCover_->height()) {
+        // Without a usable cover the picture shows a plain silver card of the usual size.
+        originalCover_ = std::make_shared<Texture>(512, 512);
+        std::vector<Color> silver(512 * 512, Color{0.78f, 0.79f, 0.83f, 1});
+        originalCover_->SetPixels(silver);
+    }
+    if (!brush_) {
+        brush_ = std::make_shared<Texture>(1, 1);
+        brush_->SetPixel(0, 0, {1, 1, 1, 1});
+    }
+    coverTexture_ = std::make_shared<Texture>(*originalCover_);
+    auto sprite = std::make_shared<Sprite>();
+    sprite->name = "cover";
+    sprite->texture = coverTexture_;
+    e_.cover->Image()->sprite = sprite;
+
+    c_.clear = &e_.cover->AddComponent<ClearImage>();
+    ClearImage& c = *c_.clear;
+    c.levelScript = c_.level;
+    c.saveGame = c_.save;
+    c.originalTexture = originalCover_;
+    c.texture = coverTexture_;
+    c.eraser = brush_;
+    c.textureSize = coverTexture_->width();
+    c.eraserSpace = 0.012f;
+    c.fillCoinsLine = e_.inkFill;
+    for (Element* e : e_.indicators)
+        c.coinsImage.push_back(&AddCoinIndicatorAnimator(*e, true));
+    for (const char* n : {"scratch1", "scratch2", "scratch3"})
+        c.eraserSound.push_back(assets_.Sound(n, log));
+    c.soundInterval = 0.12f;
+}
+
+void SceneWiring::WireCoins() {
+    Log& log = engine_.GetLog();
+    c_.addCoins = &e_.controller->AddComponent<AddCoins>();
+    AddCoins& a = *c_.addCoins;
+    a.panelCoin = e_.panelCoin;
+    a.panelText = e_.moneyText;
+    a.coins = e_.flyingCoins;
+    a.fillCoinsLine = e_.inkFill;
+    for (Animator* an : c_.clear->coinsImage)
+        a.hideCoins.push_back(an);
+    a.moneyText = e_.moneyText;
+    a.coinSound = assets_.Sound("coin", log);
+    a.showSound = assets_.Sound("coin_appear", log);
+
+    c_.dayly = &e_.controller->AddComponent<DaylyCoins>();
+    c_.dayly->daylyCoinsPanel = e_.daylyCoinsPanel;
+    c_.dayly->locale = &locale_;
+    e_.dailyBonusClaim->Button()->onClick = [this] { c_.dayly->AddCoins(); };
+}
+
+void SceneWiring::WireMenu() {
+    Log& log = engine_.GetLog();
+    c_.sounds = &e_.controller->AddComponent<PlaySounds>();
+    c_.sounds->buttonSound = assets_.Sound("button", log);
+    c_.main = &e_.controller->AddComponent<MainScript>();
+    MainScript& m = *c_.main;
+    m.content = e_.packGrid;
+    m.unlockMenu = e_.unlockMenu;
+    m.buyCoinsMenu = e_.buyCoinsPanel;
+    m.menuText = e_.menuTitle;
+    m.settingsText = e_.labels.settingsTitle;
+    m.settingsSounds = e_.labels.soundLabel;
+    m.settingsLanguage = e_.labels.languageLabel;
+    m.settingsRateApp = e_.labels.rateLabel;
+    m.settingsVkGroup = e_.labels.groupLabel;
+    m.buycoinsText = e_.labels.buyTitle;
+    m.buycoinsDescriptionText = e_.labels.buyDescription;
+    m.hintDescription1Text = e_.labels.hint1Description;
+    m.hintDescription2Text = e_.labels.hint2Description;
+    m.hintText = e_.labels.hintTitles;
+    m.yesText = e_.labels.yesLabels;
+    m.noText = e_.labels.noLabels;
+    m.continueText = e_.labels.continueLabels;
+    m.unlockDescriptionText = e_.labels.unlockDescription;
+    m.endPackText = e_.labels.endPackTitle;
+    m.endPackDescriptionText = e_.labels.endPackDescription;
+    m.endPackBonusText = e_.labels.endPackBonus;
+    m.languageText = e_.labels.languageName;
+    m.languageImage = e_.labels.languageFlag;
+    for (int i = 0; i < 8; ++i)
+        m.languageSprites.push_back(assets_.Picture("flags/" + std::to_string(i) + ".png", log));
+    m.dailyBonusText = e_.labels.dailyTitle;
+    m.dailyBonusDescriptionText = e_.labels.dailyDescription;
+    m.audioMixer = &engine_.Sound();
+    m.languageMenu = e_.languageMenu;
+    m.languageChoices = e_.languageChoices;
+    m.vkUrl = settings_.vkUrl;
+    m.rateUrl = settings_.rateUrl;
+
+    e_.soundSwitch->Button()->onClick = [this] {
+        c_.main->SetSounds(true);
+        c_.sounds->PlayButtonSound();
+    };
+    e_.rateButton->Button()->onClick = [this] { c_.main->OpenRateApp(); };
+    e_.groupButton->Button()->onClick = [this] { c_.main->OpenVK(); };
+
+    int i = 0;
+    for (const PackInfo& info : assets_.Packs()) {
+        Element& tile = e_.packGrid->Child(i++);
+        PackParam& p = tile.AddComponent<PackParam>();
+        p.pack_id = info.id;
+        p.isPremium = info.premium;
+        p.minCompleteLevels = info.minCompleteLevels;
+        p.packWords = assets_.Text(info.wordsPath, log);
+        for (const auto& pic : info.picturePaths)
+            p.packImages.push_back(assets_.LazyPicture(pic));
+        p.levelScript = c_.level;
+        p.mainScript = c_.main;
+        tile.Button()->onClick = [&p] { p.OpenPack(); };
+        c_.packs.push_back(&p);
+    }
+}
+
+} // namespace sw
