@@ -5,6 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace sw {
 
@@ -37,146 +40,166 @@ int ScriptRunner::Run(std::istream& in, std::ostream& out) {
     return 0;
 }
 
-std::string ScriptRunner::Handle(const std::string& line, bool& quit) {
-    json cmd = json::parse(line, nullptr, false);
-    if (!cmd.is_object())
-        return Error("not a JSON object").dump(-1, ' ', false, json::error_handler_t::replace);
-    auto opIt = cmd.find("op");
-    if (opIt == cmd.end() || !opIt->is_string())
-        return Error("missing \"op\"").dump(-1, ' ', false, json::error_handler_t::replace);
-    const std::string op = *opIt;
-    Engine& engine = game_.GetEngine();
-    try {
-        if (op == "step") {
-            float dt = game_.FrameTime();
-            if (auto it = cmd.find("dt"); it != cmd.end()) {
-                if (!it->is_number() || !(it->get<float>() > 0))
-                    return Error("\"dt\" must be a number above 0")
-                        .dump(-1, ' ', false, json::error_handler_t::replace);
-                dt = it->get<float>();
-            }
-            if (auto f = cmd.find("frames"); f != cmd.end()) {
-                if (!f->is_number_integer() || f->get<long long>() < 0 || f->get<long long>() > 10000000)
-                    return Error("\"frames\" must be a whole number from 0")
-                        .dump(-1, ' ', false, json::error_handler_t::replace);
-                for (long long i = 0; i < f->get<long long>(); ++i)
-                    game_.Frame(dt);
-            } else if (auto s = cmd.find("seconds"); s != cmd.end()) {
-                if (!s->is_number() || s->get<double>() < 0 || s->get<double>() > 1e6)
-                    return Error("\"seconds\" must be a number from 0")
-                        .dump(-1, ' ', false, json::error_handler_t::replace);
-                // Frames of dt until the simulated, unscaled time has covered the span.
-                double target = engine.GetClock().unscaledTime + s->get<double>();
-                while (engine.GetClock().unscaledTime + 1e-9 < target)
-                    game_.Frame(dt);
-            } else {
-                return Error("step needs \"frames\" or \"seconds\"")
-                    .dump(-1, ' ', false, json::error_handler_t::replace);
-            }
-            return json{
-                {"ok", true}, {"time", engine.GetClock().unscaledTime}, {"frame", engine.GetClock().frame}}
-                .dump(-1, ' ', false, json::error_handler_t::replace);
-        }
-        if (op == "tap") {
-            Vec2 at;
-            if (auto n = cmd.find("name"); n != cmd.end()) {
-                if (!n->is_string())
-                    return Error("\"name\" must be a text")
-                        .dump(-1, ' ', false, json::error_handler_t::replace);
-                Element* e = engine.Find(*n);
-                if (!e)
-                    return Error("no element named " + n->get<std::string>())
-                        .dump(-1, ' ', false, json::error_handler_t::replace);
-                Rect r = engine.ScreenRect(*e);
-                at = {r.x + r.width / 2, r.y + r.height / 2};
-            } else if (cmd.contains("x") && cmd.contains("y") && cmd["x"].is_number() &&
-                       cmd["y"].is_number()) {
-                at = {cmd["x"].get<float>(), cmd["y"].get<float>()};
-            } else {
-                return Error("tap needs \"name\" or \"x\" and \"y\"")
-                    .dump(-1, ' ', false, json::error_handler_t::replace);
-            }
-            engine.ClearLastClick();
-            engine.QueuePointer({PointerPhase::Down, at});
-            engine.QueuePointer({PointerPhase::Up, at});
-            game_.Frame(game_.FrameTime());
-            json reply{{"ok", true}};
-            reply["hit"] = engine.LastClick().empty() ? json(nullptr) : json(engine.LastClick());
-            return reply.dump(-1, ' ', false, json::error_handler_t::replace);
-        }
-        if (op == "drag") {
-            auto pts = cmd.find("points");
-            if (pts == cmd.end() || !pts->is_array() || pts->empty() || pts->size() > 100000)
-                return Error("drag needs a non-empty \"points\" array")
-                    .dump(-1, ' ', false, json::error_handler_t::replace);
-            bool onCover = false;
-            if (auto on = cmd.find("on"); on != cmd.end()) {
-                if (*on != "cover")
-                    return Error("drag \"on\" knows only \"cover\"")
-                        .dump(-1, ' ', false, json::error_handler_t::replace);
-                onCover = true;
-            }
-            std::vector<Vec2> screen;
-            for (const auto& p : *pts) {
-                Vec2 v;
-                if (!ReadPoint(p, v))
-                    return Error("each point must be [x, y]")
-                        .dump(-1, ' ', false, json::error_handler_t::replace);
-                screen.push_back(onCover ? game_.CoverToScreen(v) : v);
-            }
-            engine.QueuePointer({PointerPhase::Down, screen[0]});
-            game_.Frame(game_.FrameTime());
-            for (size_t i = 1; i < screen.size(); ++i) {
-                engine.QueuePointer({PointerPhase::Move, screen[i]});
-                if (i + 1 == screen.size()) engine.QueuePointer({PointerPhase::Up, screen[i]});
-                game_.Frame(game_.FrameTime());
-            }
-            if (screen.size() == 1) {
-                engine.QueuePointer({PointerPhase::Up, screen[0]});
-                game_.Frame(game_.FrameTime());
-            }
-            return json{{"ok", true}}.dump(-1, ' ', false, json::error_handler_t::replace);
-        }
-        if (op == "settle") {
-            double timeout = 5;
-            if (auto t = cmd.find("timeout"); t != cmd.end()) {
-                if (!t->is_number() || t->get<double>() < 0 || t->get<double>() > 600)
-                    return Error("\"timeout\" must be seconds from 0 to 600")
-                        .dump(-1, ' ', false, json::error_handler_t::replace);
-                timeout = t->get<double>();
-            }
-            return json{{"ok", true}, {"pending", game_.Settle(timeout)}}.dump(
-                -1, ' ', false, json::error_handler_t::replace);
-        }
-        if (op == "state") {
-            json s = game_.Snapshot();
-            s["ok"] = true;
-            return s.dump(-1, ' ', false, json::error_handler_t::replace);
-        }
-        if (op == "pause" || op == "resume") {
-            engine.Pause(op == "pause");
-            return json{{"ok", true}}.dump(-1, ' ', false, json::error_handler_t::replace);
-        }
-        if (op == "screenshot") {
-            auto p = cmd.find("path");
-            if (p == cmd.end() || !p->is_string() || p->get<std::string>().empty())
-                return Error("screenshot needs a \"path\"")
-                    .dump(-1, ' ', false, json::error_handler_t::replace);
-            std::string err;
-            if (!engine.GetBackend().Screenshot(engine, *p, err))
-                return Error(err).dump(-1, ' ', false, json::error_handler_t::replace);
-            return json{{"ok", true}}.dump(-1, ' ', false, json::error_handler_t::replace);
-        }
-        if (op == "quit") {
-            quit = true;
-            return json{{"ok", true}}.dump(-1, ' ', false, json::error_handler_t::replace);
-        }
-        return Error("unknown op \"" + op + "\"").dump(-1, ' ', false, json::error_handler_t::replace);
-    } catch (const std::exception& e) {
-        // A malformed value that slipped past the checks above: the run goes on.
-        return Error(std::string("bad command: ") + e.what())
-            .dump(-1, ' ', false, json::error_handler_t::replace);
+namespace {
+
+// What a command handler sees: the game, the parsed command and its "op".
+struct Command {
+    Game& game;
+    Engine& engine;
+    const json& cmd;
+    const std::string& op;
+    bool& quit;
+};
+
+json Step(Command& c) {
+    float dt = c.game.FrameTime();
+    if (auto it = c.cmd.find("dt"); it != c.cmd.end()) {
+        if (!it->is_number() || !(it->get<float>() > 0)) return Error("\"dt\" must be a number above 0");
+        dt = it->get<float>();
     }
+    if (auto f = c.cmd.find("frames"); f != c.cmd.end()) {
+        if (!f->is_number_integer() || f->get<long long>() < 0 || f->get<long long>() > 10000000)
+            return Error("\"frames\" must be a whole number from 0");
+        for (long long i = 0; i < f->get<long long>(); ++i)
+            c.game.Frame(dt);
+    } else if (auto s = c.cmd.find("seconds"); s != c.cmd.end()) {
+        if (!s->is_number() || s->get<double>() < 0 || s->get<double>() > 1e6)
+            return Error("\"seconds\" must be a number from 0");
+        // Frames of dt until the simulated, unscaled time has covered the span.
+        double target = c.engine.GetClock().unscaledTime + s->get<double>();
+        while (c.engine.GetClock().unscaledTime + 1e-9 < target)
+            c.game.Frame(dt);
+    } else {
+        return Error("step needs \"frames\" or \"seconds\"");
+    }
+    return {{"ok", true}, {"time", c.engine.GetClock().unscaledTime}, {"frame", c.engine.GetClock().frame}};
+}
+
+json Tap(Command& c) {
+    Vec2 at;
+    if (auto n = c.cmd.find("name"); n != c.cmd.end()) {
+        if (!n->is_string()) return Error("\"name\" must be a text");
+        Element* e = c.engine.Find(*n);
+        if (!e) return Error("no element named " + n->get<std::string>());
+        Rect r = c.engine.ScreenRect(*e);
+        at = {r.x + r.width / 2, r.y + r.height / 2};
+    } else if (c.cmd.contains("x") && c.cmd.contains("y") && c.cmd["x"].is_number() &&
+               c.cmd["y"].is_number()) {
+        at = {c.cmd["x"].get<float>(), c.cmd["y"].get<float>()};
+    } else {
+        return Error("tap needs \"name\" or \"x\" and \"y\"");
+    }
+    c.engine.ClearLastClick();
+    c.engine.QueuePointer({PointerPhase::Down, at});
+    c.engine.QueuePointer({PointerPhase::Up, at});
+    c.game.Frame(c.game.FrameTime());
+    json reply{{"ok", true}};
+    reply["hit"] = c.engine.LastClick().empty() ? json(nullptr) : json(c.engine.LastClick());
+    return reply;
+}
+
+json Drag(Command& c) {
+    auto pts = c.cmd.find("points");
+    if (pts == c.cmd.end() || !pts->is_array() || pts->empty() || pts->size() > 100000)
+        return Error("drag needs a non-empty \"points\" array");
+    bool onCover = false;
+    if (auto on = c.cmd.find("on"); on != c.cmd.end()) {
+        if (*on != "cover") return Error("drag \"on\" knows only \"cover\"");
+        onCover = true;
+    }
+    std::vector<Vec2> screen;
+    for (const auto& p : *pts) {
+        Vec2 v;
+        if (!ReadPoint(p, v)) return Error("each point must be [x, y]");
+        screen.push_back(onCover ? c.game.CoverToScreen(v) : v);
+    }
+    Engine& engine = c.engine;
+    engine.QueuePointer({PointerPhase::Down, screen[0]});
+    c.game.Frame(c.game.FrameTime());
+    for (size_t i = 1; i < screen.size(); ++i) {
+        engine.QueuePointer({PointerPhase::Move, screen[i]});
+        if (i + 1 == screen.size()) engine.QueuePointer({PointerPhase::Up, screen[i]});
+        c.game.Frame(c.game.FrameTime());
+    }
+    if (screen.size() == 1) {
+        engine.QueuePointer({PointerPhase::Up, screen[0]});
+        c.game.Frame(c.game.FrameTime());
+    }
+    return {{"ok", true}};
+}
+
+json Settle(Command& c) {
+    double timeout = 5;
+    if (auto t = c.cmd.find("timeout"); t != c.cmd.end()) {
+        if (!t->is_number() || t->get<double>() < 0 || t->get<double>() > 600)
+            return Error("\"timeout\" must be seconds from 0 to 600");
+        timeout = t->get<double>();
+    }
+    return {{"ok", true}, {"pending", c.game.Settle(timeout)}};
+}
+
+json State(Command& c) {
+    json s = c.game.Snapshot();
+    s["ok"] = true;
+    return s;
+}
+
+json PauseOrResume(Command& c) {
+    c.engine.Pause(c.op == "pause");
+    return {{"ok", true}};
+}
+
+json Screenshot(Command& c) {
+    auto p = c.cmd.find("path");
+    if (p == c.cmd.end() || !p->is_string() || p->get<std::string>().empty())
+        return Error("screenshot needs a \"path\"");
+    std::string err;
+    if (!c.engine.GetBackend().Screenshot(c.engine, *p, err)) return Error(err);
+    return {{"ok", true}};
+}
+
+json Quit(Command& c) {
+    c.quit = true;
+    return {{"ok", true}};
+}
+
+// Every op the protocol knows, and its handler.
+const std::pair<std::string_view, json (*)(Command&)> kCommands[] = {
+    {"step", Step},
+    {"tap", Tap},
+    {"drag", Drag},
+    {"settle", Settle},
+    {"state", State},
+    {"pause", PauseOrResume},
+    {"resume", PauseOrResume},
+    {"screenshot", Screenshot},
+    {"quit", Quit},
+};
+
+json Reply(const std::string& line, Game& game, bool& quit) {
+    json cmd = json::parse(line, nullptr, false);
+    if (!cmd.is_object()) return Error("not a JSON object");
+    auto opIt = cmd.find("op");
+    if (opIt == cmd.end() || !opIt->is_string()) return Error("missing \"op\"");
+    const std::string op = *opIt;
+    for (const auto& [name, handler] : kCommands) {
+        if (name != op) continue;
+        Command c{game, game.GetEngine(), cmd, op, quit};
+        try {
+            return handler(c);
+        } catch (const std::exception& e) {
+            // A malformed value that slipped past the checks: the run goes on.
+            return Error(std::string("bad command: ") + e.what());
+        }
+    }
+    return Error("unknown op \"" + op + "\"");
+}
+
+} // namespace
+
+std::string ScriptRunner::Handle(const std::string& line, bool& quit) {
+    // Texts from the game (names, log lines) may hold invalid UTF-8: replaced, never thrown on.
+    return Reply(line, game_, quit).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 } // namespace sw
