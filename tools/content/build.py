@@ -19,6 +19,11 @@ it for that language, tagged with one of these reasons:
   native  CLDR copies the English spelling; we use the one natives write.
   wrong   CLDR word means something else for this picture (es "fiscal" for a judge).
   yo      CLDR writes Russian "е" for "ё"; the game spells words with Ё.
+  pic     the picture shows something other than CLDR's name says (Twemoji draws
+          its rooster as a hen, its coat as a puffer jacket, its hook as a fish
+          hook): we name what a player sees.
+  variant CLDR's word is right but not the one of the variant we ship
+          (American English, Brazilian Portuguese: see FLAGS).
 Every override is reported when it is not among that emoji's CLDR keywords,
 so a reviewer can see which words come from us rather than from CLDR.
 """
@@ -38,16 +43,18 @@ TWEMOJI = os.path.join(MODULES, '@twemoji', 'svg')
 ASSETS = os.path.join(ROOT, 'assets')
 
 LANGS = ['ru', 'en', 'es', 'pt', 'id', 'fr', 'nl', 'it']
-REASONS = {'qual', 'kid', 'phrase', 'len', 'native', 'wrong', 'yo'}
+REASONS = {'qual', 'kid', 'phrase', 'len', 'native', 'wrong', 'yo', 'pic', 'variant'}
 RUSSIAN = 'А Б В Г Д Е Ё Ж З И Й К Л М Н О П Р С Т У Ф Х Ц Ч Ш Щ Ъ Ы Ь Э Ю Я'.split()
 LATIN = [chr(c) for c in range(ord('A'), ord('Z') + 1)]
 MIN_LEN, MAX_LEN = 3, 10
 PICTURE_SIZE = 512
 TILE_SIZE = 256
 FLAG_SIZE = 128
-# Flags in language order: Russia, United Kingdom, Spain, Portugal,
-# Indonesia, France, Netherlands, Italy.
-FLAGS = ['1f1f7-1f1fa', '1f1ec-1f1e7', '1f1ea-1f1f8', '1f1f5-1f1f9',
+# Flags in language order, one per variant of the words: CLDR's "en" and "pt" are
+# American English (CANDY, EGGPLANT) and Brazilian Portuguese (ÔNIBUS, TREM), the
+# variants with the most players, so their flags are the United States and Brazil;
+# then Russia, Spain, Indonesia, France, the Netherlands and Italy.
+FLAGS = ['1f1f7-1f1fa', '1f1fa-1f1f8', '1f1ea-1f1f8', '1f1e7-1f1f7',
          '1f1ee-1f1e9', '1f1eb-1f1f7', '1f1f3-1f1f1', '1f1ee-1f1f9']
 
 
@@ -136,6 +143,7 @@ def build_words(cldr):
             check_word(word, f'{code} {lang}')
             words.append(word)
         themes[pack_id]['levels'].append(dict(code=code, words=words))
+    check_emblems(cldr, themes)
     seen = [dict() for _ in LANGS]
     for pack_id, pack in themes.items():
         if len(pack['levels']) != 10:
@@ -146,6 +154,29 @@ def build_words(cldr):
                     fail(f'{LANGS[i]} word {word} used twice ({seen[i][word]}, {level["code"]})')
                 seen[i][word] = level['code']
     return themes, notes
+
+
+def english_tokens(cldr, code):
+    entry = cldr_entry(cldr['en'], emoji_of(code)) or {'tts': ['']}
+    return {w.strip(':,').lower() for w in entry['tts'][0].split()}
+
+
+def check_emblems(cldr, themes):
+    """A pack's tile is shown beside the picture being solved: it must not show any level's
+    answer. Refuses an emblem that is a level picture anywhere, or whose English name holds
+    a level's English word ("cow face" beside COW)."""
+    codes, words = {}, {}
+    for pack_id, pack in themes.items():
+        for level in pack['levels']:
+            codes[level['code']] = pack_id
+            words[level['words'][1].lower()] = pack_id
+    for pack_id, pack in themes.items():
+        if pack['emblem'] in codes:
+            fail(f'pack {pack_id}: tile {pack["emblem"]} is a level picture of pack {codes[pack["emblem"]]}')
+        clash = english_tokens(cldr, pack['emblem']) & set(words)
+        if clash:
+            word = sorted(clash)[0]
+            fail(f'pack {pack_id}: tile {pack["emblem"]} shows {word.upper()}, a level of pack {words[word]}')
 
 
 def alphabet_lines(themes):
