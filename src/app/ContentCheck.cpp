@@ -1,5 +1,7 @@
 #include "app/ContentCheck.h"
 
+#include "app/ContentPictures.h"
+
 #include "platform/FileSystem.h"
 
 #include <nlohmann/json.hpp>
@@ -149,6 +151,7 @@ std::vector<std::string> CheckContent(const Assets& assets) {
             }
         }
     }
+    CheckPictures(assets, faults);
     return faults;
 }
 

@@ -1,6 +1,7 @@
 // The content check finds each kind of fault in a small asset folder, and passes the shipped content.
 #include "app/ContentCheck.h"
 #include "platform/FileSystem.h"
+#include "platform/Png.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,22 @@
 
 namespace sw {
 namespace {
+
+// A small picture of its own for each seed: stripes whose width and colour follow the seed, scaled
+// by `scale` (the same picture at another size), with a soft transparent edge like the shipped tiles.
+std::string Picture(int seed, int scale = 1) {
+    const int n = 32 * scale;
+    Texture tex(n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            int sx = x / scale, sy = y / scale;
+            bool stripe = ((sx + seed * sy) / (2 + seed)) % 2 == 0;
+            float edge = (sx == 0 || sy == 0 || sx == 31 || sy == 31) ? 0.0f : 1.0f;
+            tex.SetPixel(x, y, stripe ? Color{0.9f, 0.2f * seed, 0.1f, edge} : Color{0.1f, 0.5f, 1.0f - 0.2f * seed, edge});
+        }
+    auto png = EncodePng(tex);
+    return std::string(png.begin(), png.end());
+}
 
 std::string MakeAssets(const std::string& words, const std::string& alphabetLatin) {
     // Each test runs in a process of its own, possibly at the same time: a folder of its own too.
@@ -55,11 +72,12 @@ std::string MakeAssets(const std::string& words, const std::string& alphabetLati
                 "\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"]";
     WriteFileAtomic(dir + "/lang.json", lang + "}");
     WriteFileAtomic(dir + "/packs/1/words.txt", words);
-    WriteFileAtomic(dir + "/packs/1/01.png", "x");
-    WriteFileAtomic(dir + "/packs/1/02.png", "x");
+    WriteFileAtomic(dir + "/packs/1/01.png", Picture(1));
+    WriteFileAtomic(dir + "/packs/1/02.png", Picture(2));
+    WriteFileAtomic(dir + "/packs/1/tile.png", Picture(3));
     WriteFileAtomic(dir + "/packs.json",
                     R"([{"id":1,"premium":false,"minCompleteLevels":0,"words":"packs/1/words.txt",
-                        "pictures":["packs/1/01.png","packs/1/02.png"],"image":"packs/1/01.png"}])");
+                        "pictures":["packs/1/01.png","packs/1/02.png"],"image":"packs/1/tile.png"}])");
     return dir;
 }
 
@@ -94,6 +112,37 @@ TEST(ContentCheck, EachFaultGetsOneLine) {
         ASSERT_EQ(faults.size(), 1u) << c.words;
         EXPECT_NE(faults[0].find(c.expect), std::string::npos) << faults[0];
     }
+}
+
+TEST(ContentCheck, TilePictureMayNotShowALevelPicture) {
+    const std::string words = "ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE";
+    const std::string latin = "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z";
+    struct Case {
+        std::string name, tile, expect; // expect "" for a clean tile
+    };
+    for (const Case& c : {
+             Case{"a picture of its own", Picture(3), ""},
+             Case{"the same file as level 2", Picture(2), "shows level picture packs/1/02.png"},
+             // Other bytes and another size, the same pixels: caught by decoding, not by comparing files.
+             Case{"level 1 at three times the size", Picture(1, 3), "shows level picture packs/1/01.png"},
+             Case{"not a PNG", "x", "tile picture packs/1/tile.png is not a PNG"},
+         }) {
+        auto dir = MakeAssets(words, latin);
+        WriteFileAtomic(dir + "/packs/1/tile.png", c.tile);
+        auto faults = Check(dir);
+        if (c.expect.empty()) {
+            EXPECT_EQ(faults, std::vector<std::string>{}) << c.name;
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1u) << c.name;
+        EXPECT_NE(faults[0].find(c.expect), std::string::npos) << c.name << ": " << faults[0];
+    }
+    // A level picture that is not a PNG is a fault of its own.
+    auto dir = MakeAssets(words, latin);
+    WriteFileAtomic(dir + "/packs/1/02.png", "x");
+    auto faults = Check(dir);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("picture packs/1/02.png is not a PNG"), std::string::npos) << faults[0];
 }
 
 TEST(ContentCheck, ShippedContentIsClean) {
