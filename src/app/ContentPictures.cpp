@@ -21,14 +21,16 @@ std::optional<PicturePrint> PrintOfPng(std::span<const uint8_t> png) {
             double sum[3] = {0, 0, 0};
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x) {
-                    const uint8_t* p = px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+                    const uint8_t* p =
+                        px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
                     double a = p[3] / 255.0;
                     for (int c = 0; c < 3; ++c)
                         sum[c] += p[c] * a + 255.0 * (1.0 - a);
                 }
             double count = static_cast<double>((x1 - x0) * (y1 - y0));
             for (int c = 0; c < 3; ++c)
-                print.rgb[static_cast<size_t>((gy * n + gx) * 3 + c)] = static_cast<uint8_t>(sum[c] / count + 0.5);
+                print.rgb[static_cast<size_t>((gy * n + gx) * 3 + c)] =
+                    static_cast<uint8_t>(sum[c] / count + 0.5);
         }
     return print;
 }

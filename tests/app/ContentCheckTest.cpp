@@ -22,7 +22,9 @@ std::string Picture(int seed, int scale = 1) {
             int sx = x / scale, sy = y / scale;
             bool stripe = ((sx + seed * sy) / (2 + seed)) % 2 == 0;
             float edge = (sx == 0 || sy == 0 || sx == 31 || sy == 31) ? 0.0f : 1.0f;
-            tex.SetPixel(x, y, stripe ? Color{0.9f, 0.2f * seed, 0.1f, edge} : Color{0.1f, 0.5f, 1.0f - 0.2f * seed, edge});
+            tex.SetPixel(x, y,
+                         stripe ? Color{0.9f, 0.2f * seed, 0.1f, edge}
+                                : Color{0.1f, 0.5f, 1.0f - 0.2f * seed, edge});
         }
     auto png = EncodePng(tex);
     return std::string(png.begin(), png.end());
@@ -115,7 +117,8 @@ TEST(ContentCheck, EachFaultGetsOneLine) {
 }
 
 TEST(ContentCheck, TilePictureMayNotShowALevelPicture) {
-    const std::string words = "ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE";
+    const std::string words =
+        "ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE";
     const std::string latin = "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z";
     struct Case {
         std::string name, tile, expect; // expect "" for a clean tile
