@@ -25,7 +25,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -E '^web_browser_play$' || status=$?
 # Kill soak, short: 10 SIGKILLs of the headless game at random moments.
 python3 tools/kill-soak.py --kills 10 --game "$build/scratchword" || status=$?
+# The browser tests on their own, so that their figures (sizes, bytes, stall, frames) are in the output.
+ctest --test-dir "$build" --output-on-failure -V -R '^web_' >/tmp/sw-web-tests.log 2>&1 || status=$?
+grep -E '^[0-9]+: (ok|FAIL|web-measurements|goal|[0-9]+ passed)' /tmp/sw-web-tests.log || cat /tmp/sw-web-tests.log
 # Last, so the run ends with the main suite's summary line.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^web_' || status=$?
 [ -n "$pgdir" ] && bash tools/server-pg-setup.sh --stop "$pgdir" >/dev/null 2>&1 || true
 exit $status

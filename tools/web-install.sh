@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the web build and its browser tests need on Debian 12: emscripten, the stb headers,
-# nlohmann-json, chromium, and (npm) acorn for emscripten's JS optimizer and playwright-core to drive
+# nlohmann-json, chromium, fonttools with brotli (pyftsubset cuts the fonts to the game's glyphs, as
+# WOFF2), and (npm) acorn for emscripten's JS optimizer and playwright-core to drive
 # chromium. The npm packages go to tools/web/node_modules (not committed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 need=()
-for pkg in emscripten libstb-dev nlohmann-json3-dev chromium cmake ninja-build; do
+for pkg in emscripten libstb-dev nlohmann-json3-dev chromium cmake ninja-build fonttools python3-brotli; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 # node and npm may come from elsewhere than Debian's packages; only missing commands are installed.

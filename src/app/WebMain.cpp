@@ -27,11 +27,12 @@ namespace {
 
 constexpr const char* kAssets = "/assets";
 
-// The allowed options from the page's address (?lang=de&seed=3): only those that change nothing
-// beyond this player's own game.
+// The options from the page's address (?lang=de): the language for anyone; the test options (the
+// daily bonus's date, the seed, the ads, a pack to open) only when the page was started for a test
+// (Module.swTestMode), so that a player cannot grant themselves a bonus by editing the address.
 // clang-format off
 EM_JS(char*, sw_query_args, (), {
-    const allowed = ["lang", "date", "seed", "ads", "pack"];
+    const allowed = Module.swTestMode ? ["lang", "date", "seed", "ads", "pack"] : ["lang"];
     const params = new URLSearchParams(window.location.search);
     const out = [];
     for (const name of allowed) if (params.has(name)) out.push("--" + name, params.get(name));
@@ -53,19 +54,19 @@ EM_JS(char*, sw_origin, (), {
 });
 // clang-format on
 
-// Fetches pictures (paths relative to the asset folder, one per line) into the file system. A
-// picture that cannot be had is remembered as failed so that the game does not wait for it.
+// Fetches pictures (paths relative to the asset folder, one per line) into the file system, through
+// the page's picture cache (Module.swFetchPicture). A picture that cannot be had is remembered as
+// failed until the page retries (its button, the browser coming back online).
 // clang-format off
 EM_JS(void, sw_fetch_pictures, (const char* list), {
-    const P = Module.swPictures || (Module.swPictures = {failed: new Set()});
+    const P = Module.swPictures;
     for (const path of UTF8ToString(list).split(String.fromCharCode(10))) {
         if (!path) continue;
-        fetch("assets/" + path)
-            .then((r) => { if (!r.ok) throw new Error("HTTP " + r.status); return r.arrayBuffer(); })
-            .then((buffer) => {
+        Module.swFetchPicture(path)
+            .then((bytes) => {
                 const full = "/assets/" + path;
                 FS.mkdirTree(full.substring(0, full.lastIndexOf("/")));
-                FS.writeFile(full, new Uint8Array(buffer));
+                FS.writeFile(full, bytes);
             })
             .catch((e) => { P.failed.add(path); console.warn("scratchword: picture " + path + ": " + e); });
     }
@@ -73,8 +74,18 @@ EM_JS(void, sw_fetch_pictures, (const char* list), {
 // clang-format on
 // clang-format off
 EM_JS(int, sw_picture_failed, (const char* path), {
-    return Module.swPictures && Module.swPictures.failed.has(UTF8ToString(path)) ? 1 : 0;
+    return Module.swPictures.failed.has(UTF8ToString(path)) ? 1 : 0;
 });
+// clang-format on
+// The level waits for a picture that failed: the page says so and offers to retry (idempotent).
+// clang-format off
+EM_JS(void, sw_pictures_missing, (), { if (Module.swPicturesFailed) Module.swPicturesFailed(); });
+// clang-format on
+// clang-format off
+EM_JS(int, sw_pictures_failing, (), { return Module.swPictures.failed.size > 0 ? 1 : 0; });
+// clang-format on
+// clang-format off
+EM_JS(void, sw_language, (int index), { if (Module.swLanguage) Module.swLanguage(index); });
 // clang-format on
 
 // clang-format off
@@ -100,6 +111,9 @@ struct WebApp {
     std::set<std::string> requested; // packs' picture folders already asked for
     sw::Element* picture = nullptr;  // the level screen's picture
     double last = 0;
+    int language = -1; // the language index the page was last told
+    bool leaving = false; // leaving a level whose pictures failed: frames run without them
+    bool stopped = false; // the game moved to another tab: no frames, no writes
     bool paused = false;
     bool shown = false;
     std::string state; // the last snapshot handed to the page
@@ -107,11 +121,16 @@ struct WebApp {
 
 WebApp* app = nullptr;
 
-// True when the picture is here or cannot be had; otherwise starts fetching its pack.
+// True when the picture is here; otherwise starts fetching its pack (once, until a retry). A picture
+// that failed keeps the level waiting: it must not open onto a blank picture and spend ink on it.
 bool PictureReady(const sw::SpriteRef& sprite) {
     if (!sprite || sprite->texture || sprite->name.empty()) return true;
     const std::string& name = sprite->name;
-    if (sw::FileExists(sw::JoinPath(kAssets, name)) || sw_picture_failed(name.c_str())) return true;
+    if (sw::FileExists(sw::JoinPath(kAssets, name))) return true;
+    if (sw_picture_failed(name.c_str())) {
+        sw_pictures_missing();
+        return false;
+    }
     for (const sw::PackInfo& pack : app->catalogue.Packs()) {
         if (std::find(pack.picturePaths.begin(), pack.picturePaths.end(), name) == pack.picturePaths.end())
             continue;
@@ -127,6 +146,10 @@ bool PictureReady(const sw::SpriteRef& sprite) {
 
 // The level about to show a picture (and the next one, which the game decodes with it) waits for them.
 bool PicturesReady() {
+    if (app->leaving) {
+        if (!app->game->Scene().levelPanel->ActiveInHierarchy()) app->leaving = false;
+        return true;
+    }
     if (!app->picture || !app->picture->Image()) return true;
     const sw::SpriteRef& shown = app->picture->Image()->sprite;
     if (!shown) return true;
@@ -144,8 +167,13 @@ void Tick(void*) {
     // A long stall (a background tab, a debugger) counts as one tenth of a second, not a jump.
     const float dt = static_cast<float>(std::min(0.1, std::max(0.0, (now - app->last) / 1000.0)));
     app->last = now;
-    if (app->paused || !PicturesReady()) return;
+    if (app->stopped || app->paused || !PicturesReady()) return;
     app->game->Frame(dt);
+    const int language = app->game->GetEngine().Prefs().GetInt("language");
+    if (language != app->language) {
+        app->language = language;
+        sw_language(language);
+    }
     if (!app->shown) {
         app->shown = true;
         sw_ready();
@@ -153,7 +181,7 @@ void Tick(void*) {
 }
 
 void SetPaused(bool paused) {
-    if (!app || app->paused == paused) return;
+    if (!app || app->stopped || app->paused == paused) return;
     app->paused = paused;
     app->game->GetEngine().Pause(paused);
     // Whatever the pause flushed is copied to storage now: the page may not come back.
@@ -198,6 +226,32 @@ EMSCRIPTEN_KEEPALIVE const char* sw_rect(const char* name) {
 // The page going away or coming back (pagehide, tests): the same as the tab being hidden.
 EMSCRIPTEN_KEEPALIVE void sw_pause(int paused) {
     SetPaused(paused != 0);
+}
+
+// The back button: closes the top panel, else leaves the level; 0 when there was nothing to close
+// (the menu), where the page asks before it is left.
+EMSCRIPTEN_KEEPALIVE int sw_back() {
+    if (!app || app->stopped) return 0;
+    sw::GameScene& scene = app->game->Scene();
+    if (scene.CloseTopPanel(true)) return 1;
+    if (!scene.levelPanel->ActiveInHierarchy()) return 0;
+    // A level held for its pictures leaves without them.
+    app->leaving = sw_pictures_failing() != 0;
+    scene.Tap("menuButton");
+    return 1;
+}
+
+// Another tab takes the game over: everything in memory is stored, then nothing runs or writes here.
+EMSCRIPTEN_KEEPALIVE void sw_stop() {
+    if (!app || app->stopped) return;
+    SetPaused(true);
+    app->stopped = true;
+    emscripten_cancel_main_loop();
+}
+
+// The page's retry (a button, the browser coming back online): failed pictures are fetched again.
+EMSCRIPTEN_KEEPALIVE void sw_retry_pictures() {
+    if (app) app->requested.clear();
 }
 
 } // extern "C"

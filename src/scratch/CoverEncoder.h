@@ -54,6 +54,7 @@ class CoverEncoder {
     std::vector<Result> done_;
     bool encoding_ = false;
     bool stop_ = false;
+    int browserJob_ = 0; // the browser build's encode in flight, for the front job (0: none)
     std::thread thread_; // last: starts once the fields above exist
 };
 

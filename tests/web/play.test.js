@@ -21,7 +21,7 @@ if (process.env.SW_WEB_TESTS !== "1") {
 }
 const site = process.env.SW_WEB_SITE || path.join(__dirname, "../../build-web/site");
 const server = process.env.SW_STATS_SERVER;
-if (!fs.existsSync(path.join(site, "scratchword.wasm")) || !server || !fs.existsSync(server)) {
+if (!fs.existsSync(path.join(site, "build.json")) || !server || !fs.existsSync(server)) {
   // Asked for and not there: a broken web build must not pass as skipped.
   console.log("web browser tests asked for, but there is no web build in " + site + " or no statistics server");
   process.exit(1);
@@ -143,6 +143,8 @@ async function main() {
   try {
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
                                                isMobile: true, hasTouch: true });
+    // The address's test options (date, seed, ads) are honoured only for a test.
+    await context.addInitScript(() => { window.scratchwordTestMode = true; });
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (e) => errors.push(e.message));

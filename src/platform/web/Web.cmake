@@ -28,13 +28,19 @@ target_compile_definitions(sw_platform PUBLIC SW_HAVE_WEB=1)
 sw_add_game_layers()
 
 # ---- The site --------------------------------------------------------------------------------
+# The module links into web-module/; build-site.js then makes the site folder from it, the staged
+# assets and the page's files (web/): hashed names, the service worker, the manifest, the subset
+# fonts and the precompressed siblings.
 set(SW_SITE ${CMAKE_BINARY_DIR}/site)
+set(SW_MODULE_DIR ${CMAKE_BINARY_DIR}/web-module)
 set(SW_STAGE ${CMAKE_BINARY_DIR}/web-stage)
 set(SW_WEB_PAGE ${CMAKE_SOURCE_DIR}/web)
+find_program(SW_PYFTSUBSET pyftsubset REQUIRED)
+find_program(SW_NODE node REQUIRED)
 file(GLOB_RECURSE SW_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/* ${CMAKE_SOURCE_DIR}/config/settings.json)
 add_custom_command(
   OUTPUT ${SW_STAGE}/stamp
-  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DSTAGE=${SW_STAGE} -DSITE=${SW_SITE}
+  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DSTAGE=${SW_STAGE}
           -P ${SW_WEB_PAGE}/StageAssets.cmake
   DEPENDS ${SW_ASSET_FILES} ${SW_WEB_PAGE}/StageAssets.cmake
   COMMENT "Staging the web assets")
@@ -43,20 +49,31 @@ add_custom_target(sw_web_assets DEPENDS ${SW_STAGE}/stamp)
 add_executable(scratchword ${CMAKE_CURRENT_SOURCE_DIR}/app/WebMain.cpp)
 target_link_libraries(scratchword PRIVATE sw_app)
 add_dependencies(scratchword sw_web_assets)
-set_target_properties(scratchword PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SW_SITE} SUFFIX ".js")
+set_target_properties(scratchword PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SW_MODULE_DIR} SUFFIX ".js")
+# The page fetches the wasm and the data itself (for its progress bar) and hands them over
+# (Module.wasmBinary, Module.getPreloadedPackage); the service worker keeps them for the next visit.
 target_link_options(scratchword PRIVATE
   "SHELL:-s ENVIRONMENT=web"
   "SHELL:-s ALLOW_MEMORY_GROWTH=1"
   "SHELL:-s INITIAL_MEMORY=64MB"
   "SHELL:-s MIN_WEBGL_VERSION=1" "SHELL:-s MAX_WEBGL_VERSION=1"
-  "SHELL:-s EXPORTED_FUNCTIONS=_main,_sw_state,_sw_rect,_sw_pause,_malloc,_free"
+  "SHELL:-s EXPORTED_FUNCTIONS=_main,_sw_state,_sw_rect,_sw_pause,_sw_back,_sw_stop,_sw_retry_pictures,_malloc,_free"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=ccall,UTF8ToString"
   "SHELL:-s EXIT_RUNTIME=0"
   -lidbfs.js
   "SHELL:--pre-js ${SW_WEB_PAGE}/pre.js"
-  "SHELL:--preload-file ${SW_STAGE}/root@/"
-  "SHELL:--use-preload-cache")
-set_property(TARGET scratchword APPEND PROPERTY LINK_DEPENDS ${SW_WEB_PAGE}/pre.js ${SW_WEB_PAGE}/index.html ${SW_STAGE}/stamp)
-add_custom_command(TARGET scratchword POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${SW_WEB_PAGE}/index.html ${SW_SITE}/index.html
-  COMMENT "Copying the page")
+  "SHELL:--preload-file ${SW_STAGE}/root@/")
+set_property(TARGET scratchword APPEND PROPERTY LINK_DEPENDS ${SW_WEB_PAGE}/pre.js ${SW_STAGE}/stamp)
+
+set(SW_SITE_INPUTS ${SW_WEB_PAGE}/build-site.js ${SW_WEB_PAGE}/index.html ${SW_WEB_PAGE}/sw.js
+    ${SW_WEB_PAGE}/icons/icon-192.png ${SW_WEB_PAGE}/icons/icon-512.png ${SW_WEB_PAGE}/icons/maskable-512.png
+    ${SW_WEB_PAGE}/icons/apple-touch-icon.png ${SW_WEB_PAGE}/icons/favicon.ico)
+add_custom_command(
+  OUTPUT ${SW_SITE}/index.html
+  COMMAND ${SW_NODE} ${SW_WEB_PAGE}/build-site.js --module ${SW_MODULE_DIR} --stage ${SW_STAGE}
+          --page ${SW_WEB_PAGE} --assets ${CMAKE_SOURCE_DIR}/assets
+          --settings ${CMAKE_SOURCE_DIR}/config/settings.json --site ${SW_SITE}
+  DEPENDS scratchword ${SW_STAGE}/stamp ${SW_SITE_INPUTS} ${CMAKE_SOURCE_DIR}/assets/fonts/NotoSans-Bold.ttf
+          ${CMAKE_SOURCE_DIR}/assets/fonts/NotoSans-Regular.ttf
+  COMMENT "Making the web site")
+add_custom_target(sw_web_site ALL DEPENDS ${SW_SITE}/index.html)

@@ -1,6 +1,7 @@
 // SaveWriter for the browser build, which has no threads: each submission is written at once
 // (atomically, into the data folder's in-memory file system) and the folder is then copied to the
-// browser's storage (IndexedDB) in the background. Flush asks for that copy again, so pause and quit
+// browser's storage (IndexedDB) in the background, after a synchronous mirror that a page closed
+// meanwhile leaves behind for the next start. Flush asks for that copy again, so pause and quit
 // leave nothing only in memory.
 #include "platform/SaveWriter.h"
 
@@ -26,7 +27,10 @@ void SaveWriter::Submit(std::string path, Parts parts) {
     views.reserve(parts.size());
     for (const auto& part : parts)
         views.emplace_back(*part);
-    if (!WriteFileAtomic(path, views)) failed_ = true;
+    if (!WriteFileAtomic(path, views))
+        failed_ = true;
+    else
+        WebStorage::Mirror(path);
     WebStorage::RequestSync();
 }
 

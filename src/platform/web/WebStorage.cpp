@@ -10,11 +10,18 @@ namespace sw {
 EM_JS(void, sw_storage_request_sync, (), { if (Module.swSync) Module.swSync.request(); });
 // clang-format on
 // clang-format off
+EM_JS(void, sw_storage_mirror, (const char* path), { if (Module.swSync) Module.swSync.mirror(UTF8ToString(path)); });
+// clang-format on
+// clang-format off
 EM_JS(int, sw_storage_syncs_done, (), { return Module.swSync ? Module.swSync.done : 0; });
 // clang-format on
 
 void WebStorage::RequestSync() {
     sw_storage_request_sync();
+}
+
+void WebStorage::Mirror(const std::string& path) {
+    sw_storage_mirror(path.c_str());
 }
 
 int WebStorage::SyncsDone() {

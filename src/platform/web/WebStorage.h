@@ -2,7 +2,8 @@
 // The data folder in the browser: an in-memory file system (emscripten's FS) mounted over IndexedDB.
 // The page loads the stored copy before the game starts (web/pre.js); every write is followed by a
 // background copy back to IndexedDB. A copy asked for while one runs is made when that one ends, so
-// the last write always reaches storage; a page closed during a copy loses only that copy.
+// the last write always reaches storage. A page closed before its copy lands loses nothing: each
+// saved file is mirrored synchronously first (Mirror), and the mirror wins at the next start.
 
 #include <string>
 
@@ -15,6 +16,9 @@ class WebStorage {
     // Asks for the folder to be copied to IndexedDB soon (coalesced: many writes in one frame cost
     // one copy).
     static void RequestSync();
+    // Keeps a synchronous copy of a text file just written in the data folder, until a copy to
+    // IndexedDB that began after it completes (web/pre.js).
+    static void Mirror(const std::string& path);
     // How many copies to IndexedDB have completed, and whether the last one failed (tests, the page).
     static int SyncsDone();
 };
