@@ -147,7 +147,7 @@ bool PictureReady(const sw::SpriteRef& sprite) {
 // The level about to show a picture (and the next one, which the game decodes with it) waits for them.
 bool PicturesReady() {
     if (app->leaving) {
-        if (!app->game->Scene().levelPanel->ActiveInHierarchy()) app->leaving = false;
+        if (!app->game->Scene().Elements().levelPanel->ActiveInHierarchy()) app->leaving = false;
         return true;
     }
     if (!app->picture || !app->picture->Image()) return true;
@@ -234,7 +234,7 @@ EMSCRIPTEN_KEEPALIVE int sw_back() {
     if (!app || app->stopped) return 0;
     sw::GameScene& scene = app->game->Scene();
     if (scene.CloseTopPanel(true)) return 1;
-    if (!scene.levelPanel->ActiveInHierarchy()) return 0;
+    if (!scene.Elements().levelPanel->ActiveInHierarchy()) return 0;
     // A level held for its pictures leaves without them.
     app->leaving = sw_pictures_failing() != 0;
     scene.Tap("menuButton");
