@@ -111,7 +111,7 @@ struct WebApp {
     std::set<std::string> requested; // packs' picture folders already asked for
     sw::Element* picture = nullptr;  // the level screen's picture
     double last = 0;
-    int language = -1; // the language index the page was last told
+    int language = -1;    // the language index the page was last told
     bool leaving = false; // leaving a level whose pictures failed: frames run without them
     bool stopped = false; // the game moved to another tab: no frames, no writes
     bool paused = false;
