@@ -46,14 +46,6 @@ dir=$(mktemp -d "${TMPDIR:-/tmp}/sw-pg.XXXXXX")
 chmod 700 "$dir"
 [ "$(id -u)" = 0 ] && chown postgres: "$dir"
 
-# A free loopback port: one that nothing answers on.
-port=""
-for _ in $(seq 1 50); do
-  candidate=$((20000 + RANDOM % 20000))
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; break; fi
-done
-[ -n "$port" ] || { log "no free port found"; exit 1; }
-
 password=$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')
 printf '%s\n' "$password" > "$dir/pwfile"
 chmod 600 "$dir/pwfile"
@@ -63,9 +55,29 @@ user=$( [ "$(id -u)" = 0 ] && echo postgres || id -un )
 as_owner "$bin/initdb" -D "$dir/data" -U "$user" --auth=scram-sha-256 --pwfile="$dir/pwfile" \
   -E UTF8 --no-locale >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
 rm -f "$dir/pwfile"
-as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-  -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c max_connections=200" start >&2 \
-  || { cat "$dir/server.log" >&2; exit 1; }
+# A free loopback port, found by binding it: a port that merely does not
+# answer may still be in TIME_WAIT after a load test, and then PostgreSQL
+# cannot listen on it. Another process may still take it before PostgreSQL
+# does, so a failed start is retried on a new port.
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Durable like a production database (fsync and synchronous commit on), so
+# that what the tests and benchmarks see includes the cost of durability.
+started=""
+for attempt in 1 2 3 4 5; do
+  port=$(free_port) || { log "no free port found"; exit 1; }
+  if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=on -c synchronous_commit=on -c max_connections=200" \
+    start >&2; then
+    started=1
+    break
+  fi
+  log "start on port $port failed (attempt $attempt), trying another port"
+  as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
+done
+[ -n "$started" ] || { cat "$dir/server.log" >&2; exit 1; }
 
 PGPASSWORD=$password "$bin/createdb" -h 127.0.0.1 -p "$port" -U "$user" scratchword_test >&2
 
