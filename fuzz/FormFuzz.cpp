@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace sw;
+
 namespace {
 
 // An independent reading of the rules, for the plain case without escapes:

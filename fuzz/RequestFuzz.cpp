@@ -20,6 +20,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unistd.h>
+
+using namespace sw;
 
 namespace {
 
@@ -77,6 +80,12 @@ void CheckAnswer(const HttpRequest& request, const StatsHandler::Outcome& outcom
         if (!form.empty()) FUZZ_CHECK(r.status == 400);
     }
     FUZZ_CHECK(r.body.find(kSecret) == std::string::npos);
+    if (r.file) {
+        // A streamed body: what the connection would send.
+        std::string sent(static_cast<std::size_t>(r.file->size), '\0');
+        FUZZ_CHECK(pread(r.file->fd, sent.data(), sent.size(), 0) == static_cast<ssize_t>(sent.size()));
+        FUZZ_CHECK(sent.find(kSecret) == std::string::npos);
+    }
     if (r.contentType == "application/json" && !r.headOnly) {
         FUZZ_CHECK(nlohmann::json::accept(r.body));
         if (r.status == 200 && path == "/pictures/get_params.php") {
@@ -98,7 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) limits = {256, 16}; // tight limits reach the size checks sooner
     const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
     FixedReader reader;
-    StatsHandler handler(reader, (data[0] & 2) ? Site() : nullptr);
+    ServerContext context;
+    context.site = (data[0] & 2) ? Site() : nullptr;
+    StatsHandler handler(reader, context);
 
     // Pipelined requests, one after another, as a connection reads them.
     std::string_view rest(input);
@@ -123,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(HttpRequestParser::Parse(used.substr(0, used.size() - 1), limits, cut).status !=
                    HttpRequestParser::Status::Complete);
 
-        CheckAnswer(request, handler.Handle(request));
+        CheckAnswer(request, handler.Handle(request, "127.0.0.1"));
         rest.remove_prefix(result.consumed);
     }
     return 0;

@@ -4,15 +4,20 @@
 #include "ServerLog.h"
 #include "StatsReader.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace sw {
 
 namespace {
 
@@ -23,6 +28,18 @@ constexpr auto kSweepInterval = std::chrono::milliseconds(250);
 // A client that pipelines requests but does not read the replies gets no
 // more answers queued beyond this, and then no more of its input read.
 constexpr std::size_t kMaxQueuedOutput = 64 * 1024;
+// A file body goes out at most this much per turn, so one fast reader of a
+// large file does not hold the loop from the other connections.
+constexpr std::size_t kFileBytesPerTurn = 256 * 1024;
+// What a connection past the limit gets before it is closed: an answer at
+// once rather than a wait in the accept queue.
+constexpr std::string_view kBusyReply = "HTTP/1.1 503 Service Unavailable\r\n"
+                                        "Content-Type: application/json\r\n"
+                                        "Content-Length: 43\r\n"
+                                        "Retry-After: 1\r\n"
+                                        "Connection: close\r\n\r\n"
+                                        "{\"error\":\"too many connections, try again\"}";
+static_assert(kBusyReply.size() - kBusyReply.find("\r\n\r\n") - 4 == 43);
 
 std::string PeerName(const sockaddr_storage& addr) {
     char text[INET6_ADDRSTRLEN] = "?";
@@ -36,9 +53,10 @@ std::string PeerName(const sockaddr_storage& addr) {
 } // namespace
 
 EventLoop::EventLoop(int listenFd, const Settings& settings, std::unique_ptr<StatsReader> readerIn,
-                     const StaticSite* site, ReportWriter& writer)
-    : settings(settings), listenFd(listenFd), reader(std::move(readerIn)), handler(*reader, site),
-      writer(writer) {
+                     const ServerContext& context, ReportWriter& writer, std::atomic<std::size_t>& open)
+    : settings(settings), listenFd(listenFd), reader(std::move(readerIn)), context(context),
+      handler(*reader, context), writer(writer), open(open) {
+    spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     epollFd = epoll_create1(EPOLL_CLOEXEC);
     wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     epoll_event ev{};
@@ -51,9 +69,13 @@ EventLoop::EventLoop(int listenFd, const Settings& settings, std::unique_ptr<Sta
 }
 
 EventLoop::~EventLoop() {
-    for (auto& [id, conn] : connections)
+    for (auto& [id, conn] : connections) {
         ::close(conn->fd);
+        open.fetch_sub(1);
+        if (context.metrics) context.metrics->ConnectionClosed();
+    }
     if (listenFd >= 0) ::close(listenFd);
+    if (spareFd >= 0) ::close(spareFd);
     ::close(wakeFd);
     ::close(epollFd);
 }
@@ -79,6 +101,7 @@ void EventLoop::Run() {
         const int n = epoll_wait(epollFd, events, 256, static_cast<int>(kSweepInterval.count()));
         if (n < 0 && errno != EINTR) {
             ServerLog::Error(std::string("epoll_wait: ") + std::strerror(errno));
+            failed = true;
             break;
         }
         now = Clock::now();
@@ -106,20 +129,33 @@ void EventLoop::AcceptAll() {
             accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
+            if ((errno == EMFILE || errno == ENFILE) && spareFd >= 0) {
+                // Out of descriptors: give up the spare one to take the
+                // connection off the queue and refuse it, rather than leave
+                // it hanging there.
+                ::close(spareFd);
+                const int refused = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (refused >= 0) Refuse(refused);
+                spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                ServerLog::Rejected("refused a connection: out of file descriptors");
+                continue;
+            }
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                // Out of descriptors: stop listening until the next sweep
-                // rather than spin on a listener that stays readable.
+                // Stop listening until the next sweep rather than spin on a
+                // listener that stays readable.
                 ServerLog::Rejected(std::string("accept: ") + std::strerror(errno));
                 epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
                 listening = false;
             }
             return;
         }
-        if (connections.size() >= settings.maxConnections) {
-            ServerLog::Rejected("connection refused: too many connections");
-            ::close(fd);
+        if (open.fetch_add(1) >= settings.maxConnections) {
+            open.fetch_sub(1);
+            Refuse(fd);
+            ServerLog::Rejected("refused a connection: too many connections");
             continue;
         }
+        if (context.metrics) context.metrics->ConnectionOpened();
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
@@ -128,17 +164,36 @@ void EventLoop::AcceptAll() {
         conn->id = nextId++;
         conn->peer = PeerName(addr);
         conn->lastActivity = now;
+        conn->requestStarted = now;
         conn->interest = EPOLLIN | EPOLLRDHUP;
         epoll_event ev{};
         ev.events = conn->interest;
         ev.data.u64 = conn->id;
         if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) {
             ::close(fd);
+            open.fetch_sub(1);
+            if (context.metrics) context.metrics->ConnectionClosed();
             continue;
         }
         conn->registered = true;
         connections.emplace(conn->id, std::move(conn));
     }
+}
+
+void EventLoop::Refuse(int fd) {
+    // One try: a socket just accepted has room for a few hundred bytes.
+    [[maybe_unused]] const ssize_t n = ::send(fd, kBusyReply.data(), kBusyReply.size(), MSG_NOSIGNAL);
+    ::close(fd);
+    if (context.metrics) context.metrics->ConnectionRefused();
+}
+
+void EventLoop::CountAnswer(Metrics::Route route, int status, Clock::time_point started) {
+    if (!context.metrics) return;
+    context.metrics->CountRequest(route, status);
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (route == Metrics::Route::Fetch && status == 200) context.metrics->ObserveFetch(seconds);
+    if (route == Metrics::Route::Report && (status == 200 || status == 503))
+        context.metrics->ObserveReport(seconds);
 }
 
 void EventLoop::HandleWake() {
@@ -159,6 +214,7 @@ void EventLoop::HandleWake() {
         conn.awaitingCommit = false;
         Queue(conn, c.committed ? StatsHandler::ReportStored() : StatsHandler::ReportFailed(),
               conn.pendingKeepAlive);
+        CountAnswer(Metrics::Route::Report, c.committed ? 200 : 503, conn.reportStarted);
         if (!conn.broken) {
             ProcessInput(conn); // requests pipelined behind the report
             Flush(conn);
@@ -190,6 +246,7 @@ void EventLoop::ReadInput(Connection& conn) {
         const ssize_t n = ::recv(conn.fd, buffer, sizeof buffer, 0);
         if (n > 0) {
             conn.lastActivity = now;
+            conn.fresh = false;
             if (conn.lingering) {
                 conn.discarded += static_cast<std::size_t>(n);
                 if (conn.discarded > kMaxDiscardBytes) {
@@ -216,7 +273,7 @@ void EventLoop::ReadInput(Connection& conn) {
 
 void EventLoop::ProcessInput(Connection& conn) {
     while (!conn.awaitingCommit && !conn.closeAfterWrite && !conn.broken && !draining && !conn.in.empty() &&
-           conn.out.size() - conn.outSent < kMaxQueuedOutput) {
+           !conn.file && conn.out.size() - conn.outSent < kMaxQueuedOutput) {
         HttpRequest request;
         const auto parsed = HttpRequestParser::Parse(conn.in, settings.limits, request);
         if (parsed.status == HttpRequestParser::Status::Incomplete) {
@@ -225,33 +282,36 @@ void EventLoop::ProcessInput(Connection& conn) {
                 if (!OutputPending(conn)) {
                     conn.out.clear();
                     conn.outSent = 0;
-                    conn.writeStarted = now;
+                    conn.writeProgress = now;
                 }
                 conn.out += "HTTP/1.1 100 Continue\r\n\r\n";
             }
             return;
         }
         if (parsed.status == HttpRequestParser::Status::Invalid) {
-            ServerLog::Rejected("400 from " + conn.peer + ": " + std::string(parsed.error));
+            ServerLog::Refused(400, conn.peer, "", parsed.error);
             Queue(conn, HttpResponse::Error(400, parsed.error), false);
+            CountAnswer(Metrics::Route::Other, 400, conn.requestStarted);
             return;
         }
 
         conn.sentContinue = false;
-        StatsHandler::Outcome outcome = handler.Handle(request);
+        StatsHandler::Outcome outcome = handler.Handle(request, conn.peer, now);
         const bool keepAlive = request.keepAlive;
         if (outcome.report) {
             conn.awaitingCommit = true;
             conn.pendingKeepAlive = keepAlive;
+            conn.reportStarted = conn.requestStarted;
             const std::uint64_t id = conn.id;
             writer.Submit(*outcome.report, [this, id](bool committed) { CompleteReport(id, committed); });
         } else {
             if (outcome.response.status >= 400)
-                ServerLog::Rejected(std::to_string(outcome.response.status) + " " +
-                                    std::string(request.method) + " " +
-                                    std::string(request.target.substr(0, 200)) + " from " + conn.peer + ": " +
-                                    outcome.response.body);
+                ServerLog::Refused(outcome.response.status, conn.peer,
+                                   std::string(request.method) + " " +
+                                       std::string(request.target.substr(0, 200)),
+                                   outcome.response.body);
             Queue(conn, outcome.response, keepAlive);
+            CountAnswer(outcome.route, outcome.response.status, conn.requestStarted);
         }
         conn.in.erase(0, parsed.consumed);
         if (!conn.in.empty())
@@ -265,19 +325,24 @@ void EventLoop::Queue(Connection& conn, const HttpResponse& response, bool keepA
     if (!OutputPending(conn)) {
         conn.out.clear();
         conn.outSent = 0;
-        conn.writeStarted = now;
+        conn.writeProgress = now;
     }
     const bool keep = keepAlive && !draining;
     response.AppendTo(conn.out, keep);
+    if (response.file && !response.headOnly && response.status == 200 && response.file->size > 0) {
+        conn.file = response.file;
+        conn.fileSent = 0;
+    }
     if (!keep) conn.closeAfterWrite = true;
 }
 
 void EventLoop::Flush(Connection& conn) {
-    while (OutputPending(conn)) {
+    while (conn.outSent < conn.out.size()) {
         const ssize_t n =
             ::send(conn.fd, conn.out.data() + conn.outSent, conn.out.size() - conn.outSent, MSG_NOSIGNAL);
         if (n > 0) {
             conn.outSent += static_cast<std::size_t>(n);
+            conn.writeProgress = now;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -290,6 +355,31 @@ void EventLoop::Flush(Connection& conn) {
     else
         conn.out.clear();
     conn.outSent = 0;
+    if (conn.file) {
+        // Straight from the page cache to the socket: the file never sits
+        // in this process's memory, however many read it slowly.
+        std::size_t budget = kFileBytesPerTurn;
+        while (conn.fileSent < conn.file->size && budget > 0) {
+            off_t offset = conn.fileSent;
+            const std::size_t want =
+                std::min<std::size_t>(budget, static_cast<std::size_t>(conn.file->size - conn.fileSent));
+            const ssize_t n = ::sendfile(conn.fd, conn.file->fd, &offset, want);
+            if (n > 0) {
+                conn.fileSent += n;
+                budget -= static_cast<std::size_t>(n);
+                conn.writeProgress = now;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            // The file shrank under us (or the peer went): the announced
+            // length can no longer be met, so the connection must end.
+            conn.broken = true;
+            return;
+        }
+        if (conn.fileSent < conn.file->size) return; // the rest on the next turn
+        conn.file.reset();
+    }
     if (conn.closeAfterWrite && !conn.lingering && !conn.awaitingCommit) StartLinger(conn);
 }
 
@@ -359,6 +449,8 @@ void EventLoop::Settle(Connection& conn) {
 void EventLoop::Close(Connection& conn) {
     if (conn.registered) epoll_ctl(epollFd, EPOLL_CTL_DEL, conn.fd, nullptr);
     ::close(conn.fd);
+    open.fetch_sub(1);
+    if (context.metrics) context.metrics->ConnectionClosed();
     connections.erase(conn.id); // destroys conn
 }
 
@@ -379,7 +471,11 @@ void EventLoop::Sweep() {
         if (conn.lingering) {
             if (now - conn.lingerStarted > settings.lingerTimeout) expired.push_back(&conn);
         } else if (OutputPending(conn)) {
-            if (now - conn.writeStarted > settings.writeTimeout) expired.push_back(&conn);
+            if (now - conn.writeProgress > settings.writeTimeout) expired.push_back(&conn);
+        } else if (conn.fresh) {
+            // Connected and never sent a byte: held no longer than a
+            // request may take, not the keep-alive time.
+            if (now - conn.requestStarted > settings.readTimeout) expired.push_back(&conn);
         } else if (!conn.in.empty()) {
             if (now - conn.requestStarted > settings.readTimeout) slow.push_back(&conn);
         } else if (now - conn.lastActivity > settings.idleTimeout) {
@@ -389,8 +485,9 @@ void EventLoop::Sweep() {
     for (Connection* conn : expired)
         Close(*conn);
     for (Connection* conn : slow) {
-        ServerLog::Rejected("408 from " + conn->peer + ": request not complete in time");
+        ServerLog::Refused(408, conn->peer, "", "request not complete in time");
         Queue(*conn, HttpResponse::Error(408, "request not complete in time"), false);
+        CountAnswer(Metrics::Route::Other, 408, conn->requestStarted);
         Flush(*conn);
         Settle(*conn);
     }
@@ -410,3 +507,5 @@ void EventLoop::StartDrain() {
     for (Connection* conn : all)
         Settle(*conn);
 }
+
+} // namespace sw

@@ -10,8 +10,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <unordered_map>
 #include <vector>
+
+namespace sw {
 
 class ReportWriter;
 class StaticSite;
@@ -27,17 +30,18 @@ class EventLoop {
   public:
     struct Settings {
         HttpRequestParser::Limits limits;
-        std::chrono::milliseconds readTimeout{10000};  // first byte of a request to its last
-        std::chrono::milliseconds writeTimeout{10000}; // a response must drain within this
+        std::chrono::milliseconds readTimeout{10000};  // connect or first byte of a request to its last
+        std::chrono::milliseconds writeTimeout{10000}; // a response that makes no progress this long is cut
         std::chrono::milliseconds idleTimeout{60000};  // keep-alive with no request
         std::chrono::milliseconds lingerTimeout{2000}; // after an error reply, to let the client read it
         std::chrono::milliseconds drainTimeout{5000};  // at shutdown, for commits still in flight
-        std::size_t maxConnections = 10000;            // for this loop
+        std::size_t maxConnections = 10000;            // over all loops
     };
 
-    // Takes ownership of listenFd and reader.
+    // Takes ownership of listenFd and reader. `open` counts the connections
+    // of all loops, for the limit.
     EventLoop(int listenFd, const Settings& settings, std::unique_ptr<StatsReader> reader,
-              const StaticSite* site, ReportWriter& writer);
+              const ServerContext& context, ReportWriter& writer, std::atomic<std::size_t>& open);
     ~EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
@@ -52,6 +56,9 @@ class EventLoop {
     // Thread-safe; called by the writer once a report's batch is decided.
     void CompleteReport(std::uint64_t connectionId, bool committed);
 
+    // Whether the loop stopped because of a failure of its own (not a shutdown).
+    bool Failed() const { return failed; }
+
   private:
     using Clock = std::chrono::steady_clock;
 
@@ -62,6 +69,8 @@ class EventLoop {
         std::string in;  // received, not yet parsed
         std::string out; // to send, from outSent on
         std::size_t outSent = 0;
+        std::shared_ptr<const FileBody> file; // a body to stream after `out`
+        off_t fileSent = 0;
         std::uint32_t interest = 0; // current epoll mask
         bool registered = false;
         bool awaitingCommit = false;
@@ -71,10 +80,12 @@ class EventLoop {
         bool broken = false;
         bool lingering = false;
         bool sentContinue = false;
+        bool fresh = true;         // no byte received yet
         std::size_t discarded = 0; // bytes dropped while lingering
         Clock::time_point requestStarted;
         Clock::time_point lastActivity;
-        Clock::time_point writeStarted;
+        Clock::time_point writeProgress; // last time output moved
+        Clock::time_point reportStarted;
         Clock::time_point lingerStarted;
     };
 
@@ -96,7 +107,11 @@ class EventLoop {
     void Close(Connection& conn);
     void Sweep();
     void StartDrain();
-    bool OutputPending(const Connection& conn) const { return conn.outSent < conn.out.size(); }
+    void Refuse(int fd);
+    bool OutputPending(const Connection& conn) const {
+        return conn.outSent < conn.out.size() || conn.file != nullptr;
+    }
+    void CountAnswer(Metrics::Route route, int status, Clock::time_point started);
 
     Settings settings;
     int listenFd;
@@ -104,8 +119,12 @@ class EventLoop {
     int epollFd = -1;
     int wakeFd = -1;
     std::unique_ptr<StatsReader> reader;
+    const ServerContext& context;
     StatsHandler handler;
     ReportWriter& writer;
+    std::atomic<std::size_t>& open;
+    int spareFd = -1; // given up when out of descriptors, to accept and refuse
+    bool failed = false;
 
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
     std::uint64_t nextId = 2; // 0 and 1 tag the listener and the wake-up descriptor
@@ -118,3 +137,5 @@ class EventLoop {
     std::mutex completionMutex;
     std::vector<Completion> completions;
 };
+
+} // namespace sw

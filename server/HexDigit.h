@@ -1,4 +1,6 @@
 #pragma once
+namespace sw {
+
 // The value of one hexadecimal digit of a %XX escape, or -1.
 
 inline int HexDigit(char c) {
@@ -7,3 +9,5 @@ inline int HexDigit(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+} // namespace sw

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace sw {
+
 namespace {
 
 using Result = HttpRequestParser::Result;
@@ -142,6 +144,14 @@ HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const 
             if (haveType) return Invalid("duplicate Content-Type");
             haveType = true;
             request.contentType = value;
+        } else if (IEquals(name, "accept-encoding")) {
+            // A list header may repeat; the first is enough to pick an encoding.
+            if (request.acceptEncoding.empty()) request.acceptEncoding = value;
+        } else if (IEquals(name, "if-none-match")) {
+            if (request.ifNoneMatch.empty()) request.ifNoneMatch = value;
+        } else if (IEquals(name, "x-real-ip")) {
+            if (!request.realIp.empty()) return Invalid("duplicate X-Real-IP");
+            request.realIp = value;
         } else if (IEquals(name, "host")) {
             ++hosts;
         } else if (IEquals(name, "connection")) {
@@ -181,3 +191,5 @@ HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const 
     r.headComplete = true;
     return r;
 }
+
+} // namespace sw

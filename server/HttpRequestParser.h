@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace sw {
+
 // Parses one HTTP/1.0 or HTTP/1.1 request from the front of a byte buffer.
 // Strict on purpose: only Content-Length framing, CRLF line ends, no folded
 // headers, bounded head and body. Anything it cannot frame with certainty is
@@ -29,3 +31,5 @@ class HttpRequestParser {
 
     static Result Parse(std::string_view data, const Limits& limits, HttpRequest& request);
 };
+
+} // namespace sw

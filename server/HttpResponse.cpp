@@ -1,7 +1,11 @@
 #include "HttpResponse.h"
 
 #include <charconv>
+#include <cstdint>
 #include <ctime>
+#include <unistd.h>
+
+namespace sw {
 
 namespace {
 
@@ -11,6 +15,8 @@ std::string_view Reason(int status) {
         return "Continue";
     case 200:
         return "OK";
+    case 304:
+        return "Not Modified";
     case 400:
         return "Bad Request";
     case 404:
@@ -19,6 +25,8 @@ std::string_view Reason(int status) {
         return "Method Not Allowed";
     case 408:
         return "Request Timeout";
+    case 429:
+        return "Too Many Requests";
     case 500:
         return "Internal Server Error";
     case 503:
@@ -45,6 +53,10 @@ std::string_view DateHeader() {
 }
 
 } // namespace
+
+FileBody::~FileBody() {
+    if (fd >= 0) ::close(fd);
+}
 
 HttpResponse HttpResponse::Json(int status, std::string body) {
     HttpResponse r;
@@ -82,14 +94,19 @@ void HttpResponse::AppendTo(std::string& out, bool keepAlive) const {
     out += Reason(status);
     out += "\r\n";
     out += DateHeader();
-    out += "Content-Type: ";
-    out += contentType;
-    out += "\r\nContent-Length: ";
-    const auto length = std::to_chars(number, number + sizeof number, body.size());
-    out.append(number, length.ptr);
-    out += "\r\n";
+    if (status != 304) { // a 304 has no body, so nothing to describe
+        out += "Content-Type: ";
+        out += contentType;
+        out += "\r\nContent-Length: ";
+        const std::uint64_t size = file ? static_cast<std::uint64_t>(file->size) : body.size();
+        const auto length = std::to_chars(number, number + sizeof number, size);
+        out.append(number, length.ptr);
+        out += "\r\n";
+    }
     out += extraHeaders;
     if (!keepAlive) out += "Connection: close\r\n";
     out += "\r\n";
-    if (!headOnly) out += body;
+    if (!headOnly && status != 304 && !file) out += body;
 }
+
+} // namespace sw

@@ -1,5 +1,7 @@
 #include "LevelCache.h"
 
+namespace sw {
+
 std::uint64_t LevelCache::Key(std::int32_t pack, std::int32_t level) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pack)) << 32) |
            static_cast<std::uint32_t>(level);
@@ -35,3 +37,5 @@ void LevelCache::Add(std::span<const LevelDelta> deltas) {
     for (const LevelDelta& delta : deltas)
         Add(delta);
 }
+
+} // namespace sw

@@ -8,6 +8,8 @@
 #include <span>
 #include <unordered_map>
 
+namespace sw {
+
 // In-memory copy of every level's totals, for a store that this process owns
 // alone (the SQLite file, locked against a second instance). The writer adds
 // a batch only after it is committed, so a fetch never sees an uncommitted
@@ -32,3 +34,5 @@ class LevelCache {
 
     std::array<Shard, kShards> shards;
 };
+
+} // namespace sw

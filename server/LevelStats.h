@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace sw {
+
 // One level's running totals: how many reports, and the sum of their percents.
 // The crowd figure is sum / count, so a fetch never scans reports.
 struct LevelStats {
@@ -16,3 +18,5 @@ struct LevelDelta {
     std::int64_t count = 0;
     std::int64_t sum = 0;
 };
+
+} // namespace sw

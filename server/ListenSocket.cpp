@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace sw {
+
 int ListenSocket::Open(const std::string& address, int port, std::string& error) {
     sockaddr_storage addr{};
     socklen_t len = 0;
@@ -55,3 +57,5 @@ int ListenSocket::BoundPort(int fd) {
     if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in&>(addr).sin_port);
     return ntohs(reinterpret_cast<sockaddr_in6&>(addr).sin6_port);
 }
+
+} // namespace sw

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace sw {
+
 // Opens the listening sockets: one per event loop, all on the same address
 // and port with SO_REUSEPORT, so the kernel spreads new connections.
 class ListenSocket {
@@ -11,3 +13,5 @@ class ListenSocket {
     static int Open(const std::string& address, int port, std::string& error);
     static int BoundPort(int fd);
 };
+
+} // namespace sw

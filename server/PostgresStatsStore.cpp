@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace sw {
+
 namespace {
 
 constexpr const char* kSelectSql = "SELECT count, sum FROM level_stats WHERE pack = $1 AND level = $2";
@@ -203,3 +205,5 @@ std::unique_ptr<StatsReader> PostgresStatsStore::OpenReader() {
 std::string PostgresStatsStore::Describe() const {
     return "postgresql";
 }
+
+} // namespace sw

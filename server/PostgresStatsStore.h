@@ -7,6 +7,8 @@
 
 struct pg_conn;
 
+namespace sw {
+
 // The shared store: one PostgreSQL database behind any number of server
 // instances. Nothing is cached: every fetch reads the shared table, and every
 // batch is one atomic upsert that adds to the counts, so instances never
@@ -18,6 +20,7 @@ class PostgresStatsStore final : public StatsStore {
 
     bool CommitBatch(std::span<const LevelDelta> deltas) override;
     std::unique_ptr<StatsReader> OpenReader() override;
+    bool Healthy() const override { return true; }
     std::string Describe() const override;
 
   private:
@@ -26,3 +29,5 @@ class PostgresStatsStore final : public StatsStore {
     std::string uri;           // may hold a password: never logged
     pg_conn* writer = nullptr; // the writer thread's connection
 };
+
+} // namespace sw

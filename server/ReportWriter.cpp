@@ -1,8 +1,12 @@
 #include "ReportWriter.h"
 
 #include <algorithm>
+#include <chrono>
 
-ReportWriter::ReportWriter(StatsStore& store) : store(store), thread([this] { Run(); }) {}
+namespace sw {
+
+ReportWriter::ReportWriter(StatsStore& store, Metrics* metrics)
+    : store(store), metrics(metrics), thread([this] { Run(); }) {}
 
 ReportWriter::~ReportWriter() {
     Stop();
@@ -57,9 +61,20 @@ void ReportWriter::Run() {
         }
         deltas.resize(out);
 
+        const auto started = std::chrono::steady_clock::now();
         const bool committed = store.CommitBatch(deltas);
+        if (metrics) {
+            if (committed)
+                metrics->ObserveCommit(
+                    batch.size(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            else
+                metrics->StoreError();
+        }
         for (Pending& p : batch)
             p.done(committed);
         batch.clear();
     }
 }
+
+} // namespace sw

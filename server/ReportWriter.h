@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Metrics.h"
 #include "StatsForm.h"
 #include "StatsStore.h"
 
@@ -8,6 +9,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+namespace sw {
 
 // Group commit: one thread takes every report waiting at that moment, adds
 // them up per level and stores them in one transaction, then acknowledges each
@@ -21,7 +24,7 @@ class ReportWriter {
     // false when its batch could not be stored.
     using Done = std::function<void(bool committed)>;
 
-    explicit ReportWriter(StatsStore& store);
+    explicit ReportWriter(StatsStore& store, Metrics* metrics = nullptr);
     ~ReportWriter(); // stops after committing everything already submitted
 
     void Submit(const StatsReport& report, Done done);
@@ -36,9 +39,12 @@ class ReportWriter {
     void Run();
 
     StatsStore& store;
+    Metrics* metrics;
     std::mutex mutex;
     std::condition_variable wake;
     std::vector<Pending> queue;
     bool stopping = false;
     std::thread thread;
 };
+
+} // namespace sw

@@ -2,11 +2,16 @@
 
 #include "EventLoop.h"
 #include "ListenSocket.h"
+#include "Metrics.h"
+#include "PackCatalogue.h"
+#include "ReportRateLimiter.h"
 #include "ReportWriter.h"
 #include "ServerLog.h"
 #include "StaticSite.h"
 #include "StatsStore.h"
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -15,6 +20,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+namespace sw {
 
 namespace {
 
@@ -56,15 +63,36 @@ int ServerApp::Run(const ServerOptions& options) {
         }
     }
 
+    std::unique_ptr<PackCatalogue> packs;
+    if (!options.packs.empty()) {
+        packs = PackCatalogue::Load(options.packs, error);
+        if (!packs) {
+            ServerLog::Error(error);
+            return 1;
+        }
+    }
+    std::unique_ptr<ReportRateLimiter> limiter;
+    if (options.reportRate > 0)
+        limiter =
+            std::make_unique<ReportRateLimiter>(options.reportRate, std::max(5.0, 2.0 * options.reportRate));
+    Metrics metrics;
+    ServerContext context;
+    context.site = site.get();
+    context.packs = packs.get();
+    context.limiter = limiter.get();
+    context.metrics = &metrics;
+    context.store = store.get();
+    context.trustedProxy = options.trustedProxy;
+
     int threads = options.threads;
     if (threads <= 0)
         threads = static_cast<int>(std::min(64u, std::max(1u, std::thread::hardware_concurrency())));
 
     EventLoop::Settings settings;
     settings.readTimeout = std::chrono::seconds(options.readTimeoutSeconds);
-    settings.writeTimeout = std::chrono::seconds(options.readTimeoutSeconds);
+    settings.writeTimeout = std::chrono::seconds(options.writeTimeoutSeconds);
     settings.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
-    settings.maxConnections = 20000 / static_cast<std::size_t>(threads) + 1;
+    settings.maxConnections = static_cast<std::size_t>(options.maxConnections);
 
     // The first socket settles the port (port 0 picks one), the rest share it.
     std::vector<int> listeners;
@@ -96,14 +124,21 @@ int ServerApp::Run(const ServerOptions& options) {
     {
         // Declared before the loops so it outlives them: it calls back into
         // them until its last batch is answered.
-        ReportWriter writer(*store);
+        ReportWriter writer(*store, &metrics);
+        std::atomic<std::size_t> open{0};
         std::vector<std::unique_ptr<EventLoop>> loops;
         for (int i = 0; i < threads; ++i)
             loops.push_back(std::make_unique<EventLoop>(listeners[i], settings, std::move(readers[i]),
-                                                        site.get(), writer));
+                                                        context, writer, open));
+        // A loop that fails wakes the main thread with SIGTERM to itself, so
+        // that the server stops whole rather than serve on with a part gone.
+        const pthread_t mainThread = pthread_self();
         std::vector<std::thread> running;
         for (auto& loop : loops)
-            running.emplace_back([&loop] { loop->Run(); });
+            running.emplace_back([&loop, mainThread] {
+                loop->Run();
+                if (loop->Failed()) pthread_kill(mainThread, SIGTERM);
+            });
 
         std::printf("scratchword-stats listening on %s%s%s:%d (%s, %d threads)\n",
                     options.bind.find(':') != std::string::npos ? "[" : "", options.bind.c_str(),
@@ -120,9 +155,13 @@ int ServerApp::Run(const ServerOptions& options) {
         for (auto& thread : running)
             thread.join();
         writer.Stop(); // commits and answers anything still queued
+        for (auto& loop : loops)
+            if (loop->Failed()) exitCode = 3;
         loops.clear();
     }
     store.reset(); // closes the database after the last commit
-    ServerLog::Info("stopped");
+    ServerLog::Info(exitCode == 0 ? "stopped" : "stopped after a failure");
     return exitCode;
 }
+
+} // namespace sw

@@ -2,6 +2,8 @@
 
 #include "ServerOptions.h"
 
+namespace sw {
+
 // Wires the server together and runs it until SIGTERM or SIGINT:
 // store -> writer thread -> one event loop per thread. Shutdown stops
 // accepting, lets every report in flight be committed and answered, then
@@ -12,3 +14,5 @@ class ServerApp {
     // server could not start (one line on stderr says why).
     static int Run(const ServerOptions& options);
 };
+
+} // namespace sw

@@ -1,7 +1,11 @@
 #include "ServerOptions.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <cstring>
 #include <string_view>
+
+namespace sw {
 
 namespace {
 
@@ -17,11 +21,58 @@ bool ParseInt(std::string_view text, int min, int max, int& value) {
     return true;
 }
 
+// The address in the text form the server gives its peers, so that
+// "::ffff:10.0.0.1" style variants of one address compare equal.
+bool NormaliseAddress(std::string_view text, std::string& out) {
+    const std::string copy(text);
+    unsigned char bytes[16];
+    char back[INET6_ADDRSTRLEN];
+    if (inet_pton(AF_INET, copy.c_str(), bytes) == 1 && inet_ntop(AF_INET, bytes, back, sizeof back)) {
+        out = back;
+        return true;
+    }
+    if (inet_pton(AF_INET6, copy.c_str(), bytes) == 1 && inet_ntop(AF_INET6, bytes, back, sizeof back)) {
+        out = back;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 const char* ServerOptions::Usage() {
-    return "usage: scratchword-stats [--bind ADDR] [--port N] [--db PATH|postgresql://URI] [--web DIR]"
-           " [--threads N] [--read-timeout S] [--idle-timeout S] [--sync full|normal]";
+    return "usage: scratchword-stats [OPTION]...\n"
+           "The crowd statistics server of Scratchword.\n"
+           "\n"
+           "  --bind ADDR            numeric IPv4 or IPv6 address to listen on (default 127.0.0.1)\n"
+           "  --port N               TCP port, 0 for any free one (default 8088)\n"
+           "  --db PATH|URI          SQLite file (default stats.sqlite in the current folder),\n"
+           "                         or a postgresql:// connection URI shared by several instances\n"
+           "  --web DIR              also serve the files of DIR at / (GET, HEAD)\n"
+           "  --packs FILE           the game's packs.json: only its packs and levels are\n"
+           "                         fetched and reported, others get 404 (default: any)\n"
+           "  --report-rate N        reports a second per client address, bursts of twice that\n"
+           "                         (at least 5); 0 turns the limit off (default 10)\n"
+           "  --trusted-proxy ADDR   numeric address of the reverse proxy whose X-Real-IP header\n"
+           "                         names the client (default: none, the header is ignored)\n"
+           "  --threads N            event-loop threads (default: one per CPU, at most 64)\n"
+           "  --read-timeout S       seconds for a request to arrive once connected or begun (default 10)\n"
+           "  --write-timeout S      seconds a reply may make no progress before the connection\n"
+           "                         is cut (default 10)\n"
+           "  --idle-timeout S       seconds a keep-alive connection may sit idle (default 60)\n"
+           "  --max-connections N    open connections over all threads; more are answered 503\n"
+           "                         and closed at once (default 10000)\n"
+           "  --sync full|normal     SQLite: fsync every commit (full, default), or leave it to\n"
+           "                         checkpoints (normal: a crash of the process loses nothing,\n"
+           "                         a power cut may lose the last acknowledged reports)\n"
+           "  --help                 this text\n"
+           "\n"
+           "GET /healthz answers 200 while the store answers, 503 otherwise; GET /metrics gives\n"
+           "counters in the Prometheus text format.\n"
+           "\n"
+           "Exit status: 0 stopped by SIGTERM or SIGINT after answering every report received;\n"
+           "1 could not start (database, address, web folder, pack list); 2 bad command line;\n"
+           "3 stopped because of a failure while running.";
 }
 
 std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::string& error) {
@@ -40,10 +91,14 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
             value = arg.substr(eq + 1);
             haveValue = true;
         }
-        const bool known = name == "--bind" || name == "--port" || name == "--db" || name == "--web" ||
-                           name == "--threads" || name == "--read-timeout" || name == "--idle-timeout" ||
-                           name == "--sync";
-        if (!known) {
+        constexpr std::string_view kKnown[] = {
+            "--bind",          "--port",         "--db",
+            "--web",           "--packs",        "--report-rate",
+            "--trusted-proxy", "--threads",      "--read-timeout",
+            "--write-timeout", "--idle-timeout", "--max-connections",
+            "--sync",
+        };
+        if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
             error = "unknown option " + std::string(arg) + " (try --help)";
             return std::nullopt;
         }
@@ -69,10 +124,22 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
         } else if (name == "--web") {
             if (value.empty()) return bad("empty folder");
             options.web = value;
+        } else if (name == "--packs") {
+            if (value.empty()) return bad("empty path");
+            options.packs = value;
+        } else if (name == "--report-rate") {
+            if (!ParseInt(value, 0, 1000000, options.reportRate)) return bad("expected 0..1000000");
+        } else if (name == "--trusted-proxy") {
+            if (!NormaliseAddress(value, options.trustedProxy)) return bad("expected a numeric address");
         } else if (name == "--threads") {
             if (!ParseInt(value, 1, 64, options.threads)) return bad("expected 1..64");
         } else if (name == "--read-timeout") {
             if (!ParseInt(value, 1, 3600, options.readTimeoutSeconds)) return bad("expected seconds 1..3600");
+        } else if (name == "--write-timeout") {
+            if (!ParseInt(value, 1, 3600, options.writeTimeoutSeconds))
+                return bad("expected seconds 1..3600");
+        } else if (name == "--max-connections") {
+            if (!ParseInt(value, 1, 1000000, options.maxConnections)) return bad("expected 1..1000000");
         } else if (name == "--sync") {
             if (value != "full" && value != "normal") return bad("expected full or normal");
             options.fsyncEachCommit = value == "full";
@@ -83,3 +150,5 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
     }
     return options;
 }
+
+} // namespace sw

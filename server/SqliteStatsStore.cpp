@@ -7,6 +7,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace sw {
+
 namespace {
 
 class CacheReader final : public StatsReader {
@@ -47,7 +49,9 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
             "cannot open database " + path + ": " + (store->db ? sqlite3_errmsg(store->db) : "out of memory");
         return nullptr;
     }
-    sqlite3_busy_timeout(store->db, 5000);
+    // Another process holding the file's write lock (a backup, an operator's
+    // sqlite3 shell) makes a batch wait this long, then fail with 503.
+    sqlite3_busy_timeout(store->db, 1000);
 
     // WAL keeps commits to one sequential write; FULL makes each commit
     // survive a power cut, which group commit keeps affordable. NORMAL
@@ -107,6 +111,12 @@ bool SqliteStatsStore::Execute(const char* sql) {
 }
 
 bool SqliteStatsStore::CommitBatch(std::span<const LevelDelta> deltas) {
+    const bool committed = Commit(deltas);
+    healthy.store(committed);
+    return committed;
+}
+
+bool SqliteStatsStore::Commit(std::span<const LevelDelta> deltas) {
     if (!Execute("BEGIN IMMEDIATE")) {
         ServerLog::Error(std::string("sqlite: cannot begin: ") + sqlite3_errmsg(db));
         return false;
@@ -140,3 +150,5 @@ std::unique_ptr<StatsReader> SqliteStatsStore::OpenReader() {
 std::string SqliteStatsStore::Describe() const {
     return "sqlite " + path;
 }
+
+} // namespace sw

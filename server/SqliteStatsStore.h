@@ -3,11 +3,14 @@
 #include "LevelCache.h"
 #include "StatsStore.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+namespace sw {
 
 // The default store: one SQLite file in WAL mode, by default with an fsync
 // on every commit (a batch acknowledged survives a power cut; without it,
@@ -23,15 +26,20 @@ class SqliteStatsStore final : public StatsStore {
 
     bool CommitBatch(std::span<const LevelDelta> deltas) override;
     std::unique_ptr<StatsReader> OpenReader() override;
+    bool Healthy() const override { return healthy.load(); }
     std::string Describe() const override;
 
   private:
     SqliteStatsStore() = default;
     bool Execute(const char* sql);
+    bool Commit(std::span<const LevelDelta> deltas);
 
     std::string path;
     int lockFd = -1; // flock()ed for the process's life; closed only after the database
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
     LevelCache cache;
+    std::atomic<bool> healthy{true}; // the last commit worked
 };
+
+} // namespace sw

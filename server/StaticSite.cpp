@@ -2,15 +2,16 @@
 
 #include "HexDigit.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace sw {
 
-constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
+namespace {
 
 struct TypeEntry {
     std::string_view extension;
@@ -58,6 +59,68 @@ bool DecodePath(std::string_view raw, std::string& out) {
     return true;
 }
 
+// Opens a regular file for reading without ever blocking: a FIFO or device
+// planted in the folder is refused instead of stalling the loop.
+std::shared_ptr<const FileBody> OpenRegular(const std::string& path, struct stat& st) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_shared<const FileBody>(fd, st.st_size);
+}
+
+std::string Hex(unsigned long long value) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value & 15]);
+        value >>= 4;
+    } while (value != 0);
+    return text;
+}
+
+// Changes whenever the file is replaced or rewritten; the encoding is part of
+// it because the bytes differ.
+std::string EntityTag(const struct stat& st, std::string_view coding) {
+    std::string tag = "\"" + Hex(static_cast<unsigned long long>(st.st_size)) + "-" +
+                      Hex(static_cast<unsigned long long>(st.st_mtim.tv_sec)) + "." +
+                      Hex(static_cast<unsigned long long>(st.st_mtim.tv_nsec)) + "-" +
+                      Hex(static_cast<unsigned long long>(st.st_ino));
+    if (!coding.empty()) tag += "-" + std::string(coding);
+    return tag + "\"";
+}
+
+std::string_view TrimSpaces(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool IEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// If-None-Match: "*" or a comma-separated list of tags, weak ones compared weakly.
+bool TagMatches(std::string_view ifNoneMatch, std::string_view tag) {
+    while (!ifNoneMatch.empty()) {
+        const std::size_t comma = ifNoneMatch.find(',');
+        std::string_view item = TrimSpaces(ifNoneMatch.substr(0, comma));
+        if (item == "*") return true;
+        if (item.starts_with("W/")) item.remove_prefix(2);
+        if (item == tag) return true;
+        ifNoneMatch = comma == std::string_view::npos ? std::string_view{} : ifNoneMatch.substr(comma + 1);
+    }
+    return false;
+}
+
 HttpResponse NotFound() {
     return HttpResponse::Error(404, "not found");
 }
@@ -77,7 +140,51 @@ std::unique_ptr<StaticSite> StaticSite::Open(const std::string& folder, std::str
     return std::unique_ptr<StaticSite>(new StaticSite(std::move(root)));
 }
 
-HttpResponse StaticSite::Serve(std::string_view target, bool headOnly) const {
+bool StaticSite::IsHashedName(std::string_view name) {
+    const std::size_t last = name.rfind('.');
+    if (last == std::string_view::npos || last == 0) return false;
+    const std::size_t before = name.rfind('.', last - 1);
+    if (before == std::string_view::npos || before == 0) return false;
+    const std::string_view hash = name.substr(before + 1, last - before - 1);
+    if (hash.size() < 8) return false;
+    for (char c : hash)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+bool StaticSite::Accepts(std::string_view acceptEncoding, std::string_view coding) {
+    bool star = false;
+    while (!acceptEncoding.empty()) {
+        const std::size_t comma = acceptEncoding.find(',');
+        const std::string_view item = acceptEncoding.substr(0, comma);
+        acceptEncoding =
+            comma == std::string_view::npos ? std::string_view{} : acceptEncoding.substr(comma + 1);
+        const std::size_t semi = item.find(';');
+        const std::string_view name = TrimSpaces(item.substr(0, semi));
+        bool zero = false;
+        if (semi != std::string_view::npos) {
+            std::string_view param = TrimSpaces(item.substr(semi + 1));
+            if (param.starts_with("q=") || param.starts_with("Q=")) {
+                param.remove_prefix(2);
+                // q=0, q=0.0, q=0.000: refused; anything else is some preference.
+                zero = !param.empty() && param.find_first_not_of("0.") == std::string_view::npos;
+            }
+        }
+        if (IEqual(name, coding)) return !zero;
+        if (name == "*") star = !zero;
+    }
+    return star;
+}
+
+bool StaticSite::Resolve(const std::string& path, std::string& real) const {
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved)) return false;
+    real = resolved;
+    return real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/';
+}
+
+HttpResponse StaticSite::Serve(const HttpRequest& request) const {
+    const std::string_view target = request.target;
     const std::string_view rawPath = target.substr(0, target.find_first_of("?#"));
     std::string path;
     if (!DecodePath(rawPath, path)) return HttpResponse::Error(400, "malformed path");
@@ -94,37 +201,58 @@ HttpResponse StaticSite::Serve(std::string_view target, bool headOnly) const {
     }
     if (path.empty() || path.back() == '/') path += "index.html";
 
-    std::string candidate = root + path;
-    char resolved[PATH_MAX];
-    if (!realpath(candidate.c_str(), resolved)) return NotFound();
-    std::string real = resolved;
+    std::string real;
+    if (!Resolve(root + path, real)) return NotFound();
     struct stat st {};
     if (stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        real += "/index.html";
-        if (!realpath(real.c_str(), resolved)) return NotFound();
-        real = resolved;
+        if (!Resolve(real + "/index.html", real)) return NotFound();
     }
-    if (real.size() <= root.size() || real.compare(0, root.size(), root) != 0 || real[root.size()] != '/')
-        return NotFound();
+    auto file = OpenRegular(real, st);
+    if (!file) return NotFound();
 
-    const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return NotFound();
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
-        ::close(fd);
-        return NotFound();
+    // A sibling counts only when it too is a regular file inside the folder.
+    const auto sibling = [&](const char* suffix,
+                             struct stat& siblingStat) -> std::shared_ptr<const FileBody> {
+        std::string siblingReal;
+        if (!Resolve(real + suffix, siblingReal)) return nullptr;
+        return OpenRegular(siblingReal, siblingStat);
+    };
+    struct stat brStat {
+    }, gzStat{};
+    auto br = sibling(".br", brStat);
+    auto gz = sibling(".gz", gzStat);
+    const bool hasSibling = br || gz;
+
+    std::string_view coding;
+    if (br && Accepts(request.acceptEncoding, "br")) {
+        coding = "br";
+        file = std::move(br);
+        st = brStat;
+    } else if (gz && Accepts(request.acceptEncoding, "gzip")) {
+        coding = "gzip";
+        file = std::move(gz);
+        st = gzStat;
     }
+
+    const std::string_view fileName = std::string_view(real).substr(real.rfind('/') + 1);
+    const std::string tag = EntityTag(st, coding);
+    std::string headers = "X-Content-Type-Options: nosniff\r\n";
+    headers += IsHashedName(fileName) ? "Cache-Control: public, max-age=31536000, immutable\r\n"
+                                      : "Cache-Control: no-cache\r\n";
+    headers += "ETag: " + tag + "\r\n";
+    if (hasSibling) headers += "Vary: Accept-Encoding\r\n";
+
     HttpResponse response;
-    response.contentType = std::string(TypeOf(real));
-    response.extraHeaders = "X-Content-Type-Options: nosniff\r\n";
-    response.body.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < response.body.size()) {
-        const ssize_t n = ::read(fd, response.body.data() + done, response.body.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+    response.extraHeaders = std::move(headers);
+    if (!request.ifNoneMatch.empty() && TagMatches(request.ifNoneMatch, tag)) {
+        response.status = 304;
+        return response;
     }
-    ::close(fd);
-    response.body.resize(done);
-    response.headOnly = headOnly;
+    if (!coding.empty()) response.extraHeaders += "Content-Encoding: " + std::string(coding) + "\r\n";
+    response.contentType = std::string(TypeOf(real));
+    response.file = std::move(file);
+    response.headOnly = request.method == "HEAD";
     return response;
 }
+
+} // namespace sw

@@ -6,6 +6,8 @@
 #include <limits>
 #include <span>
 
+namespace sw {
+
 namespace {
 
 struct FieldSpec {
@@ -109,3 +111,5 @@ StatsForm::Parsed<StatsReport> StatsForm::ParseReport(std::string_view body) {
                                    static_cast<std::int32_t>(v[2])};
     return result;
 }
+
+} // namespace sw

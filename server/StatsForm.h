@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace sw {
+
 // A fetch: which level's crowd figures to answer.
 struct FetchQuery {
     std::int32_t pack = 0;
@@ -32,3 +34,5 @@ class StatsForm {
     static Parsed<FetchQuery> ParseFetch(std::string_view body);
     static Parsed<StatsReport> ParseReport(std::string_view body);
 };
+
+} // namespace sw

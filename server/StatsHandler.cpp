@@ -1,11 +1,16 @@
 #include "StatsHandler.h"
 
+#include "PackCatalogue.h"
+#include "ReportRateLimiter.h"
 #include "StaticSite.h"
+#include "StatsStore.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
+
+namespace sw {
 
 namespace {
 
@@ -70,30 +75,71 @@ HttpResponse StatsHandler::ReportFailed() {
     return HttpResponse::Error(503, "report not stored, try again later");
 }
 
-StatsHandler::Outcome StatsHandler::Handle(const HttpRequest& request) {
+StatsHandler::Outcome StatsHandler::Handle(const HttpRequest& request, std::string_view peer,
+                                           std::chrono::steady_clock::time_point now) {
     const std::size_t queryAt = request.target.find('?');
     const std::string_view path = request.target.substr(0, queryAt);
     const std::string_view query =
         queryAt == std::string_view::npos ? std::string_view{} : request.target.substr(queryAt + 1);
+    using Route = Metrics::Route;
 
     if (path == kFetchPath) {
-        if (auto error = CheckFormRequest(request, query)) return {std::move(*error), std::nullopt};
+        if (auto error = CheckFormRequest(request, query))
+            return {std::move(*error), std::nullopt, Route::Fetch};
         const auto parsed = StatsForm::ParseFetch(request.body);
-        if (!parsed.value) return {HttpResponse::Error(400, parsed.error), std::nullopt};
+        if (!parsed.value) return {HttpResponse::Error(400, parsed.error), std::nullopt, Route::Fetch};
+        if (context.packs && !context.packs->Has(parsed.value->pack, parsed.value->level))
+            return {HttpResponse::Error(404, "no such pack or level"), std::nullopt, Route::Fetch};
         const auto stats = reader.Fetch(parsed.value->pack, parsed.value->level);
         if (!stats)
-            return {HttpResponse::Error(503, "statistics unavailable, try again later"), std::nullopt};
-        return {HttpResponse::Json(200, FetchReply(*stats)), std::nullopt};
+            return {HttpResponse::Error(503, "statistics unavailable, try again later"), std::nullopt,
+                    Route::Fetch};
+        return {HttpResponse::Json(200, FetchReply(*stats)), std::nullopt, Route::Fetch};
     }
 
     if (path == kReportPath) {
-        if (auto error = CheckFormRequest(request, query)) return {std::move(*error), std::nullopt};
+        if (auto error = CheckFormRequest(request, query))
+            return {std::move(*error), std::nullopt, Route::Report};
         const auto parsed = StatsForm::ParseReport(request.body);
-        if (!parsed.value) return {HttpResponse::Error(400, parsed.error), std::nullopt};
-        return {HttpResponse{}, parsed.value};
+        if (!parsed.value) return {HttpResponse::Error(400, parsed.error), std::nullopt, Route::Report};
+        if (context.packs && !context.packs->Has(parsed.value->pack, parsed.value->level))
+            return {HttpResponse::Error(404, "no such pack or level"), std::nullopt, Route::Report};
+        if (context.limiter) {
+            // Behind the shipped proxy every connection comes from it; the
+            // player's address is the one it forwards, and only it may say so.
+            const std::string_view client =
+                !context.trustedProxy.empty() && peer == context.trustedProxy && !request.realIp.empty()
+                    ? request.realIp
+                    : peer;
+            if (!context.limiter->Allow(client, now)) {
+                HttpResponse r = HttpResponse::Error(429, "too many reports, slow down");
+                r.extraHeaders = "Retry-After: 1\r\n";
+                return {std::move(r), std::nullopt, Route::Report};
+            }
+        }
+        return {HttpResponse{}, parsed.value, Route::Report};
     }
 
-    if (site && (request.method == "GET" || request.method == "HEAD"))
-        return {site->Serve(request.target, request.method == "HEAD"), std::nullopt};
-    return {HttpResponse::Error(404, "not found"), std::nullopt};
+    const bool get = request.method == "GET" || request.method == "HEAD";
+    if (path == "/healthz" && get) {
+        const bool healthy = context.store && context.store->Healthy();
+        HttpResponse r = healthy ? HttpResponse::Json(200, "{\"ok\":true}")
+                                 : HttpResponse::Error(503, "the store does not answer");
+        r.extraHeaders = "Cache-Control: no-store\r\n";
+        r.headOnly = request.method == "HEAD";
+        return {std::move(r), std::nullopt, Route::Health};
+    }
+    if (path == "/metrics" && get && context.metrics) {
+        HttpResponse r;
+        r.contentType = "text/plain; version=0.0.4; charset=utf-8";
+        r.body = context.metrics->Render();
+        r.extraHeaders = "Cache-Control: no-store\r\n";
+        r.headOnly = request.method == "HEAD";
+        return {std::move(r), std::nullopt, Route::Metrics};
+    }
+
+    if (context.site && get) return {context.site->Serve(request), std::nullopt, Route::Static};
+    return {HttpResponse::Error(404, "not found"), std::nullopt, Route::Other};
 }
+
+} // namespace sw

@@ -2,13 +2,31 @@
 
 #include "HttpRequest.h"
 #include "HttpResponse.h"
+#include "Metrics.h"
 #include "StatsForm.h"
 #include "StatsReader.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
+namespace sw {
+
+class PackCatalogue;
+class ReportRateLimiter;
 class StaticSite;
+class StatsStore;
+
+// What every loop's handler shares; any member may be null (not configured).
+struct ServerContext {
+    const StaticSite* site = nullptr;
+    const PackCatalogue* packs = nullptr; // null: every level exists
+    ReportRateLimiter* limiter = nullptr; // null: reports are not limited
+    Metrics* metrics = nullptr;
+    const StatsStore* store = nullptr; // for /healthz
+    std::string trustedProxy;          // numeric address whose X-Real-IP is believed; empty: none
+};
 
 // Decides what one request gets. Fetches are answered at once from the
 // reader; a valid report is handed back to the caller, which answers only
@@ -16,17 +34,22 @@ class StaticSite;
 //
 //   POST /pictures/get_params.php  pack, level           -> {"percent":mean,"people":count}
 //   POST /pictures/set_params.php  pack, level, percent  -> {"ok":true} once stored
+//   GET  /healthz                  200 when the store answers, else 503
+//   GET  /metrics                  counters in the Prometheus text format
 //   GET/HEAD anything else         the web folder, when one is served
 class StatsHandler {
   public:
     struct Outcome {
         HttpResponse response;             // when report is empty
         std::optional<StatsReport> report; // to be committed, then answered
+        Metrics::Route route = Metrics::Route::Other;
     };
 
-    StatsHandler(StatsReader& reader, const StaticSite* site) : reader(reader), site(site) {}
+    StatsHandler(StatsReader& reader, const ServerContext& context) : reader(reader), context(context) {}
 
-    Outcome Handle(const HttpRequest& request);
+    // `peer` is the connection's numeric address.
+    Outcome Handle(const HttpRequest& request, std::string_view peer,
+                   std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
     static HttpResponse ReportStored();
     static HttpResponse ReportFailed();
@@ -35,5 +58,7 @@ class StatsHandler {
 
   private:
     StatsReader& reader;
-    const StaticSite* site;
+    const ServerContext& context;
 };
+
+} // namespace sw

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+namespace sw {
+
 // Where reports are kept: a SQLite file, or a PostgreSQL database shared by
 // any number of server instances.
 class StatsStore {
@@ -26,5 +28,10 @@ class StatsStore {
     // A reader for one event-loop thread; null (logged) when none can be made.
     virtual std::unique_ptr<StatsReader> OpenReader() = 0;
 
+    // Whether the store answers now (its last commit or probe worked). Thread-safe.
+    virtual bool Healthy() const = 0;
+
     virtual std::string Describe() const = 0; // for the start-up line; never holds a password
 };
+
+} // namespace sw

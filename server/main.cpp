@@ -6,14 +6,14 @@
 
 int main(int argc, char** argv) {
     std::string error;
-    const auto options = ServerOptions::Parse(argc, argv, error);
+    const auto options = sw::ServerOptions::Parse(argc, argv, error);
     if (!options) {
         std::fprintf(stderr, "scratchword-stats: %s\n", error.c_str());
         return 2;
     }
     if (options->help) {
-        std::printf("%s\n", ServerOptions::Usage());
+        std::printf("%s\n", sw::ServerOptions::Usage());
         return 0;
     }
-    return ServerApp::Run(*options);
+    return sw::ServerApp::Run(*options);
 }

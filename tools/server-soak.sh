@@ -40,7 +40,7 @@ cleanup() {
 trap cleanup EXIT
 
 # --- the server ---------------------------------------------------------------------------------
-"$server" --port 0 --db "$work/stats.sqlite" --threads "$threads" --read-timeout 10 --idle-timeout 60 \
+"$server" --port 0 --db "$work/stats.sqlite" --threads "$threads" --read-timeout 10 --idle-timeout 60 --report-rate 0 \
   >"$work/server.out" 2>"$work/server.err" &
 server_pid=$!
 pids+=("$server_pid")

@@ -97,7 +97,7 @@ fi
 
 port=$(free_port)
 db=${DB:-$work/stats.sqlite}
-args=(--port "$port" --db "$db")
+args=(--port "$port" --db "$db" --report-rate 0)
 [ -n "${THREADS:-}" ] && args+=(--threads "$THREADS")
 # shellcheck disable=SC2206
 [ -n "${SERVER_ARGS:-}" ] && args+=($SERVER_ARGS)

@@ -2,11 +2,13 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 HttpTestClient::HttpTestClient(int port) {
@@ -42,7 +44,7 @@ bool HttpTestClient::Send(const std::string& bytes) {
     return fd >= 0;
 }
 
-HttpTestClient::Response HttpTestClient::Read() {
+HttpTestClient::Response HttpTestClient::Read(bool headOnly) {
     Response response;
     if (fd < 0) return response;
     auto fill = [&] {
@@ -58,7 +60,8 @@ HttpTestClient::Response HttpTestClient::Read() {
     response.headers = pending.substr(0, headEnd + 2);
     std::size_t length = 0;
     // Header names are matched as the server writes them.
-    if (const std::size_t at = response.headers.find("Content-Length: "); at != std::string::npos)
+    if (const std::size_t at = response.headers.find("Content-Length: ");
+        at != std::string::npos && !headOnly)
         length = std::strtoul(response.headers.c_str() + at + 16, nullptr, 10);
     while (pending.size() < headEnd + 4 + length)
         if (!fill()) return response;
@@ -66,6 +69,22 @@ HttpTestClient::Response HttpTestClient::Read() {
     response.body = pending.substr(headEnd + 4, length);
     pending.erase(0, headEnd + 4 + length);
     return response;
+}
+
+std::string HttpTestClient::ReadSlowly(double seconds, int pauseMs) {
+    std::string bytes = pending;
+    pending.clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (fd >= 0 && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[16384];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+    return bytes;
 }
 
 bool HttpTestClient::PeerClosed() {

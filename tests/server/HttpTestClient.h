@@ -18,9 +18,12 @@ class HttpTestClient {
     HttpTestClient& operator=(const HttpTestClient&) = delete;
 
     bool Connected() const { return fd >= 0; }
-    bool Send(const std::string& bytes); // false once the peer is gone
-    Response Read();                     // the next response on the connection
-    bool PeerClosed();                   // true when the server has closed (waits up to 10 s)
+    bool Send(const std::string& bytes);  // false once the peer is gone
+    Response Read(bool headOnly = false); // the next response; headOnly: a reply to HEAD, no body
+    // Reads whatever arrives until the server closes or `seconds` pass, in
+    // small reads with `pauseMs` between them (a slow reader); the bytes read.
+    std::string ReadSlowly(double seconds, int pauseMs);
+    bool PeerClosed(); // true when the server has closed (waits up to 10 s)
 
     Response Post(const std::string& path, const std::string& body,
                   const std::string& contentType = "application/x-www-form-urlencoded");

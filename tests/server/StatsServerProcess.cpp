@@ -44,7 +44,8 @@ StatsServerProcess::~StatsServerProcess() {
 }
 
 bool StatsServerProcess::Start(const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {SW_STATS_BINARY, "--port", "0", "--threads", "4"};
+    // No report limit unless a test sets one: bursts from one address are the point of most tests.
+    std::vector<std::string> args = {SW_STATS_BINARY, "--port", "0", "--threads", "4", "--report-rate", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
 
     std::string errTemplate = TempTemplate("sw-stats-stderr");
@@ -99,6 +100,14 @@ int StatsServerProcess::Stop(int signal) {
     }
     pid = -1;
     return status;
+}
+
+long StatsServerProcess::ResidentKiB() const {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
 }
 
 std::string StatsServerProcess::Stderr() const {

@@ -13,7 +13,7 @@ class StatsServerProcess {
     StatsServerProcess(const StatsServerProcess&) = delete;
     StatsServerProcess& operator=(const StatsServerProcess&) = delete;
 
-    // Starts with "--port 0 --threads 4" plus `args`; false (with stderr kept)
+    // Starts with "--port 0 --threads 4 --report-rate 0" plus `args`; false (with stderr kept)
     // when it exits or prints no start-up line within 10 s.
     bool Start(const std::vector<std::string>& args);
     // Sends `signal` and waits for the exit; returns the exit status as
@@ -21,6 +21,8 @@ class StatsServerProcess {
     int Stop(int signal);
     bool Running() const { return pid > 0; }
     int Port() const { return port; }
+    pid_t Pid() const { return pid; }
+    long ResidentKiB() const; // VmRSS from /proc, -1 when unknown
     const std::string& StartupLine() const { return startupLine; }
     std::string Stderr() const; // everything the server logged
 

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -118,6 +123,14 @@ std::vector<BadRequest> BadRequests() {
         {"two lengths",
          "POST " + kReport +
              " HTTP/1.1\r\nHost: x\r\nContent-Length: 25\r\nContent-Length: 2\r\n"
+             "Content-Type: application/x-www-form-urlencoded\r\n\r\npack=5&level=5&percent=40"},
+        {"two lengths, the shorter first",
+         "POST " + kReport +
+             " HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nContent-Length: 25\r\n"
+             "Content-Type: application/x-www-form-urlencoded\r\n\r\npack=5&level=5&percent=40"},
+        {"two equal lengths",
+         "POST " + kReport +
+             " HTTP/1.1\r\nHost: x\r\nContent-Length: 25\r\nContent-Length: 25\r\n"
              "Content-Type: application/x-www-form-urlencoded\r\n\r\npack=5&level=5&percent=40"},
         {"2 MB body", Form(kReport, "pack=5&level=5&percent=40&pad=" + std::string(2 * 1024 * 1024, 'a'))},
         {"garbage bytes", garbage + "\r\n\r\n"},
@@ -236,6 +249,23 @@ TEST(StatsServerOptions, ABadOptionPrintsOneLineAndExits2) {
     }
 }
 
+TEST(StatsServerOptions, HelpListsEveryOptionAndExits0) {
+    TempFolder folder;
+    const std::string out = folder.Path() + "/help.txt";
+    // RunToExit keeps only stderr; the help goes to stdout.
+    std::string err;
+    EXPECT_EQ(StatsServerProcess::RunToExit({"--help"}, err), 0);
+    EXPECT_TRUE(err.empty()) << err;
+    const std::string command = std::string(SW_STATS_BINARY) + " --help > " + out;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    const std::string help((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* option : {"--bind", "--port", "--db", "--web", "--packs", "--report-rate",
+                               "--trusted-proxy", "--threads", "--read-timeout", "--write-timeout",
+                               "--idle-timeout", "--max-connections", "--sync", "Exit status"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
 TEST(StatsServerOptions, AnAddressThatCannotBeBoundFailsToStart) {
     TempFolder folder;
     std::string err;
@@ -255,13 +285,29 @@ class StatsServerWebTest : public ::testing::Test {
         std::ofstream(site + "/.hidden") << "secret";
         std::ofstream(folder.Path() + "/secret.txt") << "secret";
         std::filesystem::create_symlink(folder.Path() + "/secret.txt", site + "/link.txt");
+        // The browser build's output: a hashed script with both compressed
+        // siblings, and a page with a gzip one (stand-in bytes: the server
+        // never decodes them).
+        std::ofstream(site + "/app.3f2a9c01b4de.js") << "console.log('plain');";
+        std::ofstream(site + "/app.3f2a9c01b4de.js.br") << "BROTLI";
+        std::ofstream(site + "/app.3f2a9c01b4de.js.gz") << "GZIP";
+        std::ofstream(site + "/index.html.gz") << "GZ-INDEX";
+        ASSERT_EQ(mkfifo((site + "/pipe.txt").c_str(), 0600), 0);
         ASSERT_TRUE(server.Start({"--db", folder.Path() + "/s.sqlite", "--web", site})) << server.Stderr();
     }
 
-    HttpTestClient::Response Get(const std::string& target) {
+    HttpTestClient::Response Get(const std::string& target, const std::string& headers = "",
+                                 const std::string& method = "GET") {
         HttpTestClient client(server.Port());
-        client.Send("GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
-        return client.Read();
+        client.Send(method + " " + target + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n");
+        return client.Read(method == "HEAD");
+    }
+
+    static std::string Header(const HttpTestClient::Response& r, const std::string& name) {
+        const std::size_t at = r.headers.find("\r\n" + name + ": ");
+        if (at == std::string::npos) return "";
+        const std::size_t from = at + 4 + name.size();
+        return r.headers.substr(from, r.headers.find("\r\n", from) - from);
     }
 
     TempFolder folder;
@@ -278,6 +324,107 @@ TEST_F(StatsServerWebTest, ServesFilesWithTheirTypes) {
     EXPECT_EQ(r.status, 200);
     EXPECT_NE(r.headers.find("Content-Type: image/png"), std::string::npos);
     EXPECT_EQ(r.body, "PNGDATA");
+}
+
+TEST_F(StatsServerWebTest, APrecompressedSiblingIsSentWhenTheClientAcceptsIt) {
+    struct Case {
+        const char* acceptEncoding;
+        const char* body;
+        const char* encoding;
+    };
+    for (const Case c :
+         {Case{"gzip, deflate, br", "BROTLI", "br"}, Case{"gzip", "GZIP", "gzip"},
+          Case{"br;q=0, gzip;q=0.5", "GZIP", "gzip"}, Case{"identity", "console.log('plain');", ""},
+          Case{"*", "BROTLI", "br"}, Case{"br;q=0.0, gzip;q=0", "console.log('plain');", ""},
+          Case{"", "console.log('plain');", ""}}) {
+        SCOPED_TRACE(c.acceptEncoding);
+        const auto r =
+            Get("/app.3f2a9c01b4de.js",
+                *c.acceptEncoding ? std::string("Accept-Encoding: ") + c.acceptEncoding + "\r\n" : "");
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(Header(r, "Content-Encoding"), c.encoding);
+        EXPECT_EQ(Header(r, "Content-Type"), "text/javascript; charset=utf-8");
+        EXPECT_EQ(Header(r, "Vary"), "Accept-Encoding");
+        EXPECT_EQ(Header(r, "Cache-Control"), "public, max-age=31536000, immutable");
+    }
+    // HEAD: the same headers, no body.
+    const auto head = Get("/app.3f2a9c01b4de.js", "Accept-Encoding: br\r\n", "HEAD");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(Header(head, "Content-Encoding"), "br");
+    EXPECT_EQ(Header(head, "Content-Length"), "6");
+    // A file without siblings does not vary.
+    EXPECT_EQ(Header(Get("/img/a.png", "Accept-Encoding: br\r\n"), "Vary"), "");
+}
+
+TEST_F(StatsServerWebTest, UnhashedNamesAreRevalidatedWithTheirETag) {
+    const auto first = Get("/");
+    ASSERT_EQ(first.status, 200);
+    EXPECT_EQ(Header(first, "Cache-Control"), "no-cache");
+    const std::string tag = Header(first, "ETag");
+    ASSERT_FALSE(tag.empty());
+    const auto again = Get("/", "If-None-Match: " + tag + "\r\n");
+    EXPECT_EQ(again.status, 304);
+    EXPECT_EQ(again.body, "");
+    EXPECT_EQ(Header(again, "ETag"), tag);
+    EXPECT_EQ(Get("/", "If-None-Match: \"other\", W/" + tag + "\r\n").status, 304);
+    EXPECT_EQ(Get("/", "If-None-Match: \"other\"\r\n").status, 200);
+
+    // The compressed page is other bytes, so another tag: the plain one does not match it.
+    const auto gz = Get("/index.html", "Accept-Encoding: gzip\r\n");
+    EXPECT_EQ(gz.body, "GZ-INDEX");
+    EXPECT_NE(Header(gz, "ETag"), tag);
+    EXPECT_EQ(Get("/index.html", "Accept-Encoding: gzip\r\nIf-None-Match: " + tag + "\r\n").status, 200);
+
+    // A changed file has a new tag.
+    std::ofstream(site + "/index.html") << "<h1>Scratchword 2</h1>";
+    const auto changed = Get("/", "If-None-Match: " + tag + "\r\n");
+    EXPECT_EQ(changed.status, 200);
+    EXPECT_EQ(changed.body, "<h1>Scratchword 2</h1>");
+}
+
+TEST_F(StatsServerWebTest, AFifoIsNotServedAndDoesNotStallTheServer) {
+    EXPECT_EQ(Get("/pipe.txt").status, 404);
+    EXPECT_EQ(Get("/").status, 200);
+}
+
+TEST(StatsServerWebFiles, ALargeFileIsStreamedToSlowReadersWithoutBeingHeldInMemory) {
+    TempFolder folder;
+    const std::string site = folder.Path() + "/site";
+    std::filesystem::create_directories(site);
+    constexpr std::size_t kSize = 16 * 1024 * 1024;
+    std::string content(kSize, '\0');
+    for (std::size_t i = 0; i < kSize; ++i)
+        content[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    std::ofstream(site + "/big.data", std::ios::binary) << content;
+    StatsServerProcess server;
+    ASSERT_TRUE(server.Start({"--db", folder.Path() + "/s.sqlite", "--web", site, "--write-timeout", "2"}))
+        << server.Stderr();
+    const long before = server.ResidentKiB();
+
+    // Readers that ask and then read nothing: the server keeps no copy for them.
+    std::vector<std::unique_ptr<HttpTestClient>> stalled;
+    for (int i = 0; i < 30; ++i) {
+        stalled.push_back(std::make_unique<HttpTestClient>(server.Port()));
+        stalled.back()->Send("GET /big.data HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    // One reader that takes its time still gets every byte.
+    HttpTestClient slow(server.Port());
+    slow.Send("GET /big.data HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const std::string got = slow.ReadSlowly(30, 1);
+    const long during = server.ResidentKiB();
+    const std::size_t bodyAt = got.find("\r\n\r\n");
+    ASSERT_NE(bodyAt, std::string::npos);
+    EXPECT_NE(got.find("Content-Length: " + std::to_string(kSize)), std::string::npos);
+    EXPECT_EQ(got.size() - bodyAt - 4, kSize);
+    EXPECT_TRUE(got.compare(bodyAt + 4, kSize, content) == 0);
+    // 30 copies would be 480 MiB; allow the server's own growth.
+    EXPECT_LT(during - before, 64 * 1024) << before << " KiB before, " << during << " KiB during";
+
+    // A stalled reader is cut once its reply has made no progress for the write timeout.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const std::string partial = stalled.front()->ReadSlowly(10, 0);
+    EXPECT_LT(partial.size(), kSize);
 }
 
 TEST_F(StatsServerWebTest, NothingOutsideTheFolderCanBeReached) {
