@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sqlite3.h>
@@ -113,8 +114,13 @@ TEST(StatsServerConnections, PastTheLimitANewConnectionIsRefusedAtOnce) {
         if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(status, 200);
-    const auto metrics = Get(server.Port(), "/metrics").body;
-    EXPECT_NE(metrics.find("sw_connections_refused_total 1"), std::string::npos) << metrics;
+    // Tries while the close was not yet seen were refused too: at least one.
+    HttpTestClient::Response metrics;
+    for (int attempt = 0; attempt < 50 && metrics.status != 200; ++attempt)
+        metrics = Get(server.Port(), "/metrics");
+    const std::size_t at = metrics.body.find("\nsw_connections_refused_total ");
+    ASSERT_NE(at, std::string::npos) << metrics.body;
+    EXPECT_GE(std::atoi(metrics.body.c_str() + at + 30), 1) << metrics.body;
 }
 
 class StatsServerPacksTest : public ::testing::Test {
