@@ -110,12 +110,6 @@ void LevelScript::PlayClip(const ClipRef& clip) {
     if (audioSource && clip) audioSource->PlayOneShot(clip);
 }
 
-int LevelScript::PoolSizeFor(int n) {
-    if (n <= 5) return 10;
-    if (n <= 7) return 2 * n;
-    return kMaxPool;
-}
-
 float LevelScript::CellSize(float width, int count) {
     const float n = static_cast<float>(count);
     return std::clamp((width - kSlotSpacing * n) / (n + 1), 0.0f, kMaxTileSize);
@@ -144,18 +138,23 @@ std::string LevelScript::ContentFault(std::string& part, std::vector<std::string
     if (g < 0 || static_cast<std::size_t>(g) >= parts.size())
         return "the line has no word for language " + std::to_string(g);
     part = parts[static_cast<std::size_t>(g)];
-    auto split = Utf16::SplitLetters(part);
-    if (!split) return "the word is not UTF-8";
-    letters = std::move(*split);
+    const WordFault fault = WordRule::Check(part, letters);
     const int n = static_cast<int>(letters.size());
-    if (Utf16::Length(part) != n) return "the word has letters beyond the Basic Multilingual Plane";
-    if (n == 0) return "the word is empty";
-    for (const std::string& c : letters)
-        if (static_cast<unsigned char>(c[0]) < 0x20 || c == "\x7f")
-            return "the word holds a control character";
-    const int slots = answerPanel ? answerPanel->ChildCount() - 1 : 0;
-    if (n > kMaxPool)
+    switch (fault) {
+    case WordFault::None:
+        break;
+    case WordFault::NotUtf8:
+        return "the word is not UTF-8";
+    case WordFault::BeyondBmp:
+        return "the word has letters beyond the Basic Multilingual Plane";
+    case WordFault::Empty:
+        return "the word is empty";
+    case WordFault::ControlChar:
+        return "the word holds a control character";
+    case WordFault::TooLong:
         return "the word has " + std::to_string(n) + " letters, more than " + std::to_string(kMaxPool);
+    }
+    const int slots = answerPanel ? answerPanel->ChildCount() - 1 : 0;
     if (n > slots)
         return "the word has " + std::to_string(n) + " letters, more than the " + std::to_string(slots) +
                " slots";
@@ -172,12 +171,7 @@ void LevelScript::RefuseLevel(const std::string& why) {
     // Nothing to play: no slots, no tiles, taps ignored; the menu button leads back.
     canPress = false;
     word.clear();
-    wordLetters.clear();
-    allLetters = 0;
-    answerIDs.clear();
-    lettersChar.clear();
-    activeLetters.clear();
-    hintLetters = 0;
+    model = LevelModel();
     if (menuButton) menuButton->SetActive(true);
     if (answerGlow) answerGlow->SetActive(false);
     if (nextPanel) nextPanel->SetActive(false);
@@ -211,16 +205,11 @@ bool LevelScript::NextLevel() {
 
     // 3-6: the word and fresh per-level state.
     word = candidate;
-    wordLetters = std::move(letters);
     if (picture && picture->Image() && static_cast<std::size_t>(level) < images.size())
         picture->Image()->sprite = images[static_cast<std::size_t>(level)];
-    allLetters = Utf16::Length(word);
+    const int allLetters = static_cast<int>(letters.size());
     canPress = true;
-    answerIDs.assign(static_cast<std::size_t>(allLetters), -1);
-    hintLetters = 0;
     const int pool = PoolSizeFor(allLetters);
-    lettersChar.assign(static_cast<std::size_t>(pool), std::string());
-    activeLetters.assign(static_cast<std::size_t>(pool), 0);
 
     // 7: both rows share the answer panel's width.
     const float width = answerPanel->Size().x;
@@ -271,28 +260,18 @@ bool LevelScript::NextLevel() {
             tile.SetActive(true);
             tile.localScale = {1, 1, 1};
             if (LetterParam* p = tile.GetComponent<LetterParam>()) p->ShowLetter();
-            activeLetters[static_cast<std::size_t>(i)] = 1;
         } else {
             tile.SetActive(false);
         }
     }
 
     // 13-14: the word's letters scattered at random, the rest drawn from the alphabet.
-    Random& random = engine.GetRandom();
-    const auto label = [&](int i, const std::string& text) {
-        lettersChar[static_cast<std::size_t>(i)] = text;
+    std::vector<std::string> labels = LevelModel::Deal(letters, alphabet, pool, engine.GetRandom());
+    model = LevelModel(std::move(letters), std::move(labels));
+    for (int i = 0; i < pool; ++i) {
         Element& tile = letterPanel->Child(i);
-        if (tile.ChildCount() > 0) SetText(&tile.Child(0), text);
-    };
-    for (const std::string& c : wordLetters) {
-        int i = random.Range(0, pool);
-        while (!lettersChar[static_cast<std::size_t>(i)].empty())
-            i = random.Range(0, pool);
-        label(i, c);
+        if (tile.ChildCount() > 0) SetText(&tile.Child(0), model.Labels()[static_cast<std::size_t>(i)]);
     }
-    for (int i = 0; i < pool; ++i)
-        if (lettersChar[static_cast<std::size_t>(i)].empty())
-            label(i, alphabet[static_cast<std::size_t>(random.Range(0, static_cast<int>(alphabet.size())))]);
 
     // 15: the crowd figures for this level arrive later, if at all.
     if (networkPanel) networkPanel->SetActive(false);
@@ -321,50 +300,50 @@ void LevelScript::RemoveAllLetters() {
     RemoveAllLetters_m();
 }
 
-void LevelScript::AddLetter_m(int letterID) {
-    // A tile already placed (or taken out by a hint) is not in the pool and cannot be placed twice.
-    const bool inPool = letterID >= 0 && static_cast<std::size_t>(letterID) < activeLetters.size() &&
-                        activeLetters[static_cast<std::size_t>(letterID)] == 1;
-    if (inPool) {
-        const auto empty = std::find(answerIDs.begin(), answerIDs.end(), -1);
-        if (empty != answerIDs.end()) {
-            const int i = static_cast<int>(empty - answerIDs.begin());
-            *empty = letterID;
-            SetSlotText(i, lettersChar[static_cast<std::size_t>(letterID)]);
-            ShowAnswer(i);
-            HideLetter(letterID);
-            activeLetters[static_cast<std::size_t>(letterID)] = 0;
+void LevelScript::Apply(const LevelModel::Changes& changes) {
+    for (const LevelModel::Step& step : changes.steps) {
+        switch (step.change) {
+        case LevelModel::Change::SlotFilled:
+            SetSlotText(step.index, model.SlotLabel(step.index));
+            ShowAnswer(step.index);
+            break;
+        case LevelModel::Change::SlotRetext:
+            SetSlotText(step.index, model.SlotLabel(step.index));
+            break;
+        case LevelModel::Change::SlotEmptied:
+            HideAnswer(step.index);
+            break;
+        case LevelModel::Change::TileBack:
+            ShowLetter(step.index);
+            break;
+        case LevelModel::Change::TileOut:
+            HideLetter(step.index);
+            break;
         }
     }
+    // A check pausing on the full row must not assemble it after a removal.
+    if (changes.emptied) canCheckWord = false;
+}
+
+void LevelScript::AddLetter_m(int letterID) {
+    Apply(model.Place(letterID));
     CheckWord();
 }
 
 void LevelScript::RemoveLetter_m(int answerID) {
-    if (answerID < 0 || static_cast<std::size_t>(answerID) >= answerIDs.size()) return;
-    const int t = answerIDs[static_cast<std::size_t>(answerID)];
-    if (t < 0 || answerID < hintLetters) return;
-    ShowLetter(t);
-    activeLetters[static_cast<std::size_t>(t)] = 1;
-    HideAnswer(answerID);
-    answerIDs[static_cast<std::size_t>(answerID)] = -1;
-    canCheckWord = false;
+    Apply(model.Remove(answerID));
 }
 
 void LevelScript::RemoveAllLetters_m() {
-    bool emptied = false;
-    for (int i = hintLetters; i < allLetters; ++i) {
-        if (answerIDs[static_cast<std::size_t>(i)] < 0) continue;
-        RemoveLetter_m(i);
-        emptied = true;
-    }
-    if (emptied) PlayClip(clickSound);
+    const LevelModel::Changes changes = model.RemoveAll();
+    Apply(changes);
+    if (changes.emptied) PlayClip(clickSound);
 }
 
 // --- Word check ------------------------------------------------------------------------------
 
 void LevelScript::CheckWord() {
-    const auto filled = std::count_if(answerIDs.begin(), answerIDs.end(), [](int id) { return id >= 0; });
-    if (filled != allLetters) return;
+    if (!model.Full()) return;
     if (checkRunning) {
         // A valid check already judges exactly this answer: any change of the slots cancels it.
         if (canCheckWord) return;
@@ -376,8 +355,8 @@ void LevelScript::CheckWord() {
 }
 
 void LevelScript::SetUnhintedMarkers(bool shown) {
-    for (int i = hintLetters; i < allLetters; ++i)
-        if (answerIDs[static_cast<std::size_t>(i)] >= 0) SetMistakeMarker(i, shown);
+    for (int i : model.FilledUnhinted())
+        SetMistakeMarker(i, shown);
 }
 
 void LevelScript::FinishCheck() {
@@ -421,26 +400,11 @@ Routine LevelScript::CheckWordAnim() {
     }
 
     Log& log = GetEngine().GetLog();
-    answerWord.clear();
-    std::vector<const std::string*> answerLetters;
-    for (int i = 0; i < allLetters; ++i) {
-        const std::string& label =
-            lettersChar[static_cast<std::size_t>(answerIDs[static_cast<std::size_t>(i)])];
-        answerWord += label;
-        answerLetters.push_back(&label);
-    }
+    answerWord = model.Answer();
     log.Write(answerWord);
 
-    // Compared slot by slot: with one-letter labels this is the character comparison, and a label
-    // that is empty or longer (an odd alphabet entry) marks its own slot, not the ones after it.
-    int lastMistakeID = 0;
-    int differences = 0;
-    for (int i = 0; i < allLetters; ++i) {
-        if (*answerLetters[static_cast<std::size_t>(i)] != wordLetters[static_cast<std::size_t>(i)]) {
-            lastMistakeID = i;
-            ++differences;
-        }
-    }
+    const std::vector<int> mistakes = model.Mistakes();
+    const int differences = static_cast<int>(mistakes.size());
     if (differences == 0) {
         // Only the check of a level still in play may end it.
         if (canPress) EndLevel();
@@ -449,10 +413,11 @@ Routine LevelScript::CheckWordAnim() {
     }
 
     PlayClip(errorSound);
-    log.Write(std::to_string(allLetters) + " " + std::to_string(Utf16::Length(answerWord)) + "-" +
+    log.Write(std::to_string(AllLetters()) + " " + std::to_string(Utf16::Length(answerWord)) + "-" +
               answerWord);
     t = 0;
     if (differences == 1) {
+        const int lastMistakeID = mistakes.back();
         checkPhase = CheckPhase::OneMistake;
         SetMistakeMarker(lastMistakeID, true);
         for (;;) {
@@ -486,79 +451,17 @@ Routine LevelScript::CheckWordAnim() {
 // --- Hints ---------------------------------------------------------------------------------------
 
 void LevelScript::PlaceHintLetter() {
-    const int h = hintLetters;
-    if (h < 0 || h >= allLetters) return; // every slot fixed: nothing left to place
-    const std::string& c = wordLetters[static_cast<std::size_t>(h)];
-    const std::size_t hs = static_cast<std::size_t>(h);
-    bool placed = false;
-
-    // First a tile of that letter still in the pool.
-    for (std::size_t i = 0; i < lettersChar.size() && !placed; ++i) {
-        if (lettersChar[i] != c || activeLetters[i] != 1) continue;
-        placed = true;
-        const int t = answerIDs[hs];
-        if (t >= 0 && lettersChar[static_cast<std::size_t>(t)] == c) break; // already right: only fixed
-        if (t < 0) {
-            ShowAnswer(h);
-        } else {
-            ShowLetter(t); // the wrong letter goes back to the pool
-            activeLetters[static_cast<std::size_t>(t)] = 1;
-        }
-        HideLetter(static_cast<int>(i));
-        activeLetters[i] = 0;
-        SetSlotText(h, lettersChar[i]);
-        answerIDs[hs] = static_cast<int>(i);
-    }
-    // Else the letter sits in a later slot: it moves over.
-    for (int j = h; j < allLetters && !placed; ++j) {
-        const int moved = answerIDs[static_cast<std::size_t>(j)];
-        if (moved < 0 || lettersChar[static_cast<std::size_t>(moved)] != c) continue;
-        placed = true;
-        if (j == h) break;
-        const int t = answerIDs[hs];
-        HideAnswer(j);
-        ShowAnswer(h);
-        SetSlotText(h, lettersChar[static_cast<std::size_t>(moved)]);
-        if (t >= 0) {
-            ShowLetter(t);
-            activeLetters[static_cast<std::size_t>(t)] = 1;
-        }
-        answerIDs[hs] = moved;
-        answerIDs[static_cast<std::size_t>(j)] = -1;
-    }
-    // Every letter of the word has a tile of its own, so one search finds it; a level built otherwise
-    // is left as it is.
-    if (!placed) return;
+    const LevelModel::Changes changes = model.HintOneLetter();
+    Apply(changes);
+    const int h = changes.fixedSlot;
+    if (h < 0) return;
     if (Element* slot = Slot(h); slot && slot->ChildCount() > AnswerParam::kFaceChild)
         if (TextPart* text = slot->Child(AnswerParam::kFaceChild).Text()) text->color = kGreen;
-    hintLetters = h + 1;
     CheckWord();
 }
 
 void LevelScript::KeepWordLetters() {
-    std::vector<bool> used(wordLetters.size(), false);
-    // Marks the first unclaimed position of the word holding this letter; false when none is left.
-    const auto claim = [&](const std::string& label) -> bool {
-        for (std::size_t p = 0; p < wordLetters.size(); ++p) {
-            if (used[p] || wordLetters[p] != label) continue;
-            used[p] = true;
-            return true;
-        }
-        return false;
-    };
-    for (int i = 0; i < allLetters; ++i) {
-        const int t = answerIDs[static_cast<std::size_t>(i)];
-        if (t < 0 || claim(lettersChar[static_cast<std::size_t>(t)])) continue;
-        // Out of the slot and out of play: the tile does not return to the pool.
-        HideAnswer(i);
-        answerIDs[static_cast<std::size_t>(i)] = -1;
-        canCheckWord = false; // a check pausing now must not assemble the emptied row
-    }
-    for (std::size_t k = 0; k < lettersChar.size(); ++k) {
-        if (activeLetters[k] != 1 || claim(lettersChar[k])) continue;
-        HideLetter(static_cast<int>(k));
-        activeLetters[k] = 0;
-    }
+    Apply(model.KeepWordLetters());
 }
 
 void LevelScript::DisableWordHint() {
@@ -585,7 +488,7 @@ void LevelScript::StoreHint(bool wordHint) {
     if (wordHint)
         entry->isHint2 = 1;
     else
-        entry->hint1Count = hintLetters;
+        entry->hint1Count = model.HintLetters();
     entry->language = Language();
     saveGame->SaveSheets();
 }
@@ -593,7 +496,7 @@ void LevelScript::StoreHint(bool wordHint) {
 void LevelScript::HintOneLetter() {
     if (!canHintLetter) return;
     // Nothing to fix (no level in play, or every slot fixed): no coins are taken.
-    if (!canPress || hintLetters >= allLetters) return;
+    if (!canPress || model.HintLetters() >= model.Length()) return;
     if (!PayForHint(hint1Coins)) return;
     PlaceHintLetter();
     PlayClip(clickSound);
@@ -602,7 +505,7 @@ void LevelScript::HintOneLetter() {
 }
 
 void LevelScript::HintAllLetter() {
-    if (!canPress || allLetters == 0) return;
+    if (!canPress || model.Length() == 0) return;
     // Once per level: the button is off after use, and a second call must not charge again.
     if (helperPanel && helperPanel->ChildCount() > 1 && helperPanel->Child(1).Button() &&
         !helperPanel->Child(1).Button()->interactable)
@@ -635,9 +538,9 @@ void LevelScript::ReplayHints() {
         return;
     }
     // A stored count beyond the word (a damaged file) stops at its last slot.
-    for (int i = 0; i < entry->hint1Count && hintLetters < allLetters; ++i)
+    for (int i = 0; i < entry->hint1Count && model.HintLetters() < model.Length(); ++i)
         LoadHintOneLetter();
-    if (entry->isHint2 == 1 && allLetters > 0) LoadHintAllLetter();
+    if (entry->isHint2 == 1 && model.Length() > 0) LoadHintAllLetter();
 }
 
 // --- Level end ---------------------------------------------------------------------------------
@@ -665,12 +568,12 @@ void LevelScript::EndLevel() {
 
     if (answerPanel && answerPanel->ChildCount() > 0)
         answerPanel->Child(answerPanel->ChildCount() - 1).SetActive(false);
-    for (int i = 0; i < allLetters; ++i)
+    for (int i = 0; i < AllLetters(); ++i)
         if (Element* slot = Slot(i); slot && slot->ChildCount() > AnswerParam::kFaceChild)
             if (TextPart* text = slot->Child(AnswerParam::kFaceChild).Text()) text->color = kWhite;
     if (answerGlow) {
         answerGlow->SetActive(true);
-        const float n = static_cast<float>(allLetters);
+        const float n = static_cast<float>(AllLetters());
         answerGlow->SetSize({answerSize * (n + 1) + kSlotSpacing * n - kSlotSpacing, 2 * answerSize});
     }
     if (letterPanel) letterPanel->SetActive(false);
@@ -698,7 +601,7 @@ Routine LevelScript::EndLevelAnim() {
             answerGlow->Image()->color = answerGlow->Image()->color.WithAlpha(t / 2.5f);
         const float p = t <= 0.5f ? t : 1 - t;
         const float s = 1 + 0.4f * p;
-        for (int i = 0; i < allLetters; ++i)
+        for (int i = 0; i < AllLetters(); ++i)
             if (Element* slot = Slot(i)) slot->localScale = {s, s, s};
         co_await NextFrame();
         if (t >= 1) break;

@@ -8,11 +8,14 @@
 //   letterPanel : letter tiles (each with LetterParam and a button; child 0 its text label), a grid
 //   helperPanel : child 0 the one-letter hint button, child 1 the whole-word hint button
 //
-// Words are UTF-8 text; a word's letters are its code points and its length (allLetters) is counted
-// in UTF-16 code units. Content outside the game's limits (a word longer than 16 letters or than the
-// answer row, a line without the current language, a pack with fewer lines than levels, letters
-// beyond the Basic Multilingual Plane) is refused by NextLevel with one log line: the level screen
-// is then left with no letters, taps ignored and the menu button shown.
+// Words are UTF-8 text; a word's letters are its code points and its length (AllLetters) is counted
+// in UTF-16 code units. Content outside the game's limits (a word WordRule refuses, a word longer
+// than the answer row, a line without the current language, a pack with fewer lines than levels) is
+// refused by NextLevel with one log line: the level screen is then left with no letters, taps
+// ignored and the menu button shown.
+//
+// The answer row and the pool are a LevelModel: this controller asks it to place, remove and hint
+// letters and shows on the slots and tiles what each operation reports.
 //
 // Overlapping word checks: a tap on a tile while every slot is filled asks for a check again. While
 // a check that is still valid runs, that request is dropped (the running check already judges the
@@ -20,6 +23,8 @@
 // stepped is ended at once and the new one started. So at most one check is alive, and a level ends
 // once.
 
+#include "level/LevelModel.h"
+#include "level/WordRule.h"
 #include "platform/Color.h"
 #include "platform/Component.h"
 #include "platform/Parts.h"
@@ -72,9 +77,9 @@ class LevelScript : public Component {
     std::vector<std::string> words; // the word list's lines, one per level; words separated by "/"
     std::vector<SpriteRef> images;  // the pack's pictures, one per level
 
-    static constexpr int hint1Coins = 30;       // price of the one-letter hint, coins
-    static constexpr int hint2Coins = 60;       // price of the whole-word hint, coins
-    static constexpr int kMaxPool = 16;         // letter tiles of the largest pool, and the longest word
+    static constexpr int hint1Coins = 30;                      // price of the one-letter hint, coins
+    static constexpr int hint2Coins = 60;                      // price of the whole-word hint, coins
+    static constexpr int kMaxPool = WordRule::kMaxWordLetters; // tiles of the largest pool, the longest word
     static constexpr float kSlotSpacing = 10;   // canvas units between neighbouring slots or tiles
     static constexpr float kMaxTileSize = 70;   // largest slot or tile edge, canvas units
     static constexpr float kCheckPause = 0.2f;  // seconds between the last slot filled and the comparison
@@ -134,16 +139,17 @@ class LevelScript : public Component {
 
     // --- Read-only state (tests and the automation snapshot) --------------------------------
     int CurPack() const { return curPack; }
-    int Level() const { return level; }              // from 0; after EndLevel the solved count
-    const std::string& Word() const { return word; } // UTF-8
-    int AllLetters() const { return allLetters; }    // UTF-16 code units of word
-    const std::vector<std::string>& Letters() const { return wordLetters; } // word cut into its letters
+    int Level() const { return level; }               // from 0; after EndLevel the solved count
+    const std::string& Word() const { return word; }  // UTF-8
+    int AllLetters() const { return model.Length(); } // UTF-16 code units of word (one per letter)
+    const std::vector<std::string>& Letters() const { return model.Letters(); } // word cut into its letters
     const std::vector<std::string>& Alphabet() const { return alphabet; }
-    const std::vector<std::string>& LettersChar() const { return lettersChar; } // one label per pool tile
-    const std::vector<int>& AnswerIDs() const { return answerIDs; }         // pool index per slot, -1 empty
-    const std::vector<int>& ActiveLetters() const { return activeLetters; } // 1 while the tile is in the pool
+    const std::vector<std::string>& LettersChar() const { return model.Labels(); } // one label per pool tile
+    const std::vector<int>& AnswerIDs() const { return model.AnswerIDs(); } // pool index per slot, -1 empty
+    const std::vector<int>& ActiveLetters() const { return model.ActiveLetters(); } // 1 while in the pool
     const std::string& AnswerWord() const { return answerWord; }
-    int PoolSize() const { return static_cast<int>(lettersChar.size()); }
+    int PoolSize() const { return model.PoolSize(); }
+    const LevelModel& Model() const { return model; }
     float AnswerSize() const { return answerSize; } // slot edge, canvas units
     float LetterSize() const { return letterSize; } // tile edge, canvas units
     bool CanPress() const { return canPress; }
@@ -151,12 +157,12 @@ class LevelScript : public Component {
     bool CanCheckWord() const { return canCheckWord; }
     bool CheckRunning() const { return checkRunning; } // a word check routine is alive
     bool FadeRunning() const { return fadeRunning; }   // a screen transition runs
-    int HintLetters() const { return hintLetters; }
+    int HintLetters() const { return model.HintLetters(); }
     float CompletePercent() const { return completePercent; }
     float NetworkPercent() const { return networkPercent; } // percent; 0 means none
     int NetworkPeople() const { return networkPeople; }
     // Pool size for a word of n letters: 10 up to 5, 2n for 6 and 7, 16 from 8.
-    static int PoolSizeFor(int n);
+    static int PoolSizeFor(int n) { return WordRule::PoolSizeFor(n); }
     // Edge of one of `count` cells sharing `width` with one more cell and 10 units between neighbours.
     static float CellSize(float width, int count);
 
@@ -172,6 +178,8 @@ class LevelScript : public Component {
     void AbandonCheck(bool hideMarkers);
     void FinishCheck();
     void SetUnhintedMarkers(bool shown); // markers of the filled unhinted slots
+    // Shows what a model operation changed on the slots and tiles.
+    void Apply(const LevelModel::Changes& changes);
     // Checks the content for level `level`: "" when it fits (part and letters then hold the word),
     // else why not.
     std::string ContentFault(std::string& part, std::vector<std::string>& letters) const;
@@ -203,24 +211,19 @@ class LevelScript : public Component {
     Admob* admob = nullptr;             // found on this element
     Network* network = nullptr;         // found on this element
 
-    float completePercent = 0;            // ink fraction left when the level was solved, 0..1
-    int level = 0;                        // current level in the pack, from 0
-    std::string word;                     // the current word, UTF-8
-    int allLetters = 0;                   // UTF-16 code units of word
-    std::vector<std::string> wordLetters; // word cut into its letters (one per slot)
-    float networkPercent = 0;             // others' figure for this level, percent; 0 means none
-    int networkPeople = 0;                // players behind networkPercent
-    std::vector<std::string> alphabet;    // letters of the current language
-    std::vector<std::string> lettersChar; // label of each pool tile
-    std::vector<int> answerIDs;           // pool index per slot, -1 empty
-    std::string answerWord;               // the answer the last check assembled
-    float answerSize = 0;                 // canvas units
-    float letterSize = 0;                 // canvas units
+    float completePercent = 0;         // ink fraction left when the level was solved, 0..1
+    int level = 0;                     // current level in the pack, from 0
+    std::string word;                  // the current word, UTF-8
+    LevelModel model;                  // the answer row and the pool
+    float networkPercent = 0;          // others' figure for this level, percent; 0 means none
+    int networkPeople = 0;             // players behind networkPercent
+    std::vector<std::string> alphabet; // letters of the current language
+    std::string answerWord;            // the answer the last check assembled
+    float answerSize = 0;              // canvas units
+    float letterSize = 0;              // canvas units
     bool canPress = true;
     bool canHintLetter = true;
     bool canCheckWord = false;
-    int hintLetters = 0;
-    std::vector<int> activeLetters; // 1 while the tile is in the pool
 
     bool checkRunning = false; // a CheckWordAnim is alive
     CheckPhase checkPhase = CheckPhase::None;
