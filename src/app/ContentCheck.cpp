@@ -1,8 +1,10 @@
 #include "app/ContentCheck.h"
 
 #include "app/ContentPictures.h"
-
+#include "level/WordRule.h"
 #include "platform/FileSystem.h"
+#include "platform/Split.h"
+#include "state/LangSystem.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,8 +13,7 @@
 namespace sw {
 
 namespace {
-constexpr int kLanguages = 8;
-constexpr int kMaxWord = 16; // the pool and the answer row both hold 16
+constexpr int kLanguages = LangSystem::kLanguageCount;
 const char* kLangFields[] = {"menuText",
                              "packNames",
                              "premiumPackNames",
@@ -44,33 +45,24 @@ const char* kLangFields[] = {"menuText",
                              "networkStat5",
                              "networkStat6"};
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        size_t i = s.find(sep, start);
-        out.push_back(s.substr(start, i == std::string::npos ? std::string::npos : i - start));
-        if (i == std::string::npos) return out;
-        start = i + 1;
+// Why the game would refuse the word, as the check words it; "" when the word plays.
+std::string WordFaultText(WordFault fault, const std::string& word) {
+    switch (fault) {
+    case WordFault::None:
+        return {};
+    case WordFault::NotUtf8:
+    case WordFault::Empty:
+        return "empty or not UTF-8";
+    case WordFault::BeyondBmp:
+        return word + " has a letter beyond the Basic Multilingual Plane";
+    case WordFault::ControlChar:
+        return "holds a control character";
+    case WordFault::TooLong:
+        return word + " is longer than " + std::to_string(WordRule::kMaxWordLetters);
     }
+    return {};
 }
 } // namespace
-
-bool SplitLetters(const std::string& s, std::vector<std::string>& letters, int& units) {
-    letters.clear();
-    units = 0;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        for (size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        letters.push_back(s.substr(i, len));
-        units += len == 4 ? 2 : 1;
-        i += len;
-    }
-    return true;
-}
 
 std::vector<std::string> CheckContent(const Assets& assets) {
     std::vector<std::string> faults;
@@ -98,7 +90,8 @@ std::vector<std::string> CheckContent(const Assets& assets) {
         for (const char* f : kLangFields) {
             auto it = lang.find(f);
             if (it == lang.end() || !it->is_array() || it->size() < kLanguages)
-                faults.push_back(std::string("lang.json: ") + f + " needs eight texts");
+                faults.push_back(std::string("lang.json: ") + f + " needs " + std::to_string(kLanguages) +
+                                 " texts");
         }
     }
     if (assets.Packs().empty()) faults.push_back("packs.json: no packs");
@@ -127,19 +120,19 @@ std::vector<std::string> CheckContent(const Assets& assets) {
             std::string at = where + " level " + std::to_string(k + 1);
             auto parts = Split(lines[k], '/');
             if (parts.size() != kLanguages) {
-                faults.push_back(at + ": " + std::to_string(parts.size()) + " parts, not 8");
+                faults.push_back(at + ": " + std::to_string(parts.size()) + " parts, not " +
+                                 std::to_string(kLanguages));
                 continue;
             }
             for (int g = 0; g < kLanguages; ++g) {
                 const std::string& w = parts[static_cast<size_t>(g)];
+                // The level's own rule: a word it refuses is a fault here, whatever the alphabet holds.
                 std::vector<std::string> letters;
-                int units = 0;
-                if (!SplitLetters(w, letters, units) || units == 0) {
-                    faults.push_back(at + " language " + std::to_string(g) + ": empty or not UTF-8");
-                    continue;
+                if (const WordFault fault = WordRule::Check(w, letters); fault != WordFault::None) {
+                    faults.push_back(at + " language " + std::to_string(g) + ": " + WordFaultText(fault, w));
+                    // A word too long is still cut into letters: its alphabet and its twin are checked.
+                    if (fault != WordFault::TooLong) continue;
                 }
-                if (units > kMaxWord)
-                    faults.push_back(at + " language " + std::to_string(g) + ": " + w + " is longer than 16");
                 for (const auto& l : letters)
                     if (!alphabet[static_cast<size_t>(g)].count(l)) {
                         faults.push_back(at + " language " + std::to_string(g) + ": " + w + " has '" + l +

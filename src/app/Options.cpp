@@ -1,5 +1,7 @@
 #include "app/Options.h"
 
+#include "platform/Split.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <vector>
@@ -22,18 +24,6 @@ bool ParseFloat(const std::string& s, float& out) {
     if (ec != std::errc() || p != s.data() + s.size()) return false;
     out = v;
     return true;
-}
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        size_t i = s.find(sep, start);
-        out.push_back(s.substr(start, i == std::string::npos ? std::string::npos : i - start));
-        if (i == std::string::npos) break;
-        start = i + 1;
-    }
-    return out;
 }
 
 std::string DefaultDataDir() {

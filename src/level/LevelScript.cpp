@@ -8,6 +8,7 @@
 #include "menu/PlaySounds.h"
 #include "platform/Element.h"
 #include "platform/Engine.h"
+#include "platform/Split.h"
 #include "scratch/ClearImage.h"
 #include "services/Admob.h"
 #include "services/MyFacebook.h"
@@ -23,21 +24,6 @@
 namespace sw {
 
 namespace {
-
-// Cuts text at every separator; empty pieces are kept ("a  b" gives "a", "", "b").
-std::vector<std::string> Split(std::string_view text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.emplace_back(text.substr(start));
-            return parts;
-        }
-        parts.emplace_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
 
 void SetText(Element* e, const std::string& text) {
     if (e && e->Text()) e->Text()->text = text;

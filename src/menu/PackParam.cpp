@@ -3,6 +3,7 @@
 #include "level/LevelScript.h"
 #include "menu/MainScript.h"
 #include "platform/Engine.h"
+#include "platform/Split.h"
 #include "state/LangSystem.h"
 
 #include <algorithm>
@@ -49,20 +50,6 @@ void PackParam::OnCreate() {
     }
     // The tile's own button opens the pack, unless the scene has given it something else to do.
     if (ButtonPart* b = tile.Button(); b && !b->onClick) b->onClick = [this] { OpenPack(); };
-}
-
-std::vector<std::string> PackParam::SplitWords(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        size_t lf = text.find('\n', start);
-        if (lf == std::string::npos) {
-            out.push_back(text.substr(start));
-            return out;
-        }
-        out.push_back(text.substr(start, lf - start));
-        start = lf + 1;
-    }
 }
 
 void PackParam::UpdatePack(int completeLevels) {
@@ -121,7 +108,7 @@ void PackParam::OpenPack() {
 
     levelScript->curPack = pack_id;
     levelScript->maxLevels = static_cast<int>(packImages.size());
-    levelScript->words = SplitWords(packWords);
+    levelScript->words = Split(packWords, '\n');
     levelScript->images = packImages;
     SetText(levelScript->cardText, TextOf(packName));
     if (levelScript->packImage && levelScript->packImage->Image())

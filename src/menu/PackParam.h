@@ -50,9 +50,6 @@ class PackParam : public Component {
     // Writes the tile's name in the given language.
     void ChangeLanguage(int language);
 
-    // A word list cut at every line feed; empty pieces are kept and nothing is trimmed.
-    static std::vector<std::string> SplitWords(const std::string& text);
-
     // --- Read-only state ------------------------------------------------------------
     bool IsUnlock() const { return isUnlock; }
     std::string Name() const;        // the name label's text

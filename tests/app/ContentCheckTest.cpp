@@ -156,13 +156,29 @@ TEST(ContentCheck, ShippedContentIsClean) {
     EXPECT_GE(a.Packs().size(), 15u);
 }
 
-TEST(ContentCheck, LettersCountAsUtf16Units) {
-    std::vector<std::string> letters;
-    int units = 0;
-    ASSERT_TRUE(SplitLetters("ЁЖИК", letters, units));
-    EXPECT_EQ(letters, (std::vector<std::string>{"Ё", "Ж", "И", "К"}));
-    EXPECT_EQ(units, 4);
-    EXPECT_FALSE(SplitLetters("\xC3", letters, units));
+TEST(ContentCheck, WordsTheGameRefusesAreFaultsEvenWhenTheAlphabetHasTheirLetters) {
+    // Each bad form is also an alphabet entry, so only the game's own word rule can find it.
+    const std::string alphabet = "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z \xC0\xAF \xED\xA0\x80 "
+                                 "\xF0\x9F\x98\x80 \x01";
+    struct Case {
+        const char* what;
+        std::string word;
+        std::string expect;
+    };
+    const Case cases[] = {
+        {"overlong form", "C\xC0\xAFT", "empty or not UTF-8"},
+        {"surrogate", "C\xED\xA0\x80T", "empty or not UTF-8"},
+        {"beyond the Basic Multilingual Plane", "C\xF0\x9F\x98\x80T", "beyond the Basic Multilingual Plane"},
+        {"control character", "C\x01T", "control character"},
+    };
+    const std::string ok2 = "\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto faults = Check(MakeAssets("КОТ/" + c.word + "/GATO/GATA/KUCING/CHAT/KAT/GATTO" + ok2, alphabet));
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_NE(faults[0].find("level 1 language 1"), std::string::npos) << faults[0];
+        EXPECT_NE(faults[0].find(c.expect), std::string::npos) << faults[0];
+    }
 }
 
 } // namespace

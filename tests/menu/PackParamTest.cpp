@@ -218,14 +218,6 @@ TEST_F(PackTileTest, OpenPackHandsThePackToTheLevelController) {
     EXPECT_EQ(level->packImage->Image()->sprite->name, "picture5");
 }
 
-TEST(PackWords, SplitKeepsEmptyPiecesAndCarriageReturns) {
-    using V = std::vector<std::string>;
-    EXPECT_EQ(PackParam::SplitWords("a\nb\n"), (V{"a", "b", ""}));
-    EXPECT_EQ(PackParam::SplitWords("a\r\n\nb"), (V{"a\r", "", "b"}));
-    EXPECT_EQ(PackParam::SplitWords(""), (V{""}));
-    EXPECT_EQ(PackParam::SplitWords("\n"), (V{"", ""}));
-}
-
 TEST_F(PackTileTest, NamesFollowTheLanguageWithPremiumNumberedFromOne) {
     PackParam& ordinary = AddTile(7, 8);
     PackParam& premium = AddTile(103, 8, 0, true);
