@@ -3,14 +3,19 @@
 #include "app/SceneBuilder.h"
 
 #include "app/SceneStyle.h"
+#include "state/LangSystem.h"
+
+#include <iterator>
 
 namespace sw {
 
 using namespace style;
 
 namespace {
-const char* kLanguageNames[8] = {"Русский",          "English",  "Español",    "Português",
-                                 "Bahasa Indonesia", "Français", "Nederlands", "Italiano"};
+// Each language by its own name, in language-index order.
+const char* const kLanguageNames[] = {"Русский",          "English",  "Español",    "Português",
+                                      "Bahasa Indonesia", "Français", "Nederlands", "Italiano"};
+static_assert(std::size(kLanguageNames) == LangSystem::kLanguageCount);
 
 Element& CloseButton(Element& card, const std::string& name) {
     Element& b = Button(card, name, {1, 1}, {-46, -46}, {72, 72}, {0.93f, 0.93f, 0.97f, 1}, "×", 48, kMuted);
@@ -73,9 +78,9 @@ void SceneBuilder::BuildPanels(Element& parent) {
     e_.groupButton = &Button(*card, "groupButton", {0.5f, 1}, {0, -580}, {480, 96}, kViolet, "", 30, kCard);
     e_.labels.groupLabel = &e_.groupButton->Child(0);
 
-    // Language menu: eight choices.
+    // Language menu: one choice per language.
     e_.languageMenu = &Dialog(parent, "languageMenu", {600, 900}, &card);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < LangSystem::kLanguageCount; ++i) {
         Element& b = Button(*card, "language:" + std::to_string(i), {0.5f, 1}, {0, -70 - i * 104.0f},
                             {500, 92}, {0.93f, 0.93f, 0.97f, 1}, kLanguageNames[i], 32, kInk);
         Element& f = Box(b, "flag:" + std::to_string(i), {0, 0.5f}, {52, 0}, {56, 56});

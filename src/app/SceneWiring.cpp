@@ -166,8 +166,8 @@ void SceneWiring::WireButtonSounds() {
     std::vector<std::string> names = {"settingsButton", "settingsClose", "languageButton", "coinsButton",
                                       "buyCoinsClose",  "unlockClose",   "rateButton",     "groupButton",
                                       "watchVideo",     "nextButton",    "winButton"};
-    for (int i = 0; i < 8; ++i)
-        names.push_back("language:" + std::to_string(i));
+    for (const Element* choice : e_.languageChoices)
+        names.push_back(choice->Name());
     for (const PackParam* p : c_.packs)
         names.push_back(p->GetElement().Name());
     for (const auto& n : names) {
@@ -278,7 +278,7 @@ void SceneWiring::WireMenu() {
     m.endPackBonusText = e_.labels.endPackBonus;
     m.languageText = e_.labels.languageName;
     m.languageImage = e_.labels.languageFlag;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < LangSystem::kLanguageCount; ++i)
         m.languageSprites.push_back(assets_.Picture("flags/" + std::to_string(i) + ".png", log));
     m.dailyBonusText = e_.labels.dailyTitle;
     m.dailyBonusDescriptionText = e_.labels.dailyDescription;

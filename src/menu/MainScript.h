@@ -42,7 +42,7 @@ class MainScript : public Component {
     Element* endPackBonusText = nullptr;          // that panel's bonus label
     Element* languageText = nullptr;              // the current language's name in the settings
     Element* languageImage = nullptr;             // the current language's flag in the settings
-    std::vector<SpriteRef> languageSprites;       // one flag per language index (8)
+    std::vector<SpriteRef> languageSprites;       // one flag per language index
     Element* dailyBonusText = nullptr;            // the daily bonus panel's title
     Element* dailyBonusDescriptionText = nullptr; // the daily bonus panel's description
     SoundSystem* audioMixer = nullptr;            // the mixer whose "sounds" volume (dB) the switch drives;
