@@ -33,6 +33,14 @@ void LevelCache::Add(const LevelDelta& delta) {
     stats.sum += delta.sum;
 }
 
+void LevelCache::Raise(std::int32_t pack, std::int32_t level, const LevelStats& stats) {
+    const std::uint64_t key = Key(pack, level);
+    Shard& shard = ShardOf(key);
+    std::lock_guard lock(shard.mutex);
+    LevelStats& held = shard.levels[key];
+    if (stats.count > held.count) held = stats;
+}
+
 void LevelCache::Add(std::span<const LevelDelta> deltas) {
     for (const LevelDelta& delta : deltas)
         Add(delta);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LevelStats.h"
+#include "StatsReader.h"
 
 #include <array>
 #include <cstdint>
@@ -20,6 +21,11 @@ class LevelCache {
     LevelStats Get(std::int32_t pack, std::int32_t level) const;
     void Add(std::span<const LevelDelta> deltas);
     void Add(const LevelDelta& delta);
+    // Takes `stats` as the level's totals if they are newer than the ones
+    // held. Counts only grow, so the larger count is the later state: totals
+    // may arrive twice or out of order (own commits, other instances'
+    // notifications, a reload) and the cache still ends on the latest.
+    void Raise(std::int32_t pack, std::int32_t level, const LevelStats& stats);
 
   private:
     static constexpr std::size_t kShards = 64;
@@ -33,6 +39,18 @@ class LevelCache {
     const Shard& ShardOf(std::uint64_t key) const;
 
     std::array<Shard, kShards> shards;
+};
+
+// Fetches answered from a cache, on the calling loop's thread.
+class CacheReader final : public StatsReader {
+  public:
+    explicit CacheReader(const LevelCache& cache) : cache(cache) {}
+    std::optional<LevelStats> Fetch(std::int32_t pack, std::int32_t level) override {
+        return cache.Get(pack, level);
+    }
+
+  private:
+    const LevelCache& cache;
 };
 
 } // namespace sw

@@ -4,41 +4,107 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <string_view>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace sw {
 
 namespace {
 
-constexpr const char* kSelectSql = "SELECT count, sum FROM level_stats WHERE pack = $1 AND level = $2";
+using Clock = std::chrono::steady_clock;
+
+// One round trip (a commit, a query) may take this long; past it the
+// connection is taken for stalled and dropped, so a report is answered 503
+// within a second and shutdown is never held up.
+constexpr auto kCallTimeout = std::chrono::milliseconds(700);
+constexpr auto kConnectTimeout = std::chrono::milliseconds(500);
+constexpr auto kStartTimeout = std::chrono::seconds(10);
+constexpr auto kFirstBackoff = std::chrono::milliseconds(100);
+constexpr auto kMaxBackoff = std::chrono::milliseconds(2000);
+// An idle listener asks the database this often whether it still answers.
+constexpr auto kProbeInterval = std::chrono::seconds(2);
+
+constexpr const char* kChannel = "sw_level_stats";
+
+// Several instances may start at once; the advisory lock keeps their DDL
+// from racing on the catalogue. The trigger announces every row's new totals
+// at commit, whoever wrote them.
+constexpr const char* kSetupSql =
+    "BEGIN; SELECT pg_advisory_xact_lock(7354001);"
+    " CREATE TABLE IF NOT EXISTS level_stats ("
+    " pack integer NOT NULL, level integer NOT NULL,"
+    " count bigint NOT NULL, sum bigint NOT NULL,"
+    " PRIMARY KEY (pack, level));"
+    " CREATE OR REPLACE FUNCTION sw_level_stats_notify() RETURNS trigger LANGUAGE plpgsql AS $$"
+    " BEGIN PERFORM pg_notify('sw_level_stats', NEW.pack || ' ' || NEW.level || ' ' || NEW.count || ' ' ||"
+    " NEW.sum); RETURN NULL; END $$;"
+    " CREATE OR REPLACE TRIGGER sw_level_stats_notify AFTER INSERT OR UPDATE ON level_stats"
+    " FOR EACH ROW EXECUTE FUNCTION sw_level_stats_notify();"
+    " COMMIT;";
 
 // Deltas arrive sorted by (pack, level), and unnest keeps that order, so two
 // instances committing overlapping batches lock rows in the same order and
-// cannot deadlock each other.
+// cannot deadlock each other. The new totals come back for this instance's
+// own cache.
 constexpr const char* kUpsertSql =
     "INSERT INTO level_stats AS s (pack, level, count, sum)"
     " SELECT * FROM unnest($1::integer[], $2::integer[], $3::bigint[], $4::bigint[])"
-    " ON CONFLICT (pack, level) DO UPDATE SET count = s.count + EXCLUDED.count, sum = s.sum + EXCLUDED.sum";
+    " ON CONFLICT (pack, level) DO UPDATE SET count = s.count + EXCLUDED.count, sum = s.sum + EXCLUDED.sum"
+    " RETURNING pack, level, count, sum";
 
 std::string OneLine(const char* message) {
     std::string s = message ? message : "";
     while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
         s.pop_back();
+    for (char& c : s)
+        if (c == '\n') c = ' ';
     return s;
 }
 
-pg_conn* Connect(const std::string& uri, std::string& error) {
-    pg_conn* conn = PQconnectdb(uri.c_str());
+// Waits until `fd` is ready for `events`; false at the deadline, on an
+// error, or when `stopFd` (if any) becomes readable.
+bool WaitFor(int fd, short events, Clock::time_point deadline, int stopFd) {
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd fds[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
+        const int n = poll(fds, stopFd >= 0 ? 2 : 1, static_cast<int>(left.count()) + 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        if (stopFd >= 0 && (fds[1].revents & POLLIN)) return false;
+        return true; // readable, writable, or an error libpq will report
+    }
+}
+
+pg_conn* Connect(const std::string& uri, Clock::time_point deadline, int stopFd, std::string& error) {
+    pg_conn* conn = PQconnectStart(uri.c_str());
     if (!conn) {
         error = "out of memory";
         return nullptr;
+    }
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (PQstatus(conn) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        if (!WaitFor(PQsocket(conn), state == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline, stopFd)) {
+            error = "connecting timed out";
+            PQfinish(conn);
+            return nullptr;
+        }
+        state = PQconnectPoll(conn);
     }
     if (PQstatus(conn) != CONNECTION_OK) {
         error = OneLine(PQerrorMessage(conn));
         PQfinish(conn);
         return nullptr;
     }
+    PQsetnonblocking(conn, 1);
     // Notices ("relation already exists, skipping") are not errors; keep them
     // out of the log.
     PQsetNoticeProcessor(
@@ -46,71 +112,169 @@ pg_conn* Connect(const std::string& uri, std::string& error) {
     return conn;
 }
 
-bool Prepare(pg_conn* conn, const char* name, const char* sql, std::string& error) {
-    PGresult* res = PQprepare(conn, name, sql, 0, nullptr);
-    const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
-    if (!ok) error = OneLine(PQerrorMessage(conn));
-    PQclear(res);
-    return ok;
-}
-
-// A dropped connection is re-opened before a statement is sent, never after,
-// so a statement is never sent twice.
-bool EnsureConnected(pg_conn* conn, const char* name, const char* sql) {
-    if (PQstatus(conn) == CONNECTION_OK) return true;
-    PQreset(conn);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        ServerLog::Error("postgresql: reconnect failed: " + OneLine(PQerrorMessage(conn)));
-        return false;
-    }
-    std::string error;
-    if (!Prepare(conn, name, sql, error)) {
-        ServerLog::Error("postgresql: prepare failed: " + error);
-        return false;
-    }
-    return true;
-}
-
-class PostgresReader final : public StatsReader {
-  public:
-    explicit PostgresReader(pg_conn* conn) : conn(conn) {}
-    ~PostgresReader() override { PQfinish(conn); }
-
-    std::optional<LevelStats> Fetch(std::int32_t pack, std::int32_t level) override {
-        // A read is safe to repeat, so one retry covers a connection that
-        // the database dropped while idle.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!EnsureConnected(conn, "fetch", kSelectSql)) return std::nullopt;
-            const std::string packText = std::to_string(pack);
-            const std::string levelText = std::to_string(level);
-            const char* values[2] = {packText.c_str(), levelText.c_str()};
-            PGresult* res = PQexecPrepared(conn, "fetch", 2, values, nullptr, nullptr, 0);
-            if (PQresultStatus(res) == PGRES_TUPLES_OK) {
-                LevelStats stats;
-                if (PQntuples(res) == 1) {
-                    stats.count = std::strtoll(PQgetvalue(res, 0, 0), nullptr, 10);
-                    stats.sum = std::strtoll(PQgetvalue(res, 0, 1), nullptr, 10);
-                }
-                PQclear(res);
-                return stats;
-            }
-            const std::string error = OneLine(PQerrorMessage(conn));
+// Owns a PGresult.
+struct Result {
+    PGresult* res = nullptr;
+    Result() = default;
+    explicit Result(PGresult* r) : res(r) {}
+    Result(Result&& other) noexcept : res(std::exchange(other.res, nullptr)) {}
+    Result& operator=(Result&& other) noexcept {
+        if (this != &other) {
             PQclear(res);
-            if (PQstatus(conn) == CONNECTION_OK || attempt == 1) {
-                ServerLog::Error("postgresql: fetch failed: " + error);
-                return std::nullopt;
-            }
+            res = std::exchange(other.res, nullptr);
         }
-        return std::nullopt;
+        return *this;
     }
-
-  private:
-    pg_conn* conn;
+    ~Result() { PQclear(res); }
+    bool Ok() const {
+        const ExecStatusType s = PQresultStatus(res);
+        return res && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK);
+    }
 };
+
+// Completes what the last PQsend* call started: flushes it and reads every
+// result. Gives the first failed result, else the last one; an empty Result
+// when the deadline passed or the connection failed (then `error` is set and
+// the connection must be dropped: its state is unknown).
+Result Await(pg_conn* conn, Clock::time_point deadline, int stopFd, std::string& error) {
+    while (true) {
+        const int flushed = PQflush(conn);
+        if (flushed == 0) break;
+        if (flushed < 0 || !WaitFor(PQsocket(conn), POLLOUT | POLLIN, deadline, stopFd)) {
+            error = flushed < 0 ? OneLine(PQerrorMessage(conn)) : "no answer in time";
+            return {};
+        }
+        if (!PQconsumeInput(conn)) {
+            error = OneLine(PQerrorMessage(conn));
+            return {};
+        }
+    }
+    Result kept;
+    while (true) {
+        while (!PQisBusy(conn)) {
+            PGresult* next = PQgetResult(conn);
+            if (!next) {
+                if (!kept.res) error = OneLine(PQerrorMessage(conn));
+                return kept;
+            }
+            if (!kept.res || kept.Ok())
+                kept = Result(next);
+            else
+                PQclear(next);
+        }
+        if (!WaitFor(PQsocket(conn), POLLIN, deadline, stopFd)) {
+            error = "no answer in time";
+            return {};
+        }
+        if (!PQconsumeInput(conn)) {
+            error = OneLine(PQerrorMessage(conn));
+            return {};
+        }
+    }
+}
+
+// Pipeline mode: flushes what was queued up to a PQpipelineSync and reads
+// until that sync point, keeping each statement's result in order. False
+// when the deadline passed or the connection failed (`error` set; the
+// connection must be dropped).
+bool AwaitSync(pg_conn* conn, Clock::time_point deadline, std::vector<Result>& results, std::string& error) {
+    while (true) {
+        const int flushed = PQflush(conn);
+        if (flushed == 0) break;
+        if (flushed < 0 || !WaitFor(PQsocket(conn), POLLOUT | POLLIN, deadline, -1) ||
+            !PQconsumeInput(conn)) {
+            error = flushed < 0 ? OneLine(PQerrorMessage(conn)) : "no answer in time";
+            return false;
+        }
+    }
+    bool statementDone = true;
+    while (true) {
+        while (!PQisBusy(conn)) {
+            PGresult* next = PQgetResult(conn);
+            if (!next) { // the end of one statement's results
+                statementDone = true;
+                continue;
+            }
+            if (PQresultStatus(next) == PGRES_PIPELINE_SYNC) {
+                PQclear(next);
+                return true;
+            }
+            if (statementDone)
+                results.emplace_back(next);
+            else
+                PQclear(next);
+            statementDone = false;
+        }
+        if (!WaitFor(PQsocket(conn), POLLIN, deadline, -1) || !PQconsumeInput(conn)) {
+            error = PQstatus(conn) == CONNECTION_BAD ? OneLine(PQerrorMessage(conn)) : "no answer in time";
+            return false;
+        }
+    }
+}
+
+std::string ResultError(const Result& r) {
+    return OneLine(PQresultErrorMessage(r.res));
+}
 
 void AppendArray(std::string& out, std::int64_t value, bool first) {
     out += first ? '{' : ',';
     out += std::to_string(value);
+}
+
+// "pack level count sum", as the trigger writes it.
+bool ParseTotals(const char* text, std::int32_t& pack, std::int32_t& level, LevelStats& stats) {
+    char* end = nullptr;
+    const long long values[4] = {std::strtoll(text, &end, 10), std::strtoll(end, &end, 10),
+                                 std::strtoll(end, &end, 10), std::strtoll(end, &end, 10)};
+    if (!end || *end != '\0') return false;
+    pack = static_cast<std::int32_t>(values[0]);
+    level = static_cast<std::int32_t>(values[1]);
+    stats = LevelStats{values[2], values[3]};
+    return true;
+}
+
+void RaiseFromRows(LevelCache& cache, const Result& r) {
+    for (int i = 0; i < PQntuples(r.res); ++i)
+        cache.Raise(static_cast<std::int32_t>(std::atol(PQgetvalue(r.res, i, 0))),
+                    static_cast<std::int32_t>(std::atol(PQgetvalue(r.res, i, 1))),
+                    LevelStats{std::atoll(PQgetvalue(r.res, i, 2)), std::atoll(PQgetvalue(r.res, i, 3))});
+}
+
+// LISTEN, then read the whole table: whatever commits after the LISTEN is
+// also announced, whatever before is in the table, and both applied twice
+// is the same as once.
+bool ListenAndLoad(pg_conn* conn, LevelCache& cache, Clock::time_point deadline, int stopFd,
+                   std::string& error) {
+    if (!PQsendQuery(conn, "LISTEN sw_level_stats")) {
+        error = OneLine(PQerrorMessage(conn));
+        return false;
+    }
+    Result listened = Await(conn, deadline, stopFd, error);
+    if (!listened.Ok()) {
+        if (listened.res) error = ResultError(listened);
+        return false;
+    }
+    if (!PQsendQuery(conn, "SELECT pack, level, count, sum FROM level_stats")) {
+        error = OneLine(PQerrorMessage(conn));
+        return false;
+    }
+    Result rows = Await(conn, deadline, stopFd, error);
+    if (!rows.Ok()) {
+        if (rows.res) error = ResultError(rows);
+        return false;
+    }
+    RaiseFromRows(cache, rows);
+    return true;
+}
+
+bool Prepare(pg_conn* conn, Clock::time_point deadline, std::string& error) {
+    if (!PQsendPrepare(conn, "upsert", kUpsertSql, 4, nullptr)) {
+        error = OneLine(PQerrorMessage(conn));
+        return false;
+    }
+    Result r = Await(conn, deadline, -1, error);
+    if (!r.Ok() && r.res) error = ResultError(r);
+    return r.Ok();
 }
 
 } // namespace
@@ -118,35 +282,130 @@ void AppendArray(std::string& out, std::int64_t value, bool first) {
 std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& uri, std::string& error) {
     std::unique_ptr<PostgresStatsStore> store(new PostgresStatsStore());
     store->uri = uri;
+    const auto deadline = Clock::now() + kStartTimeout;
     std::string why;
-    store->writer = Connect(uri, why);
+    store->writer = Connect(uri, deadline, -1, why);
     if (!store->writer) {
         error = "cannot connect to postgresql: " + why;
         return nullptr;
     }
-    // Several instances may start at once; the advisory lock keeps their
-    // CREATE TABLE IF NOT EXISTS from racing on the catalogue.
-    PGresult* res = PQexec(store->writer, "BEGIN; SELECT pg_advisory_xact_lock(7354001);"
-                                          " CREATE TABLE IF NOT EXISTS level_stats ("
-                                          " pack integer NOT NULL, level integer NOT NULL,"
-                                          " count bigint NOT NULL, sum bigint NOT NULL,"
-                                          " PRIMARY KEY (pack, level));"
-                                          " COMMIT;");
-    const bool created = PQresultStatus(res) == PGRES_COMMAND_OK;
-    PQclear(res);
-    if (!created) {
+    if (!PQsendQuery(store->writer, kSetupSql)) {
         error = "cannot create table in postgresql: " + OneLine(PQerrorMessage(store->writer));
         return nullptr;
     }
-    if (!Prepare(store->writer, "upsert", kUpsertSql, why)) {
+    Result setup = Await(store->writer, deadline, -1, why);
+    if (!setup.Ok()) {
+        error = "cannot create table in postgresql: " + (setup.res ? ResultError(setup) : why);
+        return nullptr;
+    }
+    if (!Prepare(store->writer, deadline, why) || !PQenterPipelineMode(store->writer)) {
         error = "cannot prepare statement in postgresql: " + why;
         return nullptr;
     }
+
+    // The cache is complete before the first fetch is answered.
+    pg_conn* listening = Connect(uri, deadline, -1, why);
+    if (!listening || !ListenAndLoad(listening, store->cache, deadline, -1, why)) {
+        if (listening) PQfinish(listening);
+        error = "cannot read level_stats from postgresql: " + why;
+        return nullptr;
+    }
+    store->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    store->listener = std::thread([s = store.get(), listening] {
+        pg_conn* conn = listening;
+        auto backoff = std::chrono::milliseconds(0);
+        auto lastHeard = Clock::now();
+        while (true) {
+            std::uint64_t stop = 0;
+            if (::read(s->stopFd, &stop, sizeof stop) == sizeof stop) break;
+            std::string failure;
+            if (!conn) {
+                backoff =
+                    std::min<std::chrono::milliseconds>(std::max(kFirstBackoff, backoff * 2), kMaxBackoff);
+                pollfd p{s->stopFd, POLLIN, 0};
+                if (poll(&p, 1, static_cast<int>(backoff.count())) > 0) break;
+                conn = Connect(s->uri, Clock::now() + kConnectTimeout, s->stopFd, failure);
+                if (conn &&
+                    ListenAndLoad(conn, s->cache, Clock::now() + kCallTimeout * 3, s->stopFd, failure)) {
+                    ServerLog::Info("postgresql: listening again, level totals reloaded");
+                    s->listenerHealthy.store(true);
+                    backoff = std::chrono::milliseconds(0);
+                    lastHeard = Clock::now();
+                } else {
+                    if (conn) PQfinish(conn);
+                    conn = nullptr;
+                    continue;
+                }
+            }
+            bool ok = true;
+            if (Clock::now() - lastHeard > kProbeInterval) {
+                // Idle: make sure the database still answers.
+                ok = PQsendQuery(conn, "SELECT 1") != 0;
+                if (ok) ok = Await(conn, Clock::now() + kCallTimeout, s->stopFd, failure).Ok();
+                lastHeard = Clock::now();
+            } else if (WaitFor(PQsocket(conn), POLLIN, Clock::now() + std::chrono::milliseconds(250),
+                               s->stopFd)) {
+                ok = PQconsumeInput(conn) != 0;
+                if (!ok) failure = OneLine(PQerrorMessage(conn));
+                lastHeard = Clock::now();
+            }
+            while (ok) {
+                PGnotify* note = PQnotifies(conn);
+                if (!note) break;
+                std::int32_t pack = 0;
+                std::int32_t level = 0;
+                LevelStats stats;
+                if (std::strcmp(note->relname, kChannel) == 0 && note->extra &&
+                    ParseTotals(note->extra, pack, level, stats))
+                    s->cache.Raise(pack, level, stats);
+                PQfreemem(note);
+            }
+            if (!ok) {
+                std::uint64_t pending = 0;
+                if (::read(s->stopFd, &pending, sizeof pending) == sizeof pending) break;
+                ServerLog::Error("postgresql: listener connection lost: " +
+                                 (failure.empty() ? std::string("no answer") : failure));
+                s->listenerHealthy.store(false);
+                PQfinish(conn);
+                conn = nullptr;
+            }
+        }
+        if (conn) PQfinish(conn);
+    });
     return store;
 }
 
 PostgresStatsStore::~PostgresStatsStore() {
+    if (stopFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(stopFd, &one, sizeof one);
+    }
+    if (listener.joinable()) listener.join();
+    if (stopFd >= 0) ::close(stopFd);
     if (writer) PQfinish(writer);
+}
+
+bool PostgresStatsStore::EnsureWriter() {
+    if (writer && PQstatus(writer) == CONNECTION_OK) return true;
+    if (writer) {
+        PQfinish(writer);
+        writer = nullptr;
+    }
+    const auto now = Clock::now();
+    if (now < nextConnect) return false; // still pausing after a failed attempt
+    std::string why;
+    writer = Connect(uri, now + kConnectTimeout, -1, why);
+    if (writer && Prepare(writer, Clock::now() + kCallTimeout, why) && PQenterPipelineMode(writer)) {
+        backoff = std::chrono::milliseconds(0);
+        ServerLog::Info("postgresql: writer connected again");
+        return true;
+    }
+    if (writer) PQfinish(writer);
+    writer = nullptr;
+    backoff = std::min<std::chrono::milliseconds>(std::max(kFirstBackoff, backoff * 2), kMaxBackoff);
+    nextConnect = Clock::now() + backoff;
+    ServerLog::Error("postgresql: cannot connect: " + why);
+    return false;
 }
 
 bool PostgresStatsStore::CommitBatch(std::span<const LevelDelta> deltas) {
@@ -165,22 +424,66 @@ bool PostgresStatsStore::CommitBatch(std::span<const LevelDelta> deltas) {
     const char* values[4] = {packs.c_str(), levels.c_str(), counts.c_str(), sums.c_str()};
 
     // One statement is one transaction. A deadlock or serialisation failure
-    // rolled it back whole, so it is safe to send again; a connection lost
-    // mid-statement leaves the outcome unknown, and the batch is reported as
-    // failed rather than risk counting it twice.
+    // rolled it back whole, so it is safe to send again; a connection lost or
+    // stalled mid-statement leaves the outcome unknown, and the batch is
+    // reported as failed rather than risk counting it twice.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!EnsureConnected(writer, "upsert", kUpsertSql)) return false;
-        PGresult* res = PQexecPrepared(writer, "upsert", 4, values, nullptr, nullptr, 0);
-        if (PQresultStatus(res) == PGRES_COMMAND_OK) {
-            PQclear(res);
-            return true;
+        if (!EnsureWriter()) {
+            writerHealthy.store(false);
+            return false;
         }
-        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        // Two steps in pipeline mode: BEGIN and the upsert go out together,
+        // then COMMIT once the upsert has answered. A stall before the COMMIT
+        // is sent leaves nothing stored (the dropped connection rolls back),
+        // so the 503 it gets is the truth; only a stall in the COMMIT's own
+        // round trip leaves the outcome unknown.
+        std::string why;
+        std::vector<Result> results;
+        const auto deadline = Clock::now() + kCallTimeout;
+        const bool sent = PQsendQueryParams(writer, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                          PQsendQueryPrepared(writer, "upsert", 4, values, nullptr, nullptr, 0) &&
+                          PQpipelineSync(writer);
+        bool answered = sent && AwaitSync(writer, deadline, results, why);
+        const bool upserted = answered && results.size() == 2 && results[0].Ok() && results[1].Ok();
+        if (upserted) {
+            const Result totals = std::move(results[1]);
+            results.clear();
+            answered = PQsendQueryParams(writer, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                       PQpipelineSync(writer) && AwaitSync(writer, deadline, results, why);
+            if (answered && results.size() == 1 && results[0].Ok()) {
+                // The upsert's rows are the totals now committed.
+                RaiseFromRows(cache, totals);
+                writerHealthy.store(true);
+                return true;
+            }
+        }
+        if (!answered) {
+            if (why.empty()) why = OneLine(PQerrorMessage(writer));
+            ServerLog::Error(std::string("postgresql: batch of ") + std::to_string(deltas.size()) +
+                             " levels " + (upserted ? "not confirmed (outcome unknown)" : "not stored") +
+                             ", dropping the connection: " + why);
+            PQfinish(writer);
+            writer = nullptr;
+            writerHealthy.store(false);
+            return false;
+        }
+        // A statement failed: the transaction is aborted; end it before anything else.
+        const Result* failed = nullptr;
+        for (const Result& r : results)
+            if (!r.Ok() && PQresultStatus(r.res) != PGRES_PIPELINE_ABORTED) failed = &r;
+        const char* state = failed ? PQresultErrorField(failed->res, PG_DIAG_SQLSTATE) : nullptr;
+        const std::string error = failed ? ResultError(*failed) : "unexpected reply";
+        std::vector<Result> rolledBack;
+        std::string ignored;
+        if (!PQsendQueryParams(writer, "ROLLBACK", 0, nullptr, nullptr, nullptr, nullptr, 0) ||
+            !PQpipelineSync(writer) || !AwaitSync(writer, Clock::now() + kCallTimeout, rolledBack, ignored)) {
+            PQfinish(writer);
+            writer = nullptr;
+        }
         const bool retry = state && (std::strcmp(state, "40P01") == 0 || std::strcmp(state, "40001") == 0);
-        const std::string error = OneLine(PQerrorMessage(writer));
-        PQclear(res);
         if (!retry || attempt == 2) {
             ServerLog::Error("postgresql: cannot store reports: " + error);
+            writerHealthy.store(writer != nullptr);
             return false;
         }
     }
@@ -188,18 +491,7 @@ bool PostgresStatsStore::CommitBatch(std::span<const LevelDelta> deltas) {
 }
 
 std::unique_ptr<StatsReader> PostgresStatsStore::OpenReader() {
-    std::string error;
-    pg_conn* conn = Connect(uri, error);
-    if (!conn) {
-        ServerLog::Error("postgresql: cannot connect: " + error);
-        return nullptr;
-    }
-    if (!Prepare(conn, "fetch", kSelectSql, error)) {
-        ServerLog::Error("postgresql: prepare failed: " + error);
-        PQfinish(conn);
-        return nullptr;
-    }
-    return std::make_unique<PostgresReader>(conn);
+    return std::make_unique<CacheReader>(cache);
 }
 
 std::string PostgresStatsStore::Describe() const {

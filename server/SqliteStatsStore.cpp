@@ -9,21 +9,6 @@
 
 namespace sw {
 
-namespace {
-
-class CacheReader final : public StatsReader {
-  public:
-    explicit CacheReader(const LevelCache& cache) : cache(cache) {}
-    std::optional<LevelStats> Fetch(std::int32_t pack, std::int32_t level) override {
-        return cache.Get(pack, level);
-    }
-
-  private:
-    const LevelCache& cache;
-};
-
-} // namespace
-
 std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path, bool fsyncEachCommit,
                                                          std::string& error) {
     std::unique_ptr<SqliteStatsStore> store(new SqliteStatsStore());

@@ -3,13 +3,17 @@
 #include "HttpTestClient.h"
 #include "ReportBurst.h"
 #include "StatsServerProcess.h"
+#include "TcpProxy.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +34,28 @@ int Report(int port, int pack, int level, int percent) {
                                     "pack=" + std::to_string(pack) + "&level=" + std::to_string(level) +
                                         "&percent=" + std::to_string(percent))
         .status;
+}
+
+// Another instance's reports arrive by notification, a few milliseconds
+// after their commit: ask until `expected` shows, for at most two seconds.
+std::string FetchUntil(int port, int pack, int level, const std::string& expected) {
+    std::string reply;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        reply = Fetch(port, pack, level);
+        if (reply == expected) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return reply;
+}
+
+int Status(int port, const std::string& path, const std::string& body) {
+    return HttpTestClient::PostOnce(port, path, body).status;
+}
+
+int Health(int port) {
+    HttpTestClient client(port);
+    client.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    return client.Read().status;
 }
 
 class StatsServerPostgresTest : public ::testing::Test {
@@ -58,9 +84,9 @@ TEST_F(StatsServerPostgresTest, TwoInstancesAddUpAndEachSeesTheOthersReports) {
     EXPECT_EQ(Report(a.Port(), pack, 1, 40), 200);
     EXPECT_EQ(Report(b.Port(), pack, 1, 60), 200);
     EXPECT_EQ(Report(b.Port(), pack, 2, 7), 200);
-    EXPECT_EQ(Fetch(a.Port(), pack, 1), R"({"percent":50,"people":2})");
-    EXPECT_EQ(Fetch(b.Port(), pack, 1), R"({"percent":50,"people":2})");
-    EXPECT_EQ(Fetch(a.Port(), pack, 2), R"({"percent":7,"people":1})");
+    EXPECT_EQ(FetchUntil(a.Port(), pack, 1, R"({"percent":50,"people":2})"), R"({"percent":50,"people":2})");
+    EXPECT_EQ(FetchUntil(b.Port(), pack, 1, R"({"percent":50,"people":2})"), R"({"percent":50,"people":2})");
+    EXPECT_EQ(FetchUntil(a.Port(), pack, 2, R"({"percent":7,"people":1})"), R"({"percent":7,"people":1})");
     EXPECT_EQ(Fetch(a.Port(), pack, 3), R"({"percent":0,"people":0})");
 }
 
@@ -95,6 +121,128 @@ TEST_F(StatsServerPostgresTest, ConcurrentBurstsOnBothWithOneKilledLoseNoAcknowl
         EXPECT_LE(People(reply), acked + 2) << reply;
         EXPECT_NE(reply.find("\"percent\":30,"), std::string::npos) << reply;
     }
+}
+
+TEST_F(StatsServerPostgresTest, ThreeInstancesUnderLoadWithOneKilledAgreeAndCountWhatWasAcknowledged) {
+    StatsServerProcess third;
+    ASSERT_TRUE(third.Start({"--db", uri})) << third.Stderr();
+    constexpr int kLevels = 3;
+    std::vector<ReportBurst::Target> targets;
+    for (int level = 1; level <= kLevels; ++level)
+        for (const StatsServerProcess* s : {&a, &b, &third})
+            for (int copy = 0; copy < 2; ++copy)
+                targets.push_back({s->Port(), pack, level, 20 + level});
+    ReportBurst burst(targets);
+    burst.WaitForAcks(20);
+    ASSERT_TRUE(WIFSIGNALED(b.Stop(SIGKILL)));
+    burst.Join();
+
+    for (int level = 1; level <= kLevels; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        long acked = 0;
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            if (targets[i].level == level) acked += burst.Acked(i);
+        // The survivors hold the same figures, and they count every
+        // acknowledged report; only the two clients of the killed instance
+        // may each have had one committed without hearing so.
+        // Each hears the other's last commits a moment later: ask both until they agree.
+        std::string onA, onThird;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            onA = Fetch(a.Port(), pack, level);
+            onThird = Fetch(third.Port(), pack, level);
+            if (onA == onThird) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(onA, onThird);
+        EXPECT_GE(People(onA), acked) << onA;
+        EXPECT_LE(People(onA), acked + 2) << onA;
+        EXPECT_NE(onA.find("\"percent\":" + std::to_string(20 + level) + ","), std::string::npos) << onA;
+    }
+    ASSERT_EQ(third.Stop(SIGTERM), 0) << third.Stderr();
+}
+
+// The server's own database connections through a relay that can stall or cut them.
+class StatsServerPostgresFaultTest : public StatsServerPostgresTest {
+  protected:
+    void SetUp() override {
+        StatsServerPostgresTest::SetUp();
+        if (IsSkipped()) return;
+        // postgresql://user:password@HOST:PORT/db
+        const std::size_t at = uri.rfind('@');
+        const std::size_t colon = uri.find(':', at);
+        const std::size_t slash = uri.find('/', colon);
+        ASSERT_TRUE(at != std::string::npos && colon != std::string::npos && slash != std::string::npos);
+        proxy = std::make_unique<TcpProxy>(uri.substr(at + 1, colon - at - 1),
+                                           std::atoi(uri.substr(colon + 1, slash - colon - 1).c_str()));
+        relayed = uri.substr(0, colon + 1) + std::to_string(proxy->Port()) + uri.substr(slash);
+        ASSERT_TRUE(server.Start({"--db", relayed})) << server.Stderr();
+        ASSERT_EQ(Report(server.Port(), pack, 1, 60), 200);
+    }
+
+    std::unique_ptr<TcpProxy> proxy;
+    std::string relayed;
+    StatsServerProcess server;
+};
+
+TEST_F(StatsServerPostgresFaultTest, AStalledDatabaseCostsReports503NotFetchesAndRecovers) {
+    proxy->Pause();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Status(server.Port(), "/pictures/set_params.php",
+                     "pack=" + std::to_string(pack) + "&level=1&percent=0"),
+              503);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    // Cached figures are still answered, at once.
+    EXPECT_EQ(Fetch(server.Port(), pack, 1), R"({"percent":60,"people":1})");
+    EXPECT_EQ(Fetch(server.Port(), pack, 2), R"({"percent":0,"people":0})");
+    EXPECT_EQ(Health(server.Port()), 503);
+
+    proxy->Resume();
+    int status = 0;
+    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
+        status = Report(server.Port(), pack, 1, 20);
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(Fetch(server.Port(), pack, 1), R"({"percent":40,"people":2})");
+    // The report refused during the stall was never counted (or, if its commit
+    // did land, it shows: the server could not know, and said 503).
+    EXPECT_EQ(FetchUntil(a.Port(), pack, 1, R"({"percent":40,"people":2})"), R"({"percent":40,"people":2})");
+}
+
+TEST_F(StatsServerPostgresFaultTest, AStoppedDatabaseIsRefusedFastAndFoundAgain) {
+    proxy->Drop();
+    for (int i = 0; i < 3; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(Report(server.Port(), pack, 2, 10), 503);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    }
+    EXPECT_EQ(Fetch(server.Port(), pack, 1), R"({"percent":60,"people":1})");
+    // Meanwhile another instance, on the database directly, goes on; once
+    // back, this one hears of it.
+    EXPECT_EQ(Report(a.Port(), pack, 1, 30), 200);
+    proxy->Resume();
+    EXPECT_EQ(FetchUntil(server.Port(), pack, 1, R"({"percent":45,"people":2})"),
+              R"({"percent":45,"people":2})");
+    int status = 0;
+    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
+        status = Report(server.Port(), pack, 2, 10);
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(FetchUntil(a.Port(), pack, 2, R"({"percent":10,"people":1})"), R"({"percent":10,"people":1})");
+}
+
+TEST_F(StatsServerPostgresFaultTest, SigtermEndsTheServerWithinASecondWhileTheDatabaseIsStalled) {
+    proxy->Pause();
+    HttpTestClient waiting(server.Port());
+    ASSERT_TRUE(waiting.Send(HttpTestClient::FormRequest(
+        "/pictures/set_params.php", "pack=" + std::to_string(pack) + "&level=1&percent=5")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto started = std::chrono::steady_clock::now();
+    const int status = server.Stop(SIGTERM);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1200));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << server.Stderr();
+    EXPECT_EQ(waiting.Read().status, 503);
 }
 
 TEST(StatsServerPostgresStart, AnUnreachableDatabaseFailsToStartWithoutLoggingThePassword) {
