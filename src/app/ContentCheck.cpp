@@ -43,7 +43,14 @@ const char* kLangFields[] = {"menuText",
                              "networkStat3",
                              "networkStat4",
                              "networkStat5",
-                             "networkStat6"};
+                             "networkStat6",
+                             "turnUpright",
+                             "adTagline",
+                             "adWatchToEnd",
+                             "adPlayNow",
+                             "adMark",
+                             "adDone",
+                             "videoUnavailable"};
 
 // Why the game would refuse the word, as the check words it; "" when the word plays.
 std::string WordFaultText(WordFault fault, const std::string& word) {

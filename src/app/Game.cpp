@@ -57,6 +57,18 @@ Vec2 Game::CoverToScreen(Vec2 cover) {
     return scene_->CoverToScreen(cover);
 }
 
+nlohmann::json Game::Layout() {
+    return scene_->Layout(textFits_);
+}
+
+void Game::Resize(int width, int height, Rect safeArea) {
+    ScreenInfo s = engine_->Screen();
+    s.width = width;
+    s.height = height;
+    s.safeArea = safeArea;
+    engine_->SetScreen(s);
+}
+
 nlohmann::json Game::Snapshot() {
     return scene_->Snapshot();
 }

@@ -4,6 +4,7 @@
 #include "app/Assets.h"
 #include "app/Options.h"
 #include "platform/Engine.h"
+#include "platform/LayoutReport.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +38,13 @@ class Game {
     Vec2 CoverToScreen(Vec2 cover);
     // The automation snapshot.
     nlohmann::json Snapshot();
+    // Every visible element with its screen rectangle (the protocol's layout op).
+    nlohmann::json Layout();
+    // The screen turned or the window was resized: the layouts follow in the next frame. The touch
+    // flag and pixel ratio stay the device's.
+    void Resize(int width, int height, Rect safeArea);
+    // How texts are measured for Layout; without one, texts are reported without "fits".
+    void SetTextFit(TextFitFn fits) { textFits_ = std::move(fits); }
 
   private:
     Game() = default;
@@ -47,6 +55,7 @@ class Game {
     std::unique_ptr<GameScene> scene_;
     std::shared_ptr<PreferencesFile> prefsFile_;
     bool quit_ = false;
+    TextFitFn textFits_;
 };
 
 } // namespace sw

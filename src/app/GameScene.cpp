@@ -3,6 +3,7 @@
 #include "app/PictureStreaming.h"
 #include "app/SceneAutomation.h"
 #include "app/SceneBuilder.h"
+#include "app/SceneLayout.h"
 #include "app/SceneWiring.h"
 #include "platform/Http.h"
 
@@ -14,19 +15,34 @@ GameScene::GameScene(Engine& engine, const Assets& assets, const Options& option
 GameScene::~GameScene() = default;
 
 void GameScene::Build() {
-    elements_ = SceneBuilder(engine_, assets_).Build();
+    SceneBuilder builder(engine_, assets_);
+    elements_ = builder.Build();
     wiring_ = std::make_unique<SceneWiring>(engine_, assets_, options_, locale_, elements_);
     wiring_->Wire();
+    // After the ad kit's views, which the wiring made: the turn screen lies over everything.
+    builder.BuildTurnScreen();
+    elements_.turnPanel = builder.Elements().turnPanel;
+    elements_.turnText = builder.Elements().turnText;
     const SceneComponents& c = wiring_->Components();
     automation_ = std::make_unique<SceneAutomation>(engine_, elements_, c);
     pictures_ = std::make_unique<PictureStreaming>(assets_, engine_.GetLog(), *elements_.picture, *c.level);
+    layout_ = std::make_unique<SceneLayout>(engine_, elements_, c);
+    // The first layout is the creation hooks'; every later change of the screen lays the scene out again.
+    engine_.OnScreenChanged([this] { layout_->ScreenChanged(); });
 }
 
 void GameScene::AfterStart() {
+    // The layers that fill the whole screen follow the creation hooks' layout.
+    layout_->ReachScreenEdges();
     wiring_->AfterStart();
 }
 
+nlohmann::json GameScene::Layout(const TextFitFn& fits) {
+    return layout_->Layout(fits);
+}
+
 void GameScene::BeforeFrame() {
+    wiring_->FollowLanguage();
     wiring_->Http().Poll();
     pictures_->BeforeFrame();
 }

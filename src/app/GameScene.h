@@ -6,6 +6,7 @@
 #include "app/Options.h"
 #include "app/SceneElements.h"
 #include "platform/Engine.h"
+#include "platform/LayoutReport.h"
 #include "platform/Locale.h"
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@ namespace sw {
 class LevelScript;
 class PictureStreaming;
 class SceneAutomation;
+class SceneLayout;
 class SceneWiring;
 
 class GameScene {
@@ -42,6 +44,8 @@ class GameScene {
     void Tap(const std::string& name);
     // Whether a dialog covers the screens; with close, its close control is tapped where it has one.
     bool CloseTopPanel(bool close);
+    // Every visible element with its screen rectangle, for layout checks (the protocol's layout op).
+    nlohmann::json Layout(const TextFitFn& fits);
 
   private:
     Engine& engine_;
@@ -52,6 +56,7 @@ class GameScene {
     std::unique_ptr<SceneWiring> wiring_;
     std::unique_ptr<SceneAutomation> automation_;
     std::unique_ptr<PictureStreaming> pictures_;
+    std::unique_ptr<SceneLayout> layout_;
 };
 
 } // namespace sw

@@ -52,6 +52,8 @@ std::string UsageText() {
   --dt SECONDS            frame time in headless mode (default 1/60)
   --pack ID               on start, open pack ID as a tap on its tile would
   --window-scale F        window size = screen size x F (default: fit the desktop)
+  --touch                 the screen is a touch screen (a phone or tablet)
+  --pixel-ratio R         screen pixels per CSS pixel of the device (default 1)
   --settings FILE         settings file (default: config/settings.json)
   --check-content         check every pack against the game's limits and exit (0 clean, 1 faults)
   --verbose               copy the diagnostic log to stderr
@@ -143,6 +145,13 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
             if (!ParseInt(v, 1, 1000000, p))
                 return error = "--pack wants a pack id, not '" + v + "'", std::nullopt;
             o.pack = static_cast<int>(p);
+        } else if (a == "--touch") {
+            o.screen.touch = true;
+        } else if (a == "--pixel-ratio") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseFloat(v, o.screen.pixelRatio) || !(o.screen.pixelRatio >= 0.5f) ||
+                o.screen.pixelRatio > 8)
+                return error = "--pixel-ratio wants a ratio from 0.5 to 8, not '" + v + "'", std::nullopt;
         } else if (a == "--window-scale") {
             if (!value(v)) return std::nullopt;
             if (!ParseFloat(v, o.windowScale) || !(o.windowScale > 0) || o.windowScale > 8)

@@ -16,7 +16,7 @@ namespace {
 const char* kPanelNames[] = {"menuPanel",      "levelPanel",    "nextPanel",  "winPanel",
                              "networkPanel",   "buyCoinsPanel", "unlockMenu", "daylyCoinsPanel",
                              "languageMenu",   "settingsPanel", "fadePanel",  "adBanner",
-                             "adInterstitial", "adVideo"};
+                             "adInterstitial", "adVideo",       "turnPanel"};
 
 json PrefsJson(const Preferences& prefs) {
     json out = json::object();
@@ -68,7 +68,7 @@ void SceneAutomation::Tap(const std::string& name) {
 bool SceneAutomation::CloseTopPanel(bool close) {
     // Top of the stack first; the panels without a close control stay until their button is used.
     const std::pair<Element*, const char*> dialogs[] = {
-        {e_.languageMenu, nullptr},          {e_.settingsPanel, "settingsClose"},
+        {e_.languageMenu, "languageClose"},  {e_.settingsPanel, "settingsClose"},
         {e_.buyCoinsPanel, "buyCoinsClose"}, {e_.unlockMenu, "unlockClose"},
         {e_.daylyCoinsPanel, nullptr},       {e_.winPanel, nullptr},
     };

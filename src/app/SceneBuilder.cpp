@@ -6,6 +6,7 @@
 // Sizes are canvas units of a 720-wide (or 1280-high) canvas.
 #include "app/SceneBuilder.h"
 
+#include "app/SceneLayout.h"
 #include "app/SceneStyle.h"
 #include "platform/Animator.h"
 #include "platform/ScrollView.h"
@@ -26,7 +27,7 @@ constexpr float kRowWidth = 680; // answer row and letter grid
 SceneElements SceneBuilder::Build() {
     // The canvas follows the width on phones narrower than 9:16 and the height otherwise; the layout
     // component sets the same match when it is created, this only lets the builder know the height.
-    const Rect& safe = engine_.Screen().safeArea;
+    const Rect& safe = engine_.Stage().safeArea;
     engine_.Root().CanvasScaler()->match = safe.width / safe.height < 0.5625f ? 0.0f : 1.0f;
 
     BuildBackground();
@@ -36,10 +37,32 @@ SceneElements SceneBuilder::Build() {
     return e_;
 }
 
+void SceneBuilder::BuildTurnScreen() {
+    // Above everything, the ads included; it takes every tap while it is up.
+    Element& panel = engine_.Root().AddChild("turnPanel");
+    panel.Stretch();
+    auto& img = panel.AddImage();
+    img.color = kBackgroundBottom;
+    img.gradientTop = kBackgroundTop;
+    e_.turnPanel = &panel;
+    // A phone drawn upright: a tall rounded body with a screen and a button.
+    Element& phone = Card(panel, "turnPhone", {0.5f, 0.5f}, {0, 140}, {170, 300}, kCard, 30);
+    phone.Image()->raycastTarget = false;
+    Element& glass = Card(phone, "turnPhoneScreen", {0.5f, 0.5f}, {0, 6}, {140, 230}, kSlotFace, 12);
+    glass.Image()->raycastTarget = false;
+    Element& dot = Coin(phone, "turnPhoneButton", 22);
+    dot.anchorMin = dot.anchorMax = {0.5f, 0};
+    dot.anchoredPosition = {0, 18};
+    Element& box = Box(panel, "turnTextBox", {0.5f, 0.5f}, {0, -110}, {620, 150});
+    e_.turnText = &Label(box, "turnText", "", 44, kCard);
+    panel.SetActive(false);
+}
+
 void SceneBuilder::BuildBackground() {
     Element& root = engine_.Root();
     Element& bg = root.AddChild("background");
     bg.Stretch();
+    e_.background = &bg;
     auto& img = bg.AddImage();
     img.color = kBackgroundBottom;
     img.gradientTop = kBackgroundTop;
@@ -74,8 +97,6 @@ void SceneBuilder::BuildLevelScreen(Element& parent) {
     Element& lp = parent.AddChild("levelPanel");
     lp.Stretch();
     e_.levelPanel = &lp;
-    const Rect& safe = engine_.Screen().safeArea;
-    const float h = safe.height / engine_.CanvasScaleFactor(); // the level screen's height
 
     // Top bar: leave-level button, pack name with its picture; the coin counter is shared (top layer).
     e_.menuButton = &Button(lp, "menuButton", {0, 1}, {64, -60}, {92, 92}, kTranslucent, "‹", 64, kCard);
@@ -89,19 +110,17 @@ void SceneBuilder::BuildLevelScreen(Element& parent) {
     e_.levelText = &Label(Box(lp, "levelTextBox", {0.5f, 1}, {0, -128}, {300, 44}), "levelText", "", 30,
                           {1, 1, 1, 0.8f});
 
-    // The picture card: as large as the room between the top bar and the ink bar allows.
-    const float inkBarFromTop = 3 * h / 4 - 165; // where the layout component puts the ink bar
-    const float room = inkBarFromTop - 62 - 160; // leaves the crowd panel room below the card
-    const float side = std::clamp(room - 24, 320.0f, 610.0f);
-    const float cardCentre = -(160 + room / 2);
-    Element& card = Card(lp, "pictureCard", {0.5f, 1}, {0, cardCentre}, {side + 24, side + 24}, kCard, 34);
-    e_.picture = &Box(card, "picture", {0.5f, 0.5f}, {0, 0}, {side, side});
+    // The picture card, sized for the screen by LayOutPictureCard.
+    Element& card = Card(lp, "pictureCard", {0.5f, 1}, {0, 0}, {0, 0}, kCard, 34);
+    e_.pictureCard = &card;
+    e_.picture = &Box(card, "picture", {0.5f, 0.5f}, {0, 0}, {0, 0});
     e_.picture->AddImage().raycastTarget = false;
     // The cover's own rect is half the picture, shown at scale 2: its touch mapping measures from the
     // centre by the rect's width, so the shown edge is where a touch reaches the cover's edge.
-    e_.cover = &Box(card, "cover", {0.5f, 0.5f}, {0, 0}, {side / 2, side / 2});
+    e_.cover = &Box(card, "cover", {0.5f, 0.5f}, {0, 0}, {0, 0});
     e_.cover->localScale = {2, 2, 1};
     e_.cover->AddImage();
+    LayOutPictureCard(engine_, e_);
 
     // Ink bar with its five coin indicators (placed by the layout component).
     e_.coinsPanel = &Box(lp, "coinsPanel", {0.5f, 0.5f}, {0, 0}, {600, 60});

@@ -13,6 +13,10 @@ class SceneBuilder {
 
     // The elements under the engine's root, in drawing order.
     SceneElements Build();
+    // The screen that asks for a phone held sideways to be turned upright: above everything, so it is
+    // built last, after the ad kit's views.
+    void BuildTurnScreen();
+    const SceneElements& Elements() const { return e_; }
 
   private:
     void BuildBackground();

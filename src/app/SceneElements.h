@@ -17,12 +17,16 @@ struct SceneElements {
     Element* safeRoot = nullptr;
     Element* topBand = nullptr;
     Element* bottomBand = nullptr;
+    Element* background = nullptr;
+    Element* turnPanel = nullptr; // "turn your phone upright", over everything
+    Element* turnText = nullptr;
 
     // Level screen parts.
     Element* answerPanel = nullptr;
     Element* letterPanel = nullptr;
     Element* helperPanel = nullptr;
     Element* answerGlow = nullptr;
+    Element* pictureCard = nullptr;
     Element* picture = nullptr;
     Element* packImage = nullptr;
     Element* cardText = nullptr;

@@ -2,6 +2,7 @@
 // bar with the coin counter, flying coins and the fade overlay. Panels start hidden.
 #include "app/SceneBuilder.h"
 
+#include "app/OutsideTap.h"
 #include "app/SceneStyle.h"
 #include "state/LangSystem.h"
 
@@ -78,10 +79,12 @@ void SceneBuilder::BuildPanels(Element& parent) {
     e_.groupButton = &Button(*card, "groupButton", {0.5f, 1}, {0, -580}, {480, 96}, kViolet, "", 30, kCard);
     e_.labels.groupLabel = &e_.groupButton->Child(0);
 
-    // Language menu: one choice per language.
-    e_.languageMenu = &Dialog(parent, "languageMenu", {600, 900}, &card);
+    // Language menu: one choice per language, under its close control; a tap outside the card closes it too.
+    e_.languageMenu = &Dialog(parent, "languageMenu", {600, 980}, &card);
+    CloseButton(*card, "languageClose");
+    e_.languageMenu->AddComponent<OutsideTap>().card = card;
     for (int i = 0; i < LangSystem::kLanguageCount; ++i) {
-        Element& b = Button(*card, "language:" + std::to_string(i), {0.5f, 1}, {0, -70 - i * 104.0f},
+        Element& b = Button(*card, "language:" + std::to_string(i), {0.5f, 1}, {0, -150 - i * 104.0f},
                             {500, 92}, {0.93f, 0.93f, 0.97f, 1}, kLanguageNames[i], 32, kInk);
         Element& f = Box(b, "flag:" + std::to_string(i), {0, 0.5f}, {52, 0}, {56, 56});
         f.AddImage().raycastTarget = false;

@@ -164,8 +164,8 @@ void SceneWiring::WireLevel() {
 
 void SceneWiring::WireButtonSounds() {
     std::vector<std::string> names = {"settingsButton", "settingsClose", "languageButton", "coinsButton",
-                                      "buyCoinsClose",  "unlockClose",   "rateButton",     "groupButton",
-                                      "watchVideo",     "nextButton",    "winButton"};
+                                      "buyCoinsClose",  "unlockClose",   "languageClose",  "rateButton",
+                                      "groupButton",    "watchVideo",    "nextButton",     "winButton"};
     for (const Element* choice : e_.languageChoices)
         names.push_back(choice->Name());
     for (const PackParam* p : c_.packs)
@@ -179,6 +179,21 @@ void SceneWiring::WireButtonSounds() {
             if (inner) inner();
         };
     }
+}
+
+void SceneWiring::FollowLanguage() {
+    // The house ads speak the player's language.
+    const int g = engine_.Prefs().GetInt("language");
+    if (g == adLanguage_) return;
+    adLanguage_ = g;
+    const lang& t = LangSystem::lng;
+    AdKit::Texts texts;
+    texts.tagline = LangSystem::Text(t.adTagline, g);
+    texts.watchToEnd = LangSystem::Text(t.adWatchToEnd, g);
+    texts.playNow = LangSystem::Text(t.adPlayNow, g);
+    texts.mark = LangSystem::Text(t.adMark, g);
+    texts.done = LangSystem::Text(t.adDone, g);
+    adKit_->SetTexts(texts);
 }
 
 void SceneWiring::AfterStart() {

@@ -61,6 +61,8 @@ class SceneWiring {
     void Wire();
     // After the creation hooks: button sounds, then the start-up actions of the options (--pack).
     void AfterStart();
+    // Before each frame: the house ads follow a change of the player's language.
+    void FollowLanguage();
     HttpClient& Http() { return *http_; }
     const SceneComponents& Components() const { return c_; }
 
@@ -84,6 +86,7 @@ class SceneWiring {
     std::unique_ptr<AnalyticsKit> analytics_;
     // Textures the cover uses.
     std::shared_ptr<Texture> coverTexture_, originalCover_, brush_;
+    int adLanguage_ = -1; // the language the house ads were last given
 };
 
 } // namespace sw

@@ -163,6 +163,35 @@ json Quit(Command& c) {
     return {{"ok", true}};
 }
 
+json Layout(Command& c) {
+    json l = c.game.Layout();
+    l["ok"] = true;
+    return l;
+}
+
+// A rotation or a resized window; the layouts follow in the next frame.
+json Resize(Command& c) {
+    auto w = c.cmd.find("w"), h = c.cmd.find("h");
+    auto whole = [](const json& v) {
+        return v.is_number_integer() && v.get<long long>() >= 1 && v.get<long long>() <= 16384;
+    };
+    if (w == c.cmd.end() || h == c.cmd.end() || !whole(*w) || !whole(*h))
+        return Error("resize needs \"w\" and \"h\", whole pixels from 1 to 16384");
+    const int width = w->get<int>(), height = h->get<int>();
+    Rect safe{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    if (auto s = c.cmd.find("safe"); s != c.cmd.end()) {
+        bool ok = s->is_array() && s->size() == 4;
+        for (size_t i = 0; ok && i < 4; ++i)
+            ok = (*s)[i].is_number() && std::isfinite((*s)[i].get<double>()) && (*s)[i].get<double>() >= 0;
+        if (ok)
+            safe = {(*s)[0].get<float>(), (*s)[1].get<float>(), (*s)[2].get<float>(), (*s)[3].get<float>()};
+        if (!ok || !(safe.width > 0) || !(safe.height > 0) || safe.XMax() > width || safe.YMax() > height)
+            return Error("\"safe\" must be [x, y, w, h] inside the screen");
+    }
+    c.game.Resize(width, height, safe);
+    return {{"ok", true}};
+}
+
 // Every op the protocol knows, and its handler.
 const std::pair<std::string_view, json (*)(Command&)> kCommands[] = {
     {"step", Step},
@@ -173,6 +202,8 @@ const std::pair<std::string_view, json (*)(Command&)> kCommands[] = {
     {"pause", PauseOrResume},
     {"resume", PauseOrResume},
     {"screenshot", Screenshot},
+    {"layout", Layout},
+    {"resize", Resize},
     {"quit", Quit},
 };
 

@@ -18,6 +18,17 @@
 
 namespace {
 
+#ifdef SW_HAVE_SDL
+// The layout op measures texts with the renderers' own text layout.
+void MeasureTextsWith(sw::Game& game, const std::string& fontDir) {
+    auto text = std::make_shared<sw::SdlText>(nullptr, fontDir);
+    game.SetTextFit([text](const sw::TextRequest& r) -> std::optional<bool> {
+        if (!text->HasFont()) return std::nullopt;
+        return text->FitsAtSmallest(r);
+    });
+}
+#endif
+
 int RunScript(sw::Game& game, const std::string& script) {
     sw::ScriptRunner runner(game);
     if (script == "-") return runner.Run(std::cin, std::cout);
@@ -97,6 +108,7 @@ int main(int argc, char** argv) {
             std::cerr << "scratchword: " << error << '\n';
             return 1;
         }
+        MeasureTextsWith(*game, options->assetsDir + "/fonts");
         if (!options->script.empty()) return RunScript(*game, options->script);
         return RunWindow(*game, *raw);
     }
@@ -115,6 +127,9 @@ int main(int argc, char** argv) {
         std::cerr << "scratchword: " << error << '\n';
         return 1;
     }
+#ifdef SW_HAVE_SDL
+    MeasureTextsWith(*game, options->assetsDir + "/fonts");
+#endif
     if (!options->script.empty()) return RunScript(*game, options->script);
     std::cerr << "scratchword: a headless run needs --script FILE or --script -\n";
     return 2;

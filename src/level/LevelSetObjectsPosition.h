@@ -1,7 +1,7 @@
 #pragma once
-// Places four rows of the level screen vertically on its first frame, from the
-// height of the element that carries it: taller canvases (those that follow
-// the screen's width) move the rows further down.
+// Places four rows of the level screen vertically on its first frame (and again
+// after the screen changes), from the height of the element that carries it:
+// taller canvases (those that follow the screen's width) move the rows further down.
 
 #include "platform/Component.h"
 #include "platform/Math.h"
@@ -19,6 +19,8 @@ class LevelSetObjectsPosition : public Component {
     Element* answerGlowPanel = nullptr;  // the answer row's glow
 
     void OnFirstFrame() override;
+    // The screen turned or was resized: the rows are placed again for the new height.
+    void ScreenChanged() { OnFirstFrame(); }
 
     // The own rectangle of the carrying element, canvas units, taken on the first frame.
     const Rect& TakenRect() const { return rect; }

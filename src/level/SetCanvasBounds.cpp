@@ -34,7 +34,12 @@ SetCanvasBounds::~SetCanvasBounds() {
 
 void SetCanvasBounds::OnCreate() {
     Instance = this;
-    safeArea = GetEngine().Screen().safeArea;
+    safeArea = GetEngine().Stage().safeArea;
+    ApplySafeArea();
+}
+
+void SetCanvasBounds::ScreenChanged() {
+    safeArea = GetEngine().Stage().safeArea;
     ApplySafeArea();
 }
 
@@ -43,14 +48,14 @@ void SetCanvasBounds::ApplySafeArea() {
     if (!canvas) canvas = &engine.Root();
     if (!canvasScaler) canvasScaler = engine.Root().CanvasScaler();
 
-    const float screenW = static_cast<float>(engine.Screen().width);
-    const float screenH = static_cast<float>(engine.Screen().height);
+    const float screenW = static_cast<float>(engine.Stage().width);
+    const float screenH = static_cast<float>(engine.Stage().height);
     if (!(screenW > 0) || !(screenH > 0)) return; // no screen to fit
 
     // The canvas takes the safe area's size in pixels. The root canvas's size
     // is then driven by the scaler, so the ratio is read from the safe area,
     // which is what the canvas would report right after the resize.
-    const Rect area = UsableSafeArea(engine.Screen().safeArea, screenW, screenH);
+    const Rect area = UsableSafeArea(engine.Stage().safeArea, screenW, screenH);
     const float ratio = area.width / area.height;
     if (ratio < kMatchHeightRatio) {
         scale = 0;

@@ -33,12 +33,14 @@ class SetCanvasBounds : public Component {
         borderDownWithAllSidePanel;                // strips in an all-side panel reaching the screen's bottom
     std::vector<Element*> borderDownWithDownPanel; // strips in a down panel reaching the screen's bottom
 
-    // --- Results (public, fixed after creation) ----------------------------------
+    // --- Results (public; set at creation and again after each change of the screen) ---
     Rect safeArea; // the device's safe area, pixels from the bottom-left
     int scale = 0; // 1: the canvas matches the screen's height; 0: it matches the width
 
     ~SetCanvasBounds() override;
     void OnCreate() override;
+    // The screen turned or was resized: the same fitting again, for the new stage.
+    void ScreenChanged();
 
   private:
     void ApplySafeArea();

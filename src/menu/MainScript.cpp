@@ -177,7 +177,7 @@ MainScript::GridLayout MainScript::ComputeGridLayout(const ScreenInfo& screen, i
 
 void MainScript::LayOutGrid() {
     const int scale = SetCanvasBounds::Instance ? SetCanvasBounds::Instance->scale : 0;
-    layout_ = ComputeGridLayout(GetEngine().Screen(), scale);
+    layout_ = ComputeGridLayout(GetEngine().Stage(), scale);
     if (!content || !content->Grid()) return;
     GridLayoutPart& grid = *content->Grid();
     grid.spacing = {static_cast<float>(layout_.gap), static_cast<float>(layout_.gap)};

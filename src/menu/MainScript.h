@@ -84,7 +84,10 @@ class MainScript : public Component {
     static GridLayout ComputeGridLayout(const ScreenInfo& screen, int canvasScale);
 
     // --- Read-only state ------------------------------------------------------------
-    const GridLayout& Layout() const { return layout_; } // as applied on the first frame
+    const GridLayout& Layout() const { return layout_; } // as applied last
+
+    // The screen turned or was resized: the pack grid is laid out again for the new stage.
+    void ScreenChanged() { LayOutGrid(); }
 
   private:
     SoundSystem& Mixer();

@@ -229,7 +229,7 @@ void AdKit::Update(float unscaledDt) {
 float AdKit::BannerPixels() const {
     if (bannerHeightPixels > 0) return bannerHeightPixels;
     // The standard banner is 320 x 50, stretched to the screen's width.
-    return bannerHeightDp * static_cast<float>(engine_->Screen().width) / bannerWidthDp;
+    return bannerHeightDp * static_cast<float>(engine_->Stage().width) / bannerWidthDp;
 }
 
 void AdKit::OnCloseTapped() {
@@ -280,8 +280,9 @@ void AdKit::BuildViews() {
         Element& title =
             AddLabel(banner, "adBannerTitle", "Scratchword", 30, kCream, {0.2f, 0.5f}, {0.72f, 0.95f});
         title.Text()->align = TextAlign::Left;
-        Element& tag = AddLabel(banner, "adBannerText", "Scratch the picture. Guess the word.", 20,
-                                kCream.WithAlpha(0.85f), {0.2f, 0.08f}, {0.72f, 0.5f});
+        Element& tag = AddLabel(banner, "adBannerText", texts_.tagline, 20, kCream.WithAlpha(0.85f),
+                                {0.2f, 0.08f}, {0.72f, 0.5f});
+        taglineLabels_.push_back(&tag);
         tag.Text()->align = TextAlign::Left;
         tag.Text()->bold = false;
         Element& play = banner.AddChild("adBannerPlay");
@@ -291,7 +292,8 @@ void AdKit::BuildViews() {
         pill.color = kGold;
         pill.style = ImageStyle::Rounded;
         pill.raycastTarget = false;
-        AddLabel(play, "adBannerPlayText", "PLAY", 26, kInk, {0, 0}, {1, 1});
+        playLabels_.push_back(
+            &AddLabel(play, "adBannerPlayText", texts_.playNow, 24, kInk, {0.06f, 0}, {0.94f, 1}));
     }
 
     // Interstitial: the whole screen, a poster for the game.
@@ -324,10 +326,10 @@ void AdKit::BuildViews() {
         g.raycastTarget = false;
         AddLabel(cover, "adInterstitialCoverText", "?", 160, kInk, {0, 0}, {1, 1});
         AddLabel(inter, "adInterstitialTitle", "Scratchword", 80, kCream, {0.05f, 0.33f}, {0.95f, 0.43f});
-        Element& tag = AddLabel(inter, "adInterstitialText",
-                                "Scratch away the cover, guess the word,\nspell it with the letters.", 34,
-                                kCream.WithAlpha(0.9f), {0.08f, 0.22f}, {0.92f, 0.33f});
+        Element& tag = AddLabel(inter, "adInterstitialText", texts_.tagline, 40, kCream.WithAlpha(0.9f),
+                                {0.08f, 0.22f}, {0.92f, 0.33f});
         tag.Text()->bold = false;
+        taglineLabels_.push_back(&tag);
         Element& play = inter.AddChild("adInterstitialPlay");
         play.SetAnchors({0.25f, 0.1f}, {0.75f, 0.17f});
         play.sizeDelta = {0, 0};
@@ -336,23 +338,28 @@ void AdKit::BuildViews() {
         pill.style = ImageStyle::Rounded;
         pill.cornerRadius = 40;
         pill.raycastTarget = false;
-        AddLabel(play, "adInterstitialPlayText", "Play now", 44, kInk, {0, 0}, {1, 1});
-        Element& mark = AddLabel(inter, "adInterstitialMark", "Ad", 24, kCream.WithAlpha(0.6f),
-                                 {0.03f, 0.95f}, {0.15f, 0.99f});
+        playLabels_.push_back(
+            &AddLabel(play, "adInterstitialPlayText", texts_.playNow, 44, kInk, {0.05f, 0}, {0.95f, 1}));
+        Element& mark = AddLabel(inter, "adInterstitialMark", texts_.mark, 24, kCream.WithAlpha(0.6f),
+                                 {0.03f, 0.95f}, {0.4f, 0.99f});
         mark.Text()->align = TextAlign::Left;
+        markLabels_.push_back(&mark);
     }
 
     // Rewarded video: a countdown with a progress bar; the reward comes at its end.
     Element& video = root.AddChild("adVideo");
     videoView_ = &video;
     video.Stretch();
+    // Opaque: nothing of the panel it was started from shows through.
     ImagePart& videoBg = video.AddImage();
-    videoBg.color = kShade;
+    videoBg.color = kInk;
+    videoBg.gradientTop = kSky;
     {
         AddLabel(video, "adVideoTitle", "Scratchword", 70, kGold, {0.05f, 0.62f}, {0.95f, 0.72f});
-        Element& tag = AddLabel(video, "adVideoText", "Watch to the end for your coins", 34, kCream,
-                                {0.08f, 0.54f}, {0.92f, 0.61f});
+        Element& tag =
+            AddLabel(video, "adVideoText", texts_.watchToEnd, 34, kCream, {0.08f, 0.54f}, {0.92f, 0.61f});
         tag.Text()->bold = false;
+        watchLabels_.push_back(&tag);
         Element& count = AddLabel(video, "adVideoCount", "", 140, kCream, {0.2f, 0.38f}, {0.8f, 0.52f});
         videoCount_ = &count;
         Element& track = video.AddChild("adVideoTrack");
@@ -391,13 +398,36 @@ void AdKit::BuildViews() {
     LayoutViews();
 }
 
+void AdKit::SetTexts(const Texts& texts) {
+    texts_ = texts;
+    for (Element* e : taglineLabels_)
+        e->Text()->text = texts.tagline;
+    for (Element* e : watchLabels_)
+        e->Text()->text = texts.watchToEnd;
+    for (Element* e : playLabels_)
+        e->Text()->text = texts.playNow;
+    for (Element* e : markLabels_)
+        e->Text()->text = texts.mark;
+    LayoutViews();
+}
+
 void AdKit::LayoutViews() {
     bool bannerUp = false;
     for (Banner* b : banners_)
         bannerUp = bannerUp || (b->shown_ && b->loaded_);
     const float scale = engine_->CanvasScaleFactor();
     const float heightPx = BannerPixels();
-    bannerView_->sizeDelta = {0, scale > 0 ? heightPx / scale : 0};
+    // The banner sits on the safe area's bottom edge and the close control inside its top-right
+    // corner, clear of a notch or a rounded corner; the full-screen views still cover everything.
+    const ScreenInfo& stage = engine_->Stage();
+    const Rect& safe = stage.safeArea;
+    const float k = scale > 0 ? 1 / scale : 0;
+    const float left = safe.x * k, bottom = safe.y * k;
+    const float right = (static_cast<float>(stage.width) - safe.XMax()) * k;
+    const float top = (static_cast<float>(stage.height) - safe.YMax()) * k;
+    bannerView_->sizeDelta = {-(left + right), heightPx * k};
+    bannerView_->anchoredPosition = {(left - right) * 0.5f, bottom};
+    closeView_->anchoredPosition = {-24 - right, -24 - top};
     Element& icon = bannerView_->Child(0);
     const float h = bannerView_->sizeDelta.y;
     icon.sizeDelta = {h * 0.8f, h * 0.8f};
@@ -410,7 +440,9 @@ void AdKit::LayoutViews() {
     if (v.showing_) {
         videoBar_->Image()->fillAmount = videoSeconds > 0 ? v.elapsed_ / videoSeconds : 1;
         const int left = static_cast<int>(std::ceil(videoSeconds - v.elapsed_ - 1e-4f));
-        videoCount_->Text()->text = left > 0 ? std::to_string(left) : "\xE2\x9C\x93"; // check mark at the end
+        // The bundled font has no check mark: the end is said in words.
+        videoCount_->Text()->text = left > 0 ? std::to_string(left) : texts_.done;
+        videoCount_->Text()->fontSize = left > 0 ? 140 : 90;
     }
     closeView_->SetActive(showingInterstitial_ != nullptr || v.showing_);
 }

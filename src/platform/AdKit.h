@@ -120,6 +120,17 @@ class AdKit {
         float elapsed_ = 0;
     };
 
+    // The house ads' wording, in the player's language (the app sets it; English until then).
+    struct Texts {
+        std::string tagline = "Scratch the picture. Guess the word.";
+        std::string watchToEnd = "Watch to the end for your coins";
+        std::string playNow = "Play now";
+        std::string mark = "Ad";
+        std::string done = "Done!"; // the countdown's last word
+        bool operator==(const Texts&) const = default;
+    };
+    void SetTexts(const Texts& texts);
+
     // Builds the views under engine.Root() and hooks the kit onto the end of every frame.
     AdKit(Engine& engine, Mode mode);
     ~AdKit();
@@ -169,6 +180,9 @@ class AdKit {
     Element* videoBar_ = nullptr;   // progress bar fill (image fill amount)
     Element* videoCount_ = nullptr; // seconds left
     Element* closeView_ = nullptr;
+    Texts texts_;
+    // The labels that show texts_: tagline (banner, interstitial), watch, play (banner, interstitial), mark.
+    std::vector<Element*> taglineLabels_, watchLabels_, playLabels_, markLabels_;
 };
 
 } // namespace sw

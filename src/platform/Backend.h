@@ -14,6 +14,8 @@ struct ScreenInfo {
     int width = 1080;                // pixels
     int height = 1920;               // pixels
     Rect safeArea{0, 0, 1080, 1920}; // pixels, from the bottom-left
+    float pixelRatio = 1;            // pixels per CSS pixel (point)
+    bool touch = false;              // a touch screen (a phone or tablet), not a desktop's pointer
 };
 
 class Backend {

@@ -1,5 +1,6 @@
 #include "platform/Engine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sw {
@@ -12,6 +13,8 @@ constexpr float kTapSlop = 24;
 Engine::Engine(Backend& backend, ScreenInfo screen, std::optional<std::uint64_t> seed)
     : backend_(&backend), screen_(screen), routines_([this](const char* what) { log_.Write(what); }),
       random_(seed), root_(std::make_unique<Element>("canvas")) {
+    SetScreen(screen);
+    screenChanged_ = false; // the creation hooks lay out the first screen
     root_->engine_ = this;
     root_->AddCanvasScaler();
     sound_.SetOutput(backend.Audio());
@@ -19,6 +22,37 @@ Engine::Engine(Backend& backend, ScreenInfo screen, std::optional<std::uint64_t>
 
 Engine::~Engine() {
     root_.reset();
+}
+
+Rect Engine::StageOf(int width, int height) {
+    // 3 : 4 is the widest shape the portrait layout is made for (a tablet held upright).
+    const int w = std::max(1, std::min(width, static_cast<int>(std::lround(height * 0.75))));
+    return {static_cast<float>((width - w) / 2), 0, static_cast<float>(w), static_cast<float>(height)};
+}
+
+void Engine::SetScreen(const ScreenInfo& screen) {
+    screen_ = screen;
+    stageRect_ = StageOf(screen.width, screen.height);
+    stage_ = screen;
+    stage_.width = static_cast<int>(stageRect_.width);
+    // The safe area inside the stage, in the stage's pixels; none at all reads as the whole stage.
+    const Rect& a = screen.safeArea;
+    const float x0 = std::max(a.x, stageRect_.x), x1 = std::min(a.x + a.width, stageRect_.XMax());
+    stage_.safeArea =
+        x1 > x0 ? Rect{x0 - stageRect_.x, a.y, x1 - x0, a.height} : Rect{0, a.y, stageRect_.width, a.height};
+    screenChanged_ = true;
+}
+
+void Engine::SetHeld(bool held) {
+    if (held && !held_) {
+        // The pointer is taken away: a stroke in progress ends as a lifted finger would end it.
+        input_.clear();
+        if (drag_) drag_->OnEndDrag(lastPos_);
+        pressed_ = nullptr;
+        drag_ = nullptr;
+        dragElement_ = nullptr;
+    }
+    held_ = held;
 }
 
 void Engine::ComponentAdded(Component& c) {
@@ -45,14 +79,31 @@ void Engine::CreateComponents() {
 
 void Engine::RunFrame(float realDt) {
     if (!componentsCreated_) CreateComponents();
-    // 1. Clock.
+    // 1. Clock. A held game's clock stands still.
     clock_.frame++;
-    clock_.unscaledFrameTime = realDt;
+    // A held frame lasts no time for what runs in it (the ad kit's countdown), though the run's own
+    // time goes on.
+    clock_.unscaledFrameTime = held_ ? 0 : realDt;
     clock_.unscaledTime += realDt;
-    clock_.frameTime = realDt * clock_.timeScale;
+    clock_.frameTime = held_ ? 0 : realDt * clock_.timeScale;
     clock_.gameTime += clock_.frameTime;
     routines_.SetCurrent(clock_.frame, clock_.gameTime);
     sound_.SetFrame(clock_.frame);
+
+    // 1b. A changed screen: the scene is laid out again before anything reads its rectangles.
+    if (screenChanged_) {
+        screenChanged_ = false;
+        for (auto& f : screenListeners_)
+            f();
+    }
+    if (held_) {
+        input_.clear();
+        root_->LayoutTree();
+        backend_->Render(*this);
+        for (auto& f : endOfFrame_)
+            f();
+        return;
+    }
 
     // 2. First-frame hooks.
     std::vector<Component*> starting;
@@ -99,36 +150,46 @@ void Engine::Quit() {
 
 float Engine::CanvasScaleFactor() const {
     const CanvasScalerPart* s = root_->CanvasScaler();
-    if (!s || screen_.width <= 0 || screen_.height <= 0) return 1;
+    if (!s || stage_.width <= 0 || stage_.height <= 0) return 1;
     // Logarithmic blend between following the width and following the height.
-    float lw = std::log2(static_cast<float>(screen_.width) / s->referenceResolution.x);
-    float lh = std::log2(static_cast<float>(screen_.height) / s->referenceResolution.y);
+    float lw = std::log2(static_cast<float>(stage_.width) / s->referenceResolution.x);
+    float lh = std::log2(static_cast<float>(stage_.height) / s->referenceResolution.y);
     return std::exp2(Lerp(lw, lh, s->match));
 }
 
 Vec2 Engine::CanvasSize() const {
     float f = CanvasScaleFactor();
-    return {static_cast<float>(screen_.width) / f, static_cast<float>(screen_.height) / f};
+    return {static_cast<float>(stage_.width) / f, static_cast<float>(stage_.height) / f};
 }
+
+namespace {
+Vec2 Centre(const Rect& r) {
+    return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+}
+} // namespace
 
 Vec2 Engine::RootToScreen(Vec2 root) const {
     float f = CanvasScaleFactor();
-    return {root.x * f + screen_.width * 0.5f, root.y * f + screen_.height * 0.5f};
+    Vec2 c = Centre(stageRect_);
+    return {root.x * f + c.x, root.y * f + c.y};
 }
 
 Vec2 Engine::ScreenToRoot(Vec2 screen) const {
     float f = CanvasScaleFactor();
-    return {(screen.x - screen_.width * 0.5f) / f, (screen.y - screen_.height * 0.5f) / f};
+    Vec2 c = Centre(stageRect_);
+    return {(screen.x - c.x) / f, (screen.y - c.y) / f};
 }
 
 Vec2 Engine::ScreenToWorld(Vec2 s) const {
-    float k = 10.0f / static_cast<float>(screen_.height);
-    return {(s.x - screen_.width * 0.5f) * k, (s.y - screen_.height * 0.5f) * k};
+    float k = 10.0f / static_cast<float>(stage_.height);
+    Vec2 c = Centre(stageRect_);
+    return {(s.x - c.x) * k, (s.y - c.y) * k};
 }
 
 Vec2 Engine::WorldToScreen(Vec2 w) const {
-    float k = static_cast<float>(screen_.height) / 10.0f;
-    return {w.x * k + screen_.width * 0.5f, w.y * k + screen_.height * 0.5f};
+    float k = static_cast<float>(stage_.height) / 10.0f;
+    Vec2 c = Centre(stageRect_);
+    return {w.x * k + c.x, w.y * k + c.y};
 }
 
 Rect Engine::ScreenRect(const Element& e) const {
@@ -189,11 +250,26 @@ void Engine::HandlePointer(const PointerEvent& e) {
         dragElement_ = de;
         drag_ = dh;
         downPos_ = e.screen;
+        lastPos_ = e.screen;
         tapCancelled_ = false;
         if (drag_) drag_->OnBeginDrag(e.screen);
         break;
     }
+    case PointerPhase::Wheel: {
+        auto [de, dh] = DragHandlerOf(HitTest(e.screen));
+        (void)de;
+        if (dh && !pressed_ && !drag_) dh->OnWheel(e.wheel);
+        break;
+    }
+    case PointerPhase::Cancel:
+        // The stroke or scroll in progress ends where the pointer last was; no button is clicked.
+        if (drag_) drag_->OnEndDrag(lastPos_);
+        pressed_ = nullptr;
+        drag_ = nullptr;
+        dragElement_ = nullptr;
+        break;
     case PointerPhase::Move:
+        lastPos_ = e.screen;
         if (drag_) {
             drag_->OnDrag(e.screen);
             if (drag_->CancelsTaps() && (e.screen - downPos_).Length() > kTapSlop) tapCancelled_ = true;

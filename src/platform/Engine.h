@@ -3,6 +3,7 @@
 //
 // One frame, always in this order:
 //   1. advance the clock (frame time = real dt x time scale; game time += frame time)
+//   1b. after a screen change (SetScreen): the screen listeners lay the scene out again
 //   2. first-frame hooks of components created since the last frame, in creation order
 //   3. deliver queued pointer input (taps, drags), hit-tested against the current layout
 //   4. resume routines, in start order
@@ -10,6 +11,12 @@
 //   6. draw (the backend)
 //   7. end-of-frame work: listeners such as the preferences flush
 // Creation hooks run when components are created, all before the first frame of any of them.
+//
+// The stage: the game is laid out for a portrait screen. On a screen wider than 3 : 4 (a desktop
+// window, a browser tab, a tablet or phone turned sideways) the stage is the widest 3 : 4 column of
+// the full height, centred; elsewhere it is the whole screen. The canvas, the camera and every
+// coordinate below belong to the stage; screen pixels stay the whole screen's, as input and the
+// renderers see them.
 
 #include "platform/Backend.h"
 #include "platform/Clock.h"
@@ -48,7 +55,23 @@ class Engine {
     SoundSystem& Sound() { return sound_; }
     RoutineRunner& Routines() { return routines_; }
     Backend& GetBackend() { return *backend_; }
+    // The whole screen, as the backend and the renderers see it.
     const ScreenInfo& Screen() const { return screen_; }
+    // The stage as a screen of its own: its size and the part of the safe area inside it, in its own
+    // pixels from its bottom-left. What the layout components fit the canvas to.
+    const ScreenInfo& Stage() const { return stage_; }
+    // The stage inside the screen, in screen pixels from the bottom-left.
+    Rect StageRect() const { return stageRect_; }
+    // The screen changes (a rotation, a resized window): the stage follows at once, the screen
+    // listeners run at the start of the next frame.
+    void SetScreen(const ScreenInfo& screen);
+    void OnScreenChanged(std::function<void()> f) { screenListeners_.push_back(std::move(f)); }
+    // Held: frames only lay out, draw and run the end-of-frame work; game time, first-frame hooks,
+    // input (dropped) and routines wait until the hold ends, so everything resumes where it stood.
+    void SetHeld(bool held);
+    bool Held() const { return held_; }
+    // The widest portrait column of a screen (see the stage, above), in its pixels.
+    static Rect StageOf(int width, int height);
 
     // Runs the creation hooks of every component not yet created. Called once the scene is built;
     // components added afterwards are created at once.
@@ -88,6 +111,11 @@ class Engine {
 
     Backend* backend_;
     ScreenInfo screen_;
+    ScreenInfo stage_;
+    Rect stageRect_;
+    bool screenChanged_ = false;
+    bool held_ = false;
+    std::vector<std::function<void()>> screenListeners_;
     Log log_;
     Clock clock_;
     RoutineRunner routines_;
@@ -106,6 +134,7 @@ class Engine {
     Element* dragElement_ = nullptr;
     DragHandler* drag_ = nullptr;
     Vec2 downPos_{};
+    Vec2 lastPos_{}; // where the pointer last was while down
     bool tapCancelled_ = false;
     std::string lastClick_;
 

@@ -5,11 +5,15 @@
 
 namespace sw {
 
-enum class PointerPhase { Down, Move, Up };
+// Cancel: the system took the pointer away (a touchcancel, a rotation): a drag ends, nothing is tapped.
+// Wheel: a mouse wheel turned over the point, by wheel notches (positive: towards the user's content
+// below, as a finger dragging up would reveal).
+enum class PointerPhase { Down, Move, Up, Cancel, Wheel };
 
 struct PointerEvent {
     PointerPhase phase;
     Vec2 screen;
+    float wheel = 0; // notches, for Wheel
 };
 
 // Implemented by components that take drags (the cover, scroll views). A drag goes to the element
@@ -22,6 +26,8 @@ class DragHandler {
     virtual void OnEndDrag(Vec2 screen) = 0;
     // A handler that scrolls cancels the tap that started on a button under it once the pointer moves.
     virtual bool CancelsTaps() const { return false; }
+    // A mouse wheel over the handler's element (notches); only scrolling handlers use it.
+    virtual void OnWheel(float /*notches*/) {}
 };
 
 } // namespace sw

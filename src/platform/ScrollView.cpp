@@ -28,4 +28,12 @@ void ScrollView::OnDrag(Vec2 screen) {
 
 void ScrollView::OnEndDrag(Vec2) {}
 
+void ScrollView::OnWheel(float notches) {
+    Element& view = GetElement();
+    if (view.ChildCount() == 0) return;
+    Element& content = view.Child(0);
+    content.anchoredPosition.y =
+        std::clamp(content.anchoredPosition.y + notches * kWheelStep, 0.0f, MaxScroll());
+}
+
 } // namespace sw

@@ -13,6 +13,8 @@ class ScrollView : public Component, public DragHandler {
     void OnDrag(Vec2 screen) override;
     void OnEndDrag(Vec2 screen) override;
     bool CancelsTaps() const override { return true; }
+    void OnWheel(float notches) override;
+    static constexpr float kWheelStep = 90; // canvas units per wheel notch: about a third of a tile row
     // How far the content can move: its height beyond the view's, canvas units (0 when it fits).
     float MaxScroll() const;
 

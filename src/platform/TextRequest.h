@@ -1,6 +1,7 @@
 #pragma once
 // What a text renderer is asked to draw, and the key its cache of drawn texts is looked up by.
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -20,6 +21,13 @@ struct TextRequest {
     TextHAlign align = TextHAlign::Center;
     bool operator==(const TextRequest&) const = default;
 };
+
+// The smallest size a text that does not fit is shrunk to (pixels): below a quarter of its size it
+// would be unreadable, and below 6 pixels on any screen.
+inline int SmallestPixelSize(int pixelSize) {
+    constexpr int kFloor = 6;
+    return pixelSize <= kFloor ? pixelSize : std::max(kFloor, pixelSize / 4);
+}
 
 struct TextRequestHash {
     std::size_t operator()(const TextRequest& r) const {

@@ -112,6 +112,11 @@ void ClearImage::StartLevel() {
     ComputeImgSize();
 }
 
+void ClearImage::ScreenChanged() {
+    rect = GetElement().GetRect();
+    ComputeImgSize();
+}
+
 void ClearImage::NextLevel() {
     canClear = true;
     if (ImagePart* image = GetElement().Image()) image->color = kWhite;
@@ -321,7 +326,7 @@ void ClearImage::ComputeImgSize() {
     // follows the height spans 1280 units over the screen's 10 world units;
     // one that follows the width spans 720 units over the screen's width.
     const int scale = SetCanvasBounds::Instance ? SetCanvasBounds::Instance->scale : 0;
-    const ScreenInfo& screen = GetEngine().Screen();
+    const ScreenInfo& screen = GetEngine().Stage();
     if (scale != 0)
         imgSize = rect.width / 1280 * 10;
     else

@@ -62,6 +62,9 @@ class ClearImage : public Component, public DragHandler {
     // Waits for the covers still being encoded, stores them in their sheet
     // entries, saves and waits for the save file. Pause and quit do this.
     void FinishPendingCovers();
+    // The screen turned or was resized (the cover may have a new size): the touch mapping follows.
+    // The cover's pixels, the ink and a stroke in progress are kept.
+    void ScreenChanged();
 
     // --- Engine hooks --------------------------------------------------------------
     ClearImage();

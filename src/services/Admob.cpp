@@ -74,12 +74,21 @@ void Admob::RequestRewardBasedVideo() {
 
 void Admob::ShowBanner() {
     if (bannerView_) bannerView_->Show();
+    bannerShown_ = true;
     SetDownPanelBottom(bannerSize_);
 }
 
 void Admob::HideBanner() {
     if (bannerView_) bannerView_->Hide();
+    bannerShown_ = false;
     SetDownPanelBottom(30);
+}
+
+void Admob::ScreenChanged() {
+    if (!bannerView_ || !(bannerSize_ > 0)) return; // no banner has loaded: nothing to measure
+    const float factor = GetEngine().CanvasScaleFactor();
+    if (factor > 0) bannerSize_ = bannerView_->GetHeightInPixels() / factor;
+    if (bannerShown_) SetDownPanelBottom(bannerSize_);
 }
 
 void Admob::ShowInterstitialAd() {

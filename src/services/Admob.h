@@ -43,6 +43,9 @@ class Admob : public Component {
     void HideBanner();         // hides the banner; downPanel's bottom offset = 30
     void ShowInterstitialAd(); // counts the request; every third shows a loaded interstitial
     void ShowRewardAd();       // shows the video if one is loaded
+    // The screen turned or was resized: a loaded banner's height is measured again for the new
+    // canvas, and the lifted panel follows it while the banner is shown.
+    void ScreenChanged();
 
     void OnFirstFrame() override;
     ~Admob() override;
@@ -77,6 +80,7 @@ class Admob : public Component {
     AdKit::RewardedVideo* rewardBasedVideo_ = nullptr; // the kit's; valid while kitAlive_ holds
     std::weak_ptr<bool> kitAlive_;
     float bannerSize_ = 0;
+    bool bannerShown_ = false; // between ShowBanner and HideBanner
     int curInterstitial_ = 0;
     bool canGetReward_ = false;
 };

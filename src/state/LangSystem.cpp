@@ -18,7 +18,7 @@ namespace {
 using List = std::vector<std::string> lang::*;
 
 // The language file's member names, in the record's declared order.
-const std::array<std::pair<const char*, List>, 30> kFields{{
+const std::array<std::pair<const char*, List>, 37> kFields{{
     {"menuText", &lang::menuText},
     {"packNames", &lang::packNames},
     {"premiumPackNames", &lang::premiumPackNames},
@@ -49,6 +49,13 @@ const std::array<std::pair<const char*, List>, 30> kFields{{
     {"networkStat4", &lang::networkStat4},
     {"networkStat5", &lang::networkStat5},
     {"networkStat6", &lang::networkStat6},
+    {"turnUpright", &lang::turnUpright},
+    {"adTagline", &lang::adTagline},
+    {"adWatchToEnd", &lang::adWatchToEnd},
+    {"adPlayNow", &lang::adPlayNow},
+    {"adMark", &lang::adMark},
+    {"adDone", &lang::adDone},
+    {"videoUnavailable", &lang::videoUnavailable},
 }};
 
 // Device languages the game speaks, by primary subtag.

@@ -51,6 +51,15 @@ struct lang {
     std::vector<std::string> networkStat4;
     std::vector<std::string> networkStat5;
     std::vector<std::string> networkStat6;
+    // The screens beyond the menu and the level: the turn-upright screen, the house ads' wording, and
+    // what the coins panel says when no video can be shown.
+    std::vector<std::string> turnUpright;
+    std::vector<std::string> adTagline;
+    std::vector<std::string> adWatchToEnd;
+    std::vector<std::string> adPlayNow;
+    std::vector<std::string> adMark;
+    std::vector<std::string> adDone;
+    std::vector<std::string> videoUnavailable;
 };
 
 class LangSystem : public Component {

@@ -69,7 +69,14 @@ std::string MakeAssets(const std::string& words, const std::string& alphabetLati
                           "networkStat3",
                           "networkStat4",
                           "networkStat5",
-                          "networkStat6"})
+                          "networkStat6",
+                          "turnUpright",
+                          "adTagline",
+                          "adWatchToEnd",
+                          "adPlayNow",
+                          "adMark",
+                          "adDone",
+                          "videoUnavailable"})
         lang += std::string(lang.size() > 1 ? "," : "") + "\"" + f +
                 "\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"]";
     WriteFileAtomic(dir + "/lang.json", lang + "}");

@@ -39,7 +39,14 @@ const char* const kFieldNames[] = {"menuText",
                                    "networkStat3",
                                    "networkStat4",
                                    "networkStat5",
-                                   "networkStat6"};
+                                   "networkStat6",
+                                   "turnUpright",
+                                   "adTagline",
+                                   "adWatchToEnd",
+                                   "adPlayNow",
+                                   "adMark",
+                                   "adDone",
+                                   "videoUnavailable"};
 
 // A complete language file: text j of member m reads "m:j".
 nlohmann::json FullFile() {

@@ -189,6 +189,11 @@ std::vector<std::string> SdlText::Layout(const Request& request, int pixelSize, 
     return laid.lines;
 }
 
+bool SdlText::FitsAtSmallest(const Request& r) {
+    const int size = std::clamp(r.pixelSize, 1, kMaxPixelSize);
+    return Fits(r, r.shrinkToFit ? SmallestPixelSize(size) : size);
+}
+
 bool SdlText::Fits(const Request& r, int pixelSize) {
     TTF_Font* font = Font(r.bold, pixelSize);
     if (!font) return true;
@@ -206,7 +211,7 @@ SdlText::Block SdlText::Render(const Request& r) {
     int size = std::clamp(r.pixelSize, 1, kMaxPixelSize);
     if (r.shrinkToFit && size > kMinPixelSize && !Fits(r, size)) {
         // The largest size that fits, down to a floor where text stays legible.
-        int lo = std::min(size, std::max(kMinPixelSize, size / 4)), hi = size - 1, best = lo;
+        int lo = SmallestPixelSize(size), hi = size - 1, best = lo;
         while (lo <= hi) {
             int mid = (lo + hi) / 2;
             if (Fits(r, mid))

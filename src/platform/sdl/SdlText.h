@@ -47,6 +47,9 @@ class SdlText {
     void SetLog(Log* log) { log_ = log; }
     bool HasFont() const;
 
+    // Whether the text fits its box at the smallest size it may be shrunk to (its own size when it
+    // may not shrink); true when no font could be loaded.
+    bool FitsAtSmallest(const Request& request);
     // Layout only, for tests and measuring: the lines the text breaks into at this size.
     std::vector<std::string> Layout(const Request& request, int pixelSize, int* widest = nullptr);
 

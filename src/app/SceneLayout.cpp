@@ -1,0 +1,131 @@
+#include "app/SceneLayout.h"
+
+#include "level/LevelSetObjectsPosition.h"
+#include "level/SetCanvasBounds.h"
+#include "menu/MainScript.h"
+#include "platform/Engine.h"
+#include "scratch/ClearImage.h"
+#include "services/Admob.h"
+#include "state/LangSystem.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace sw {
+
+using nlohmann::json;
+
+namespace {
+
+// A letter tile must stay at least this tall in CSS pixels (points) for a finger; a stage that makes
+// it smaller on a touch screen held sideways is not played, the turn screen asks for the phone upright.
+constexpr float kLeastTilePoints = 44;
+constexpr float kTileUnits = 70; // a letter tile's side, canvas units
+
+// Sets e's anchors so that it covers the whole screen, whatever rectangle its parent has.
+void CoverScreen(Engine& engine, Element& e) {
+    const Element* parent = e.Parent();
+    if (!parent) return;
+    const Rect p = engine.ScreenRect(*parent);
+    if (!(p.width > 0) || !(p.height > 0)) return;
+    const float w = static_cast<float>(engine.Screen().width), h = static_cast<float>(engine.Screen().height);
+    e.SetAnchors({-p.x / p.width, -p.y / p.height}, {(w - p.x) / p.width, (h - p.y) / p.height});
+    e.sizeDelta = {0, 0};
+    e.anchoredPosition = {0, 0};
+}
+
+json RectJson(const Rect& r) {
+    return json::array({r.x, r.y, r.width, r.height});
+}
+
+} // namespace
+
+void LayOutPictureCard(Engine& engine, const SceneElements& e) {
+    const Rect& safe = engine.Stage().safeArea;
+    const float h = safe.height / engine.CanvasScaleFactor(); // the level screen's height
+    const float inkBarFromTop = 3 * h / 4 - 165;              // where the layout component puts the ink bar
+    const float room = inkBarFromTop - 62 - 160;              // leaves the crowd panel room below the card
+    const float side = std::clamp(room - 24, 320.0f, 610.0f);
+    e.pictureCard->anchoredPosition = {0, -(160 + room / 2)};
+    e.pictureCard->sizeDelta = {side + 24, side + 24};
+    e.picture->sizeDelta = {side, side};
+    e.cover->sizeDelta = {side / 2, side / 2};
+}
+
+bool SceneLayout::IsStableName(const std::string& name) {
+    static const std::array<std::string_view, 46> kNames{
+        "menuPanel",       "levelPanel",     "clear",         "cover",          "picture",
+        "hint1",           "hint2",          "menuButton",    "nextButton",     "winButton",
+        "nextPanel",       "winPanel",       "networkPanel",  "buyCoinsPanel",  "unlockMenu",
+        "daylyCoinsPanel", "languageMenu",   "settingsPanel", "fadePanel",      "dailyBonusClaim",
+        "watchVideo",      "buyCoinsClose",  "unlockClose",   "settingsButton", "settingsClose",
+        "soundSwitch",     "languageButton", "rateButton",    "groupButton",    "coinsButton",
+        "adBanner",        "adInterstitial", "adVideo",       "adClose",        "languageClose",
+        "turnPanel",       "turnText",       "inkBar",        "answerPanel",    "letterPanel",
+        "menuTitle",       "videoMessage",   "crowdText",     "answerGlow",     "pictureCard",
+        "endPackBonusText"};
+    for (std::string_view n : kNames)
+        if (name == n) return true;
+    for (std::string_view prefix : {"pack:", "letter:", "slot:", "language:"})
+        if (name.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+json SceneLayout::Layout(const TextFitFn& fits) {
+    json elements = json::array();
+    for (const LayoutEntry& e : ReportLayout(engine_, IsStableName, fits)) {
+        json j{{"name", e.name}, {"kind", e.kind}, {"rect", RectJson(e.rect)}, {"blocks", e.blocks}};
+        if (e.fits) j["fits"] = *e.fits;
+        if (e.kind == "button") j["reachable"] = e.reachable;
+        elements.push_back(std::move(j));
+    }
+    const ScreenInfo& screen = engine_.Screen();
+    const Rect stage = engine_.StageRect();
+    const Rect& safe = engine_.Stage().safeArea;
+    return {{"screen", json::array({screen.width, screen.height})},
+            {"stage", RectJson(stage)},
+            {"safe", RectJson({safe.x + stage.x, safe.y + stage.y, safe.width, safe.height})},
+            {"turned", turnedAside_},
+            {"elements", std::move(elements)}};
+}
+
+void SceneLayout::ScreenChanged() {
+    // In the order of the first layout: the canvas and the safe area first, then what is sized from
+    // the canvas's height, then what measures the sized elements.
+    c_.bounds->ScreenChanged();
+    LayOutPictureCard(engine_, e_);
+    c_.levelLayout->ScreenChanged();
+    c_.main->ScreenChanged();
+    c_.clear->ScreenChanged();
+    c_.admob->ScreenChanged();
+    ReachScreenEdges();
+}
+
+void SceneLayout::ReachScreenEdges() {
+    Element& root = engine_.Root();
+    root.LayoutTree();
+    for (Element* e : {e_.background, e_.fadePanel, e_.turnPanel})
+        if (e) CoverScreen(engine_, *e);
+    // The dialogs' shade dims the whole screen, notch and the sides of a wide screen included.
+    for (Element* e : {e_.settingsPanel, e_.languageMenu, e_.buyCoinsPanel, e_.unlockMenu, e_.daylyCoinsPanel,
+                       e_.winPanel})
+        if (e) CoverScreen(engine_, *e);
+
+    // A touch screen held sideways whose stage would make the tiles too small for a finger.
+    const ScreenInfo& screen = engine_.Screen();
+    const float tilePoints =
+        kTileUnits * engine_.CanvasScaleFactor() / (screen.pixelRatio > 0 ? screen.pixelRatio : 1);
+    const bool aside = screen.touch && screen.width > screen.height && tilePoints < kLeastTilePoints;
+    if (aside != turnedAside_) {
+        turnedAside_ = aside;
+        engine_.SetHeld(aside);
+    }
+    if (e_.turnPanel) {
+        e_.turnPanel->SetActive(aside);
+        const int g = engine_.Prefs().GetInt("language");
+        e_.turnText->Text()->text = LangSystem::Text(LangSystem::lng.turnUpright, g);
+    }
+}
+
+} // namespace sw

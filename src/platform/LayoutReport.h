@@ -1,0 +1,39 @@
+#pragma once
+// What the screen shows, element by element, for layout checks: every visible element in paint order
+// (later entries are drawn over earlier ones) with its rectangle in screen pixels, whether its text
+// fits its box, and whether a tap on a button's centre reaches that button.
+
+#include "platform/Math.h"
+#include "platform/TextRequest.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+class Element;
+class Engine;
+
+struct LayoutEntry {
+    std::string name;         // the stable name where it has one, else the path of names from the root
+    std::string kind;         // "button", "text" or "image"
+    Rect rect;                // screen pixels from the bottom-left, cut to the clipping parents
+    std::optional<bool> fits; // texts: fits its box at or above the smallest size the renderer allows
+    bool blocks = false;      // catches pointers (taps do not pass through it)
+    bool reachable = false;   // buttons: a tap at the centre of rect reaches this button
+};
+
+// Whether a text fits its box at the renderer's smallest allowed size or above; nothing when no
+// text renderer is at hand.
+using TextFitFn = std::function<std::optional<bool>(const TextRequest&)>;
+
+// isStable names the elements whose own name is stable; the others are named by their path.
+std::vector<LayoutEntry> ReportLayout(Engine& engine, const std::function<bool(const std::string&)>& isStable,
+                                      const TextFitFn& fits);
+
+// The request a renderer makes for the element's text at the engine's current scale.
+TextRequest TextRequestFor(const Engine& engine, const Element& e, Rect screenRect);
+
+} // namespace sw

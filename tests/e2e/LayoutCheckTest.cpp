@@ -1,0 +1,269 @@
+// Every screen and panel on every screen shape in every language, through the layout op: no text that
+// does not fit, no two buttons on top of each other, no button outside the safe area or under
+// something else, no letter tile over the answer row or the ink bar. A phone held sideways is turned
+// at each stop and must show the turn screen, then play on upright where it stood.
+#include "GameProcess.h"
+#include "services/StatsServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace sw::test {
+namespace {
+
+using nlohmann::json;
+
+struct Shape {
+    const char* name;
+    int w, h;
+    std::vector<int> safe; // x, y, w, h from the bottom-left
+    bool touch;            // a phone: held sideways it shows the turn screen
+    float pixelRatio;
+};
+
+const Shape kShapes[] = {
+    {"phone720", 720, 1280, {0, 0, 720, 1280}, true, 2},
+    {"phone1080", 1080, 1920, {0, 0, 1080, 1920}, true, 2.625f},
+    {"notch", 1080, 2340, {0, 0, 1080, 2250}, true, 2.625f},
+    {"tablet", 1536, 2048, {0, 0, 1536, 2048}, true, 2},
+    {"desktop", 1920, 1080, {0, 0, 1920, 1080}, false, 1},
+    // Held sideways at every stop; played upright (1170 x 2532, the same phone) in between.
+    {"sideways", 2532, 1170, {141, 63, 2250, 1107}, true, 3},
+};
+
+struct Rect4 {
+    double x, y, w, h;
+    double XMax() const { return x + w; }
+    double YMax() const { return y + h; }
+};
+
+Rect4 R(const json& a) {
+    return {a[0].get<double>(), a[1].get<double>(), a[2].get<double>(), a[3].get<double>()};
+}
+
+double Overlap(const Rect4& a, const Rect4& b) {
+    const double w = std::min(a.XMax(), b.XMax()) - std::max(a.x, b.x);
+    const double h = std::min(a.YMax(), b.YMax()) - std::max(a.y, b.y);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+bool Inside(const Rect4& inner, const Rect4& outer, double slack = 1) {
+    return inner.x >= outer.x - slack && inner.y >= outer.y - slack && inner.XMax() <= outer.XMax() + slack &&
+           inner.YMax() <= outer.YMax() + slack;
+}
+
+// The faults of one layout answer, one line each.
+std::vector<std::string> Faults(const json& layout) {
+    std::vector<std::string> out;
+    const json& els = layout["elements"];
+    const Rect4 safe = R(layout["safe"]);
+    // The topmost layer that covers the whole safe area and takes taps (a dialog's shade, the turn
+    // screen): what lies under it is behind, out of play.
+    size_t front = 0;
+    for (size_t i = 0; i < els.size(); ++i)
+        if (els[i]["blocks"] == true && Inside(safe, R(els[i]["rect"]))) front = i + 1;
+    std::vector<size_t> buttons;
+    const json* inkBar = nullptr;
+    std::vector<const json*> slots, tiles;
+    for (size_t i = 0; i < els.size(); ++i) {
+        const json& e = els[i];
+        const std::string name = e["name"];
+        if (e.contains("fits") && e["fits"] == false) out.push_back("text does not fit: " + name);
+        if (i < front) continue;
+        if (name == "inkBar" || name.ends_with("/inkBar")) inkBar = &e;
+        if (name.rfind("slot:", 0) == 0 || name == "clear") slots.push_back(&e);
+        if (name.rfind("letter:", 0) == 0) tiles.push_back(&e);
+        if (e["kind"] != "button") continue;
+        buttons.push_back(i);
+        const Rect4 r = R(e["rect"]);
+        if (!Inside(r, safe)) out.push_back("button outside the safe area: " + name);
+        if (e["reachable"] != true) out.push_back("button covered: " + name);
+    }
+    for (size_t a = 0; a < buttons.size(); ++a)
+        for (size_t b = a + 1; b < buttons.size(); ++b)
+            if (Overlap(R(els[buttons[a]]["rect"]), R(els[buttons[b]]["rect"])) > 1)
+                out.push_back("buttons overlap: " + els[buttons[a]]["name"].get<std::string>() + " and " +
+                              els[buttons[b]]["name"].get<std::string>());
+    for (const json* t : tiles) {
+        for (const json* s : slots)
+            if (Overlap(R((*t)["rect"]), R((*s)["rect"])) > 1)
+                out.push_back("tile over the answer row: " + (*t)["name"].get<std::string>());
+        if (inkBar && Overlap(R((*t)["rect"]), R((*inkBar)["rect"])) > 1)
+            out.push_back("tile over the ink bar: " + (*t)["name"].get<std::string>());
+    }
+    return out;
+}
+
+// The same phone upright: the notch at the top, the home bar at the bottom.
+std::vector<int> UprightSafe(const Shape& s) {
+    const int bottom = s.safe[1], top = s.safe[0];
+    return {0, bottom + 39, s.h, s.w - top - bottom - 39};
+}
+
+bool Visible(const json& s, const std::string& name) {
+    return std::find(s["visible"].begin(), s["visible"].end(), name) != s["visible"].end();
+}
+
+class Walk {
+  public:
+    Walk(const Shape& shape, int lang, const std::vector<std::string>& args)
+        : shape_(shape), lang_(lang), game_(args) {}
+
+    json Send(const json& c) { return game_.Send(c); }
+    json Step(double s) { return Send(json{{"op", "step"}, {"seconds", s}}); }
+    json State() { return Send(json{{"op", "state"}}); }
+    json Tap(const std::string& name) { return Send(json{{"op", "tap"}, {"name", name}}); }
+
+    // One stop of the walk: the layout is checked (for the sideways phone: turned, checked, turned back).
+    void Check(const std::string& screen) {
+        const std::string where =
+            std::string(shape_.name) + " language " + std::to_string(lang_) + " " + screen;
+        if (shape_.w > shape_.h && shape_.touch) {
+            Resize(shape_.w, shape_.h, shape_.safe);
+            Send(json{{"op", "step"}, {"frames", 1}});
+            json l = Send(json{{"op", "layout"}});
+            EXPECT_EQ(l["turned"], true) << where;
+            for (const auto& f : Faults(l))
+                ADD_FAILURE() << where << " (sideways): " << f;
+            bool asked = false;
+            for (const auto& e : l["elements"])
+                asked = asked || e["name"] == "turnText";
+            EXPECT_TRUE(asked) << where << ": the turn screen says nothing";
+            Upright();
+            Send(json{{"op", "step"}, {"frames", 1}});
+        }
+        json l = Send(json{{"op", "layout"}});
+        ASSERT_EQ(l["ok"], true) << where;
+        EXPECT_EQ(l["turned"], false) << where;
+        for (const auto& f : Faults(l))
+            ADD_FAILURE() << where << ": " << f;
+    }
+
+    void Upright() {
+        if (shape_.w > shape_.h && shape_.touch) Resize(shape_.h, shape_.w, UprightSafe(shape_));
+    }
+
+    void Spell() {
+        json s = State();
+        const json& level = s["level"];
+        std::vector<bool> used(level["pool"].size(), false);
+        const std::string word = level["word"];
+        for (size_t i = 0; i < word.size();) {
+            unsigned char c = static_cast<unsigned char>(word[i]);
+            size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : 3;
+            const std::string l = word.substr(i, len);
+            i += len;
+            for (size_t k = 0; k < used.size(); ++k)
+                if (!used[k] && level["pool"][k]["label"] == l) {
+                    used[k] = true;
+                    Tap("letter:" + std::to_string(k));
+                    break;
+                }
+        }
+    }
+
+  private:
+    void Resize(int w, int h, const std::vector<int>& safe) {
+        json r = Send(json{{"op", "resize"}, {"w", w}, {"h", h}, {"safe", safe}});
+        ASSERT_EQ(r["ok"], true) << r.dump();
+    }
+    const Shape& shape_;
+    int lang_;
+    GameSession game_;
+};
+
+class LayoutCheck : public ::testing::TestWithParam<int> {};
+
+TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
+    const Shape& shape = kShapes[GetParam()];
+    StatsServerProcess server;
+    const bool crowd = StatsServerProcess::Available() && server.Start();
+    for (int lang = 0; lang < 8; ++lang) {
+        const std::string dir = TempDir("layout");
+        {
+            // Nine levels solved: pack 1 is one level from its end, pack 5 still locked; a daily bonus is
+            // due.
+            std::ofstream prefs(dir + "/prefs.txt");
+            prefs << "i\tcoins\t500\ni\tcomplete\t9\ni\tpack1\t9\ni\tlanguage\t" << lang
+                  << "\ni\tsounds\t1\ns\tdcoins\t2026-12-22 00:00:00\n";
+        }
+        std::vector<std::string> args{
+            "--data-dir", dir,          "--seed",      "5",
+            "--date",     "2026-12-23", "--stats-url", crowd ? server.Url() : "http://127.0.0.1:9/"};
+        const bool sideways = shape.w > shape.h && shape.touch;
+        const int w = sideways ? shape.h : shape.w, h = sideways ? shape.w : shape.h;
+        std::vector<int> safe = shape.safe;
+        if (sideways) safe = UprightSafe(shape);
+        args.insert(args.end(), {"--screen", std::to_string(w) + "x" + std::to_string(h), "--safe-area",
+                                 std::to_string(safe[0]) + "," + std::to_string(safe[1]) + "," +
+                                     std::to_string(safe[2]) + "," + std::to_string(safe[3]),
+                                 "--pixel-ratio", std::to_string(shape.pixelRatio)});
+        if (shape.touch) args.push_back("--touch");
+        Walk walk(shape, lang, args);
+        walk.Step(1);
+        ASSERT_TRUE(Visible(walk.State(), "daylyCoinsPanel")) << shape.name << " " << lang;
+        walk.Check("daily bonus");
+        walk.Tap("dailyBonusClaim");
+        walk.Step(3);
+        walk.Check("menu");
+        walk.Tap("settingsButton");
+        walk.Check("settings");
+        walk.Tap("languageButton");
+        walk.Check("language menu");
+        walk.Tap("languageClose");
+        walk.Tap("settingsClose");
+        walk.Tap("pack:5");
+        ASSERT_TRUE(Visible(walk.State(), "unlockMenu")) << shape.name << " " << lang;
+        walk.Check("unlock dialog");
+        walk.Tap("unlockClose");
+        walk.Tap("coinsButton");
+        walk.Check("coins panel");
+        walk.Tap("watchVideo");
+        walk.Step(1);
+        walk.Check("rewarded video");
+        walk.Step(5);
+        walk.Check("rewarded video at its end");
+        walk.Tap("adClose");
+        walk.Step(3);
+
+        // A level, its end with the crowd panel, then the third move on shows the interstitial.
+        walk.Tap("pack:2");
+        walk.Step(1);
+        walk.Check("level");
+        for (int i = 0; i < 3; ++i) {
+            walk.Spell();
+            walk.Step(4);
+            walk.Send(json{{"op", "settle"}, {"timeout", 2}});
+            walk.Step(0.2);
+            if (i == 0) walk.Check("level end");
+            walk.Tap("nextButton");
+            walk.Step(1);
+        }
+        json s = walk.State();
+        if (Visible(s, "adInterstitial")) {
+            walk.Check("interstitial");
+            walk.Tap("adClose");
+        } else {
+            ADD_FAILURE() << shape.name << " " << lang << ": no interstitial on the third move on";
+        }
+        walk.Step(1);
+        walk.Tap("menuButton");
+        walk.Step(1);
+
+        // The last level of pack 1: the win panel.
+        walk.Tap("pack:1");
+        walk.Step(1);
+        walk.Spell();
+        walk.Step(4);
+        ASSERT_TRUE(Visible(walk.State(), "winPanel")) << shape.name << " " << lang;
+        walk.Check("win panel");
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LayoutCheck, ::testing::Range(0, 6),
+                         [](const ::testing::TestParamInfo<int>& i) { return kShapes[i.param].name; });
+
+} // namespace
+} // namespace sw::test
