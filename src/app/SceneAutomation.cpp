@@ -7,6 +7,7 @@
 #include "menu/PackParam.h"
 #include "platform/AnalyticsKit.h"
 #include "scratch/ClearImage.h"
+#include "state/PrefKeys.h"
 
 namespace sw {
 
@@ -86,7 +87,7 @@ Vec2 SceneAutomation::CoverToScreen(Vec2 c) const {
 }
 
 void SceneAutomation::SnapshotComponents(json& s) {
-    const int g = engine_.Prefs().GetInt("language");
+    const int g = engine_.Prefs().GetInt(PrefKeys::kLanguage);
     s["menu"] = {{"title", e_.menuTitle->Text()->text},
                  {"soundLabel", e_.labels.soundLabel->Text()->text},
                  {"languageName", e_.labels.languageName->Text()->text},

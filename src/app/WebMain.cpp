@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/web/WebBackend.h"
 #include "platform/web/WebStorage.h"
+#include "state/PrefKeys.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -169,7 +170,7 @@ void Tick(void*) {
     app->last = now;
     if (app->stopped || app->paused || !PicturesReady()) return;
     app->game->Frame(dt);
-    const int language = app->game->GetEngine().Prefs().GetInt("language");
+    const int language = app->game->GetEngine().Prefs().GetInt(sw::PrefKeys::kLanguage);
     if (language != app->language) {
         app->language = language;
         sw_language(language);

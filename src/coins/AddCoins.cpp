@@ -3,6 +3,7 @@
 #include "level/LevelScript.h"
 #include "platform/Animator.h"
 #include "platform/Engine.h"
+#include "state/PrefKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +58,8 @@ void AddCoins::SetPulseScale(bool grow, float t) {
 
 void AddCoins::ShowBalanceMinus(int notYetCounted) {
     if (moneyText && moneyText->Text())
-        moneyText->Text()->text = std::to_string(GetEngine().Prefs().GetInt("coins") - notYetCounted);
+        moneyText->Text()->text =
+            std::to_string(GetEngine().Prefs().GetInt(PrefKeys::kCoins) - notYetCounted);
 }
 
 Routine AddCoins::CoinsAnim() {

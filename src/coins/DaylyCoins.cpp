@@ -2,6 +2,7 @@
 
 #include "coins/AddCoins.h"
 #include "platform/Engine.h"
+#include "state/PrefKeys.h"
 
 namespace sw {
 
@@ -13,13 +14,13 @@ void DaylyCoins::OnFirstFrame() {
     addCoins = Get<sw::AddCoins>();
     Preferences& prefs = GetEngine().Prefs();
     const Date today = Today();
-    if (!prefs.HasKey("dcoins")) {
+    if (!prefs.HasKey(PrefKeys::kDailyCoins)) {
         // The first start only remembers the day; the first bonus comes on a later one.
-        prefs.SetString("dcoins", Locale::FormatDay(today));
+        prefs.SetString(PrefKeys::kDailyCoins, Locale::FormatDay(today));
         return;
     }
     Date last;
-    const std::string stored = prefs.GetString("dcoins");
+    const std::string stored = prefs.GetString(PrefKeys::kDailyCoins);
     if (!Locale::ParseDay(stored, last)) {
         // A damaged day must not lock the bonus away for good; the claim writes a good one.
         GetEngine().GetLog().Write("dcoins: cannot read \"" + stored +
@@ -37,9 +38,9 @@ void DaylyCoins::AddCoins() {
     if (!offered_) return;
     offered_ = false;
     Preferences& prefs = GetEngine().Prefs();
-    prefs.SetString("dcoins", Locale::FormatDay(Today()));
+    prefs.SetString(PrefKeys::kDailyCoins, Locale::FormatDay(Today()));
     if (daylyCoinsPanel) daylyCoinsPanel->SetActive(false);
-    prefs.SetInt("coins", prefs.GetInt("coins") + bonusCoins);
+    prefs.SetInt(PrefKeys::kCoins, prefs.GetInt(PrefKeys::kCoins) + bonusCoins);
     if (addCoins) addCoins->AddExtraMoney(bonusCoins);
 }
 

@@ -14,6 +14,7 @@
 #include "services/MyFacebook.h"
 #include "services/Network.h"
 #include "state/LangSystem.h"
+#include "state/PrefKeys.h"
 #include "state/SaveGame.h"
 
 #include <algorithm>
@@ -42,12 +43,12 @@ void LevelScript::OnCreate() {
     admob = Get<Admob>();
     network = Get<Network>();
     Preferences& prefs = GetEngine().Prefs();
-    if (!prefs.HasKey("coins")) prefs.SetInt("coins", 30);
-    SetText(moneyText, std::to_string(prefs.GetInt("coins")));
+    if (!prefs.HasKey(PrefKeys::kCoins)) prefs.SetInt(PrefKeys::kCoins, 30);
+    SetText(moneyText, std::to_string(prefs.GetInt(PrefKeys::kCoins)));
 }
 
 int LevelScript::Language() const {
-    return GetEngine().Prefs().GetInt("language");
+    return GetEngine().Prefs().GetInt(PrefKeys::kLanguage);
 }
 
 Element* LevelScript::Slot(int i) const {
@@ -186,7 +187,7 @@ bool LevelScript::NextLevel() {
     // 1-2: screen furniture and texts.
     if (menuButton) menuButton->SetActive(true);
     if (answerGlow) answerGlow->SetActive(false);
-    SetText(moneyText, std::to_string(prefs.GetInt("coins")));
+    SetText(moneyText, std::to_string(prefs.GetInt(PrefKeys::kCoins)));
     SetText(levelText, std::to_string(level + 1) + "/" + std::to_string(maxLevels));
 
     // 3-6: the word and fresh per-level state.
@@ -457,12 +458,12 @@ void LevelScript::DisableWordHint() {
 
 bool LevelScript::PayForHint(int price) {
     Preferences& prefs = GetEngine().Prefs();
-    const int coins = prefs.GetInt("coins");
+    const int coins = prefs.GetInt(PrefKeys::kCoins);
     if (coins < price) {
         if (buyCoinsPanel) buyCoinsPanel->SetActive(true);
         return false;
     }
-    prefs.SetInt("coins", coins - price);
+    prefs.SetInt(PrefKeys::kCoins, coins - price);
     SetText(moneyText, std::to_string(coins - price));
     return true;
 }
@@ -544,13 +545,13 @@ void LevelScript::EndLevel() {
     ++level; // from here on the solved level's number, counted from 1
 
     const std::string pack = std::to_string(curPack);
-    prefs.SetInt("pack" + pack, level);
-    prefs.SetInt("complete", prefs.GetInt("complete") + 1);
-    prefs.DeleteKey("eraser" + pack);
+    prefs.SetInt(PrefKeys::Pack(curPack), level);
+    prefs.SetInt(PrefKeys::kComplete, prefs.GetInt(PrefKeys::kComplete) + 1);
+    prefs.DeleteKey(PrefKeys::Ink(curPack));
 
     // The cover hands over the ink left, clears the pack's sheet entry and saves.
     if (ClearImage* cover = sheet ? sheet->GetComponent<ClearImage>() : nullptr) cover->EndLevel();
-    prefs.SetInt("coins", prefs.GetInt("coins") + Reward(completePercent));
+    prefs.SetInt(PrefKeys::kCoins, prefs.GetInt(PrefKeys::kCoins) + Reward(completePercent));
 
     if (answerPanel && answerPanel->ChildCount() > 0)
         answerPanel->Child(answerPanel->ChildCount() - 1).SetActive(false);
@@ -672,49 +673,49 @@ std::string LevelScript::GetNetworkPeople(int people, const std::string& decimal
 
 // --- Screen transitions ------------------------------------------------------------------------
 
-void LevelScript::StartFade(int id) {
+void LevelScript::StartFade(Fade fade) {
     fadeRunning = true;
-    StartRoutine(FadePanelAnim(id));
+    StartRoutine(FadePanelAnim(fade));
 }
 
 void LevelScript::OpenPack() {
     if (fadeRunning) return;
-    StartFade(0);
+    StartFade(Fade::OpenPack);
     if (Admob* ads = Get<Admob>()) ads->ShowBanner();
 }
 
 void LevelScript::GoNextLevel() {
     if (fadeRunning) return;
-    StartFade(1);
+    StartFade(Fade::NextLevel);
     if (Admob* ads = Get<Admob>()) ads->ShowInterstitialAd();
 }
 
 void LevelScript::GoToMenu() {
     if (fadeRunning) return;
-    StartFade(2);
+    StartFade(Fade::ToMenu);
 }
 
 void LevelScript::GoToMenuFromLast() {
     if (fadeRunning) return;
     Preferences& prefs = GetEngine().Prefs();
-    prefs.SetInt("coins", prefs.GetInt("coins") + kPackBonus);
+    prefs.SetInt(PrefKeys::kCoins, prefs.GetInt(PrefKeys::kCoins) + kPackBonus);
     if (AddCoins* coins = Get<AddCoins>()) coins->AddExtraMoney(kPackBonus);
-    StartFade(3);
+    StartFade(Fade::ToMenuAfterBonus);
 }
 
 // One fade over the screens (F = the frame in which the fade-in reaches 1, dt = frame time):
-//   id 3 first waits 0.8 s of game time (the pack bonus counts up meanwhile)
-//   start .. F : overlay shown, alpha = t, t += dt x rate (2 for id 1, else 5) per frame
-//   F+1        : the action of the id, then t -= 10 dt in the same frame
+//   ToMenuAfterBonus first waits 0.8 s of game time (the pack bonus counts up meanwhile)
+//   start .. F : overlay shown, alpha = t, t += dt x rate (2 for NextLevel, else 5) per frame
+//   F+1        : the fade's action, then t -= 10 dt in the same frame
 //   ..         : alpha = t, t -= 10 dt per frame; the step that finds t <= 0 hides the overlay
-Routine LevelScript::FadePanelAnim(int id) {
+Routine LevelScript::FadePanelAnim(Fade fade) {
     const Clock& clock = GetEngine().GetClock();
-    if (id == 3) co_await WaitSeconds(0.8);
+    if (fade == Fade::ToMenuAfterBonus) co_await WaitSeconds(0.8);
     float t = 0;
     ImagePart* overlay = fadePanel ? fadePanel->Image() : nullptr;
     if (fadePanel) fadePanel->SetActive(true);
     const Color c = overlay ? overlay->color : kWhite;
-    const float rate = id == 1 ? 2.0f : 5.0f;
+    const float rate = fade == Fade::NextLevel ? 2.0f : 5.0f;
     for (;;) {
         t = Clamp01(t + clock.frameTime * rate);
         if (overlay) overlay->color = c.WithAlpha(t);
@@ -723,14 +724,14 @@ Routine LevelScript::FadePanelAnim(int id) {
     }
 
     ClearImage* cover = sheet ? sheet->GetComponent<ClearImage>() : nullptr;
-    if (id == 0) {
+    if (fade == Fade::OpenPack) {
         if (levelPanel) levelPanel->SetActive(true);
         if (menuPanel) menuPanel->SetActive(false);
         LoadAlphabet();
-        level = GetEngine().Prefs().GetInt("pack" + std::to_string(curPack));
+        level = GetEngine().Prefs().GetInt(PrefKeys::Pack(curPack));
         if (cover) cover->StartLevel();
         if (NextLevel()) ReplayHints();
-    } else if (id == 1) {
+    } else if (fade == Fade::NextLevel) {
         NextLevel();
         if (cover) cover->NextLevel();
     } else {

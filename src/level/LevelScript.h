@@ -204,8 +204,15 @@ class LevelScript : public Component {
     bool PayForHint(int price); // false (coins panel shown) when the player has too little
     void StoreHint(bool wordHint);
     Routine EndLevelAnim();
-    Routine FadePanelAnim(int id);
-    void StartFade(int id);
+    // The four transitions behind the fade overlay.
+    enum class Fade {
+        OpenPack,         // menu -> level screen on the pack's current level
+        NextLevel,        // the next level of the open pack, a slower fade
+        ToMenu,           // level screen -> menu
+        ToMenuAfterBonus, // the same after the pack bonus has counted up
+    };
+    Routine FadePanelAnim(Fade fade);
+    void StartFade(Fade fade);
 
     SoundPlayer* audioSource = nullptr; // this element's sound player
     Admob* admob = nullptr;             // found on this element

@@ -4,6 +4,7 @@
 #include "menu/PackParam.h"
 #include "platform/Engine.h"
 #include "state/LangSystem.h"
+#include "state/PrefKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,7 @@ void MainScript::OnCreate() {
 void MainScript::OnFirstFrame() {
     Preferences& prefs = GetEngine().Prefs();
     // An absent setting reads 0, which the toggle turns into 1: sound starts on.
-    if (!prefs.HasKey("sounds")) SetSounds(true);
+    if (!prefs.HasKey(PrefKeys::kSounds)) SetSounds(true);
     UpdateAllPacks();
     UpdateLanguage();
     LayOutGrid();
@@ -56,17 +57,17 @@ void MainScript::OnFirstFrame() {
 
 void MainScript::SetSounds(bool change) {
     Preferences& prefs = GetEngine().Prefs();
-    int v = prefs.GetInt("sounds");
+    int v = prefs.GetInt(PrefKeys::kSounds);
     if (change) {
         v = std::abs(v - 1);
-        prefs.SetInt("sounds", v);
+        prefs.SetInt(PrefKeys::kSounds, v);
     }
     // A damaged value (2, -7, ...) would ask the mixer for a gain above full volume; it is held to
     // the switch's own range, silent to full.
     float db = std::clamp(static_cast<float>(v) * 80.0f - 80.0f, -80.0f, 0.0f);
     Mixer().SetMixerFloat("sounds", db);
 
-    const int g = prefs.GetInt("language");
+    const int g = prefs.GetInt(PrefKeys::kLanguage);
     const lang& t = LangSystem::lng;
     if (v == 1)
         SetText(settingsSounds, LangSystem::Text(t.settingsSoundsOn, g));
@@ -75,12 +76,12 @@ void MainScript::SetSounds(bool change) {
 }
 
 void MainScript::ChangeLanguage(int languageId) {
-    GetEngine().Prefs().SetInt("language", languageId);
+    GetEngine().Prefs().SetInt(PrefKeys::kLanguage, languageId);
     UpdateLanguage();
 }
 
 void MainScript::UpdateLanguage() {
-    const int g = GetEngine().Prefs().GetInt("language");
+    const int g = GetEngine().Prefs().GetInt(PrefKeys::kLanguage);
     const lang& t = LangSystem::lng;
 
     if (languageImage && languageImage->Image())
@@ -140,7 +141,7 @@ void MainScript::OpenAddress(const std::string& url, const char* what) {
 }
 
 void MainScript::UpdateAllPacks() {
-    const int completeLevels = GetEngine().Prefs().GetInt("complete");
+    const int completeLevels = GetEngine().Prefs().GetInt(PrefKeys::kComplete);
     ForEachTile(content, [completeLevels](PackParam& p) { p.UpdatePack(completeLevels); });
 }
 
@@ -155,8 +156,8 @@ void MainScript::OpenUnlockMenu(std::string packName, SpriteRef packImage, int m
         if (group.ChildCount() > 1 && group.Child(1).Image())
             group.Child(1).Image()->sprite = std::move(packImage);
         if (group.ChildCount() > 2)
-            SetText(&group.Child(2),
-                    std::to_string(GetEngine().Prefs().GetInt("complete")) + "/" + std::to_string(minUnlock));
+            SetText(&group.Child(2), std::to_string(GetEngine().Prefs().GetInt(PrefKeys::kComplete)) + "/" +
+                                         std::to_string(minUnlock));
     }
 }
 

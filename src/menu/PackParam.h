@@ -16,6 +16,7 @@
 
 #include "platform/Component.h"
 #include "platform/Parts.h"
+#include "state/PrefKeys.h"
 
 #include <functional>
 #include <string>
@@ -58,7 +59,7 @@ class PackParam : public Component {
     float FillWidth() const;         // the bar's width, canvas units
 
   private:
-    std::string PackKey() const { return "pack" + std::to_string(pack_id); }
+    std::string PackKey() const { return PrefKeys::Pack(pack_id); }
 
     bool isUnlock = false;            // open; false until the first UpdatePack
     Element* packName = nullptr;      // the name label

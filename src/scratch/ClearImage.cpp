@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 #include "platform/Png.h"
 #include "platform/Texture.h"
+#include "state/PrefKeys.h"
 #include "state/SaveGame.h"
 
 #include <algorithm>
@@ -16,10 +17,6 @@
 namespace sw {
 
 namespace {
-
-std::string InkKey(int pack) {
-    return "eraser" + std::to_string(pack);
-}
 
 // Clamp to 0..1 where 0 / 0 (a touch exactly on the centre before the cover
 // has a size) lands on the centre instead of becoming NaN.
@@ -89,7 +86,7 @@ void ClearImage::StartLevel() {
 
     const int pack = LevelPack();
     Preferences& prefs = GetEngine().Prefs();
-    const std::string key = InkKey(pack);
+    const std::string key = PrefKeys::Ink(pack);
     if (prefs.HasKey(key))
         eraserCurLife = std::clamp(prefs.GetFloat(key), 0.0f, 1.0f) * eraserMaxLife;
     else
@@ -159,7 +156,7 @@ void ClearImage::OnDrag(Vec2 screen) {
 void ClearImage::OnEndDrag(Vec2 /*screen*/) {
     if (!canClear) return;
     audioSource->SetMute(true);
-    GetEngine().Prefs().SetFloat(InkKey(LevelPack()), InkFraction());
+    GetEngine().Prefs().SetFloat(PrefKeys::Ink(LevelPack()), InkFraction());
     if (!saveGame) return;
     if (encoder_ && texture) {
         // A copy of the pixels costs a fraction of a millisecond; the PNG and

@@ -4,6 +4,7 @@
 #include "menu/MainScript.h"
 #include "platform/Element.h"
 #include "platform/Engine.h"
+#include "state/PrefKeys.h"
 
 namespace sw {
 
@@ -150,7 +151,7 @@ void Admob::HandleRewardBasedVideoClosed() {
     // Paid once: a later close without a new reward must not pay again.
     canGetReward_ = false;
     Preferences& prefs = GetEngine().Prefs();
-    prefs.SetInt("coins", prefs.GetInt("coins") + rewardCoins);
+    prefs.SetInt(PrefKeys::kCoins, prefs.GetInt(PrefKeys::kCoins) + rewardCoins);
     if (mainScript_ && mainScript_->buyCoinsMenu) mainScript_->buyCoinsMenu->SetActive(false);
     if (addCoins_) addCoins_->AddExtraMoney(rewardCoins);
     if (onRewardPaid) onRewardPaid(rewardCoins);

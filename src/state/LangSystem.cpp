@@ -3,6 +3,7 @@
 #include "platform/Element.h"
 #include "platform/Engine.h"
 #include "platform/Locale.h"
+#include "state/PrefKeys.h"
 
 #include <nlohmann/json.hpp>
 
@@ -141,14 +142,14 @@ void LangSystem::OnCreate() {
         engine.GetLog().Write("language file: " + problems + "; gaps show the English text");
 
     Preferences& prefs = engine.Prefs();
-    if (prefs.HasKey("language")) return;
+    if (prefs.HasKey(PrefKeys::kLanguage)) return;
     // Chosen once, on the first start: a later change of the device language has no effect.
     const int index = LanguageIndexFor(deviceLanguage);
     if (index >= 0) {
-        prefs.SetInt("language", index);
+        prefs.SetInt(PrefKeys::kLanguage, index);
         return;
     }
-    prefs.SetInt("language", kEnglish);
+    prefs.SetInt(PrefKeys::kLanguage, kEnglish);
     if (languageMenu) languageMenu->SetActive(true);
 }
 
