@@ -1,5 +1,6 @@
 #include "app/ContentCheck.h"
 
+#include "app/ContentCurve.h"
 #include "app/ContentPictures.h"
 #include "level/WordRule.h"
 #include "platform/FileSystem.h"
@@ -152,6 +153,7 @@ std::vector<std::string> CheckContent(const Assets& assets) {
         }
     }
     CheckPictures(assets, faults);
+    CheckCurve(assets, faults);
     return faults;
 }
 

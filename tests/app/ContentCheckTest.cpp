@@ -155,12 +155,59 @@ TEST(ContentCheck, TilePictureMayNotShowALevelPicture) {
     EXPECT_NE(faults[0].find("picture packs/1/02.png is not a PNG"), std::string::npos) << faults[0];
 }
 
+TEST(ContentCheck, CurvePacksGoFromEasierToHarder) {
+    // Letters over the eight languages: 33 and 33 in pack 1, 27 and 33 in the second pack; each
+    // level adds 60 minus its familiarity.
+    const std::string latin = "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z";
+    struct Case {
+        std::string name, first, second, expect; // the packs' catalogue entries' tails; expect "" for clean
+    };
+    const std::string curve = R"(,"curve":true)";
+    for (const Case& c : {
+             Case{"both rise", curve + R"(,"familiarity":[50,40])", curve + R"(,"familiarity":[30,36])", ""},
+             Case{"a level easier than the one before", curve + R"(,"familiarity":[40,50])",
+                  curve + R"(,"familiarity":[30,36])",
+                  "pack 1 level 2: difficulty 43, easier than the level before it (53)"},
+             Case{"a later pack easier", curve + R"(,"familiarity":[50,40])",
+                  curve + R"(,"familiarity":[60,60])", "pack 2: easier on average than pack 1 before it"},
+             Case{"no familiarity", curve, curve + R"(,"familiarity":[30,36])",
+                  "pack 1: follows the curve but has no familiarity"},
+             Case{"familiarity out of range", curve + R"(,"familiarity":[50,400])",
+                  curve + R"(,"familiarity":[30,36])", "pack 1: follows the curve but has no familiarity"},
+             // A pack in its saved order is not judged, nor compared with the curve packs.
+             Case{"saved order", R"(,"familiarity":[40,50])", curve + R"(,"familiarity":[60,60])", ""},
+         }) {
+        auto dir = MakeAssets(
+            "ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE", latin);
+        std::filesystem::create_directories(dir + "/packs/2");
+        WriteFileAtomic(dir + "/packs/2/words.txt",
+                        "МОРЕ/SEA/MAR/MAR/LAUT/MER/ZEE/MARE\nЛЕС/SUN/SOL/SOL/MATAHARI/SOLEIL/ZON/SOLE");
+        WriteFileAtomic(dir + "/packs/2/01.png", Picture(4));
+        WriteFileAtomic(dir + "/packs/2/02.png", Picture(5));
+        WriteFileAtomic(dir + "/packs/2/tile.png", Picture(6));
+        WriteFileAtomic(dir + "/packs.json",
+                        R"([{"id":1,"premium":false,"minCompleteLevels":0,"words":"packs/1/words.txt",
+                             "pictures":["packs/1/01.png","packs/1/02.png"],"image":"packs/1/tile.png")" +
+                            c.first + R"(},
+                            {"id":2,"premium":false,"minCompleteLevels":3,"words":"packs/2/words.txt",
+                             "pictures":["packs/2/01.png","packs/2/02.png"],"image":"packs/2/tile.png")" +
+                            c.second + "}]");
+        auto faults = Check(dir);
+        if (c.expect.empty()) {
+            EXPECT_EQ(faults, std::vector<std::string>{}) << c.name;
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1u) << c.name << ": " << (faults.empty() ? "" : faults[0]);
+        EXPECT_NE(faults[0].find(c.expect), std::string::npos) << c.name << ": " << faults[0];
+    }
+}
+
 TEST(ContentCheck, ShippedContentIsClean) {
     Assets a;
     std::string err;
     ASSERT_TRUE(a.Open(SW_SOURCE_ASSETS_DIR, err)) << err;
     EXPECT_EQ(CheckContent(a), std::vector<std::string>{});
-    EXPECT_GE(a.Packs().size(), 15u);
+    EXPECT_GE(a.Packs().size(), 28u);
 }
 
 TEST(ContentCheck, WordsTheGameRefusesAreFaultsEvenWhenTheAlphabetHasTheirLetters) {
