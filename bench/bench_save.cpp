@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "BenchCover.h"
-#include "platform/SaveWriter.h"
+#include "platform/Store.h"
 #include "state/SaveCodec.h"
 
 namespace {
@@ -170,7 +170,15 @@ void BM_StrokeEnd(benchmark::State& state) {
     saveFile save = s.save;
     SaveJsonWriter writer;
     writer.Write(save);
-    SaveWriter saveWriter;
+    // The data folder's store with this one file as its source.
+    Store store(s.folder);
+    Store::Parts next;
+    bool changed = false;
+    store.AddSource("stroke.json", [&]() -> Store::Producer {
+        if (!changed) return {};
+        changed = false;
+        return [parts = next] { return parts; };
+    });
     const std::string path = JoinPath(s.folder, "stroke.json");
     int stroke = 0;
     for (auto _ : state) {
@@ -182,14 +190,16 @@ void BM_StrokeEnd(benchmark::State& state) {
 
         save.sheets[4].bytes = EncodePng(s.cover);
         if (background) {
-            saveWriter.Submit(path, writer.WriteParts(save));
+            next = writer.WriteParts(save);
+            changed = true;
+            store.Commit();
         } else if (!WriteFileAtomic(path, writer.Write(save))) {
             state.SkipWithError("write failed");
         }
 
         // Strokes are seconds apart: let the background write land before the next.
         state.PauseTiming();
-        saveWriter.Flush();
+        store.Flush();
         state.ResumeTiming();
     }
 }

@@ -17,6 +17,7 @@
 #include "level/SetCanvasBounds.h"
 #include "platform/Engine.h"
 #include "platform/PreferencesFile.h"
+#include "platform/Store.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "scratch/ClearImage.h"
 #include "state/SaveGame.h"
@@ -142,15 +143,13 @@ void BM_PlainDab(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainDab)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// The finger lifts, with 30 packs in progress: ClearImage's stroke end, the
-// preferences flush at the end of that frame, and the storing of the cover's
-// PNG with the save that follows it.
+// The finger lifts, with 30 packs in progress: ClearImage's stroke end and the
+// data folder's commit at the end of that frame (ink key and cover together).
 //   mode 0: everything on the main thread (PNG, serialization, durable write)
-//   mode 1: PNG and serialization on the main thread, durable write in the background
-//   mode 2: the game's setting: only the pixel copy at the stroke end, and on
-//           the frame the PNG comes back the serialization; encoding and the
-//           durable write in the background. Timed: the stroke end and that
-//           frame (engine.RunFrame, which includes the frame's other work).
+//   mode 1: PNG on the main thread, serialization at the commit, durable write in the background
+//   mode 2: the game's setting: only the pixel copy at the stroke end and the
+//           serialization of the other entries at the commit; encoding and the
+//           durable write in the background.
 void BM_StrokeEnd(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
     CoverBench b(mode >= 1, mode == 2);
@@ -165,19 +164,13 @@ void BM_StrokeEnd(benchmark::State& state) {
         b.clear->OnDrag(b.Screen(u + 0.05f, v));
         ++stroke;
         b.save->Flush();
-        b.prefs->FlushAndWait();
         state.ResumeTiming();
 
         b.clear->OnEndDrag(b.Screen(u + 0.05f, v));
-        b.prefs->FlushIfChanged();
-        if (mode == 2) {
-            state.PauseTiming();
-            while (b.clear->EncodingCovers())
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            state.ResumeTiming();
-            b.engine.RunFrame(1.0f / 60); // stores the PNG and saves
-        }
+        b.engine.GetStore()->Commit(); // the end of the stroke's frame
     }
+    b.save->Flush();
+    b.save->TakeCovers();
     if (!b.save->save.SheetFor(3)->HasSavedCover()) state.SkipWithError("the cover never reached its entry");
     state.counters["file_MB"] = static_cast<double>(b.FileSize()) / 1e6;
 }

@@ -34,6 +34,22 @@ After every kill:
 3. On restart the game shows what the files hold: its preferences equal the
    file's, and the level starts with the ink the file stored.
 
+4. The two files describe one moment: the ink key of the pack in play is
+   never below what its saved cover shows (ink spent on a cover that does not
+   show it is a torn stroke).
+
+The kill table (--table N) aims at the moments where one step changes both
+files, and checks after each kill that the files hold the step whole or not at
+all:
+
+* hint purchase: the coins spent equal the hints held (30 a letter, 60 the word);
+* level end: the pack key, "complete", the reward, the ink key's removal and
+  the reset sheet entry all or none;
+* quit: coins spent equal hints bought since the last barrier, and a quit that
+  ended by itself left the newest preferences;
+* stroke end with no later frame: ink and cover old or new together, and after
+  a wait without any frame the new ones.
+
 The figures printed at the end say how often the newest state (the last reply
 seen) survived the kill, which is what the writers manage beyond the promise.
 Exit status 0 when every check held.
@@ -56,6 +72,9 @@ import zlib
 COVER = 512
 PACKS = (1, 2)  # open on a first start
 REPLY_TIMEOUT = 60.0
+TABLE_MOMENTS = ("hint", "level_end", "quit", "stroke_end")
+# Rounding of the cover's alpha bytes, dab after dab, against the ink kept as a float.
+INK_TOLERANCE = 0.01
 
 
 class SoakFailure(Exception):
@@ -164,6 +183,60 @@ def png_alpha_sum(data):
     return total
 
 
+def png_alpha_any(data):
+    """Sum of the alpha channel of any 8-bit-or-less non-interlaced PNG (the shipped cover is a palette)."""
+    data = bytes(data)
+    pos, idat, header, palette_alpha = 8, [], None, None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"tRNS":
+            palette_alpha = body
+        elif kind == b"IDAT":
+            idat.append(body)
+        elif kind == b"IEND":
+            break
+        pos += 12 + length
+    w, h, depth, colour, _, _, interlace = header
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+    bits = depth * channels
+    stride = (w * bits + 7) // 8
+    bpp = max(1, bits // 8)
+    raw = zlib.decompress(b"".join(idat))
+    prev = bytearray(stride)
+    total = 0
+    for y in range(h):
+        ftype = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - bpp] if i >= bpp else 0
+            up = prev[i]
+            ul = prev[i - bpp] if i >= bpp else 0
+            if ftype == 1:
+                line[i] = (line[i] + left) & 255
+            elif ftype == 2:
+                line[i] = (line[i] + up) & 255
+            elif ftype == 3:
+                line[i] = (line[i] + ((left + up) >> 1)) & 255
+            elif ftype == 4:
+                p = left + up - ul
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - ul)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else ul)) & 255
+        prev = line
+        for x in range(w):
+            if colour == 3:
+                bit = x * depth
+                index = (line[bit // 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1)
+                total += palette_alpha[index] if palette_alpha and index < len(palette_alpha) else 255
+            elif colour in (4, 6):
+                total += line[x * bpp + bpp - 1]
+            else:
+                total += 255
+    return total
+
+
 def read_save(path):
     """save.json checked; None when absent."""
     if not os.path.exists(path):
@@ -186,6 +259,20 @@ def read_save(path):
             raise SoakFailure("save.json: a byte outside 0..255")
         e["alpha"] = png_alpha_sum(e["bytes"]) if len(e["bytes"]) >= 16 else None
     return record
+
+
+def committed_path(folder, name):
+    """The file as the next start reads it: a complete commit record ("store.commit", ending with
+    "end") is rolled forward at start, so its ".next" files count; anything else is rolled back."""
+    record = os.path.join(folder, "store.commit")
+    path = os.path.join(folder, name)
+    if os.path.exists(record):
+        with open(record, "rb") as f:
+            lines = f.read().decode("utf-8", "replace").split("\n")
+        if lines[:1] == ["commit"] and lines[-2:] == ["end", ""] and name in lines[1:-2] and \
+                os.path.exists(path + ".next"):
+            return path + ".next"
+    return path
 
 
 def entry_of(save, pack):
@@ -351,8 +438,8 @@ class Soak:
         return state
 
     def check_after_kill(self):
-        prefs = read_prefs(self.prefs_path)
-        save = read_save(self.save_path)
+        prefs = read_prefs(committed_path(self.dir, "prefs.txt"))
+        save = read_save(committed_path(self.dir, "save.json"))
         if prefs is None:
             if self.barrier_prefs:
                 raise SoakFailure("prefs.txt lost")
@@ -394,6 +481,7 @@ class Soak:
                                   (p, now["alpha"], before["alpha"]))
             if now["hint1Count"] < before["hint1Count"] or now["isHint2"] < before["isHint2"]:
                 raise SoakFailure("pack %d: a bought hint was lost" % p)
+        self.check_one_moment(prefs, save, self.pack)
         # What is on disk now is finished.
         self.barrier_prefs = prefs
         self.barrier_save = save
@@ -436,8 +524,210 @@ class Soak:
         self.figures["kills"] += 1
         self.check_after_kill()
 
+    # ---- the two files against each other ----------------------------------------------------
+
+    def pristine_alpha(self):
+        if getattr(self, "_pristine", None) is None:
+            assets = self.args.assets or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+            with open(os.path.join(assets, "cover.png"), "rb") as f:
+                self._pristine = png_alpha_any(f.read())
+        return self._pristine
+
+    def ink_from_cover(self, entry):
+        """The ink fraction the cover shows: 1 less the alpha rubbed away over a quarter of the cover."""
+        if entry["alpha"] is None:
+            return 1.0
+        removed = (self.pristine_alpha() - entry["alpha"]) / 255.0
+        return 1.0 - removed / (COVER * COVER * 0.25)
+
+    def check_one_moment(self, prefs, save, pack):
+        """Ink never below what the cover shows (a stroke's ink and its cover land together)."""
+        ink = prefs.get("eraser%d" % pack, 1.0)
+        shown = self.ink_from_cover(entry_of(save, pack))
+        if ink < shown - INK_TOLERANCE:
+            raise SoakFailure("pack %d: ink %.4f on disk but the saved cover shows %.4f left: torn stroke" %
+                              (pack, ink, shown))
+
+    def files(self):
+        return (read_prefs(committed_path(self.dir, "prefs.txt")) or {},
+                read_save(committed_path(self.dir, "save.json")))
+
+    # ---- the kill table ------------------------------------------------------------------------
+
+    def table_life(self, n):
+        moment = TABLE_MOMENTS[n % len(TABLE_MOMENTS)]
+        finished = getattr(self, "finished", set())
+        self.finished = finished
+        if len(finished) == len(PACKS):
+            # Both packs played through: start over on an empty folder with coins for the hints.
+            for name in os.listdir(self.dir):
+                os.remove(os.path.join(self.dir, name))
+            with open(self.prefs_path, "w") as f:
+                f.write("i\tcoins\t100000\n")
+            finished.clear()
+        self.pack = self.rng.choice([p for p in PACKS if p not in finished])
+        game = Game(self.args, self.dir, self.pack, self.rng.randrange(1 << 30))
+        try:
+            game.ask({"op": "step", "seconds": 1.0})  # the pack-open fade
+            state = game.ask({"op": "state"})
+            level = state.get("level")
+            if not level or not level.get("pool"):
+                self.finished.add(self.pack)
+                game.ask({"op": "quit"})
+                game.proc.wait()
+                return self.table_life(n)  # this pack is finished: the same moment on the other
+            game.ask({"op": "pause"})  # everything so far on disk: the moment starts from known files
+            game.ask({"op": "resume"})
+            before = self.files()
+            check = getattr(self, "moment_" + moment)(game, state, before)
+        finally:
+            game.kill()
+        self.figures["kills"] += 1
+        self.figures["table_" + moment] = self.figures.get("table_" + moment, 0) + 1
+        after = self.files()
+        check(after)
+        self.check_one_moment(after[0], after[1], self.pack)
+
+    def moment_hint(self, game, state, before):
+        name = self.rng.choice(["hint1", "hint2"])
+        game.send({"op": "tap", "name": name})
+        time.sleep(self.rng.uniform(0, 0.012))
+
+        def check(after):
+            e0, e1 = entry_of(before[1], self.pack), entry_of(after[1], self.pack)
+            spent = before[0].get("coins", 0) - after[0].get("coins", 0)
+            held = 30 * (e1["hint1Count"] - e0["hint1Count"]) + 60 * (e1["isHint2"] - e0["isHint2"])
+            if spent != held:
+                raise SoakFailure("hint: %d coins spent but %d coins' worth of hints held" % (spent, held))
+        return check
+
+    def moment_level_end(self, game, state, before):
+        level = state["level"]
+        used, taps = set(), []
+        for i, letter in enumerate(level["word"]):
+            if level["slots"][i]["filled"]:
+                continue
+            for k, tile in enumerate(level["pool"]):
+                if k not in used and tile["active"] and tile["label"] == letter:
+                    used.add(k)
+                    taps.append(k)
+                    break
+        for k in taps[:-1]:
+            game.ask({"op": "tap", "name": "letter:%d" % k})
+        if taps:
+            game.send({"op": "tap", "name": "letter:%d" % taps[-1]})
+        game.send({"op": "step", "seconds": 3})
+        time.sleep(self.rng.uniform(0, 0.02))
+        key, ink = "pack%d" % self.pack, "eraser%d" % self.pack
+
+        def check(after):
+            p0, p1 = before[0], after[0]
+            e1 = entry_of(after[1], self.pack)
+            solved = p1.get(key, 0) - p0.get(key, 0)
+            reward = p1.get("coins", 0) - p0.get("coins", 0)
+            done = p1.get("complete", 0) - p0.get("complete", 0)
+            if solved == 0:
+                old = (reward, done, p1.get(ink), e1["bytes"], e1["hint1Count"], e1["isHint2"]) == \
+                    (0, 0, p0.get(ink), entry_of(before[1], self.pack)["bytes"],
+                     entry_of(before[1], self.pack)["hint1Count"], entry_of(before[1], self.pack)["isHint2"])
+                if not old:
+                    raise SoakFailure("level end: the pack key is old but other parts of the end landed")
+            elif solved == 1:
+                new = 1 <= reward <= 6 and done == 1 and ink not in p1 and e1["alpha"] is None and \
+                    e1["hint1Count"] == 0 and e1["isHint2"] == 0
+                if not new:
+                    raise SoakFailure("level end: the pack key is new but reward %d, complete +%d, ink key %r, "
+                                      "entry hints %d/%d, cover saved %s" %
+                                      (reward, done, p1.get(ink), e1["hint1Count"], e1["isHint2"],
+                                       e1["alpha"] is not None))
+                self.figures["levels_solved"] += 1
+            else:
+                raise SoakFailure("level end: the pack key moved by %d" % solved)
+        return check
+
+    def moment_quit(self, game, state, before):
+        for _ in range(self.rng.randint(1, 4)):
+            if self.rng.random() < 0.5:
+                points = [[round(self.rng.random(), 3), round(self.rng.random(), 3)] for _ in range(4)]
+                game.ask({"op": "drag", "on": "cover", "points": points})
+            else:
+                game.ask({"op": "tap", "name": self.rng.choice(["hint1", "hint2"])})
+        newest = game.ask({"op": "state"})["prefs"]
+        game.send({"op": "quit"})
+        wait = self.rng.uniform(0, 0.02)
+        deadline = time.monotonic() + wait
+        while time.monotonic() < deadline and game.proc.poll() is None:
+            time.sleep(0.001)
+        ended = game.proc.poll()
+
+        def check(after):
+            e0, e1 = entry_of(before[1], self.pack), entry_of(after[1], self.pack)
+            spent = before[0].get("coins", 0) - after[0].get("coins", 0)
+            held = 30 * (e1["hint1Count"] - e0["hint1Count"]) + 60 * (e1["isHint2"] - e0["isHint2"])
+            if spent != held:
+                raise SoakFailure("quit: %d coins spent but %d coins' worth of hints held" % (spent, held))
+            if ended is not None:
+                if ended != 0:
+                    raise SoakFailure("quit ended with status %d" % ended)
+                want = {k: (f32(v) if isinstance(v, float) else v) for k, v in newest.items()}
+                if after[0] != want:
+                    raise SoakFailure("quit ended by itself but left %r, not the newest %r" % (after[0], want))
+        return check
+
+    def moment_stroke_end(self, game, state, before):
+        points = [[round(self.rng.random(), 3), round(self.rng.random(), 3)] for _ in range(self.rng.randint(2, 8))]
+        game.ask({"op": "drag", "on": "cover", "points": points})  # the stroke ends in its last frame
+        shown = f32(game.ask({"op": "state"})["level"]["ink"])  # no frame runs from here on
+        settled = self.rng.random() < 0.4
+        ink = "eraser%d" % self.pack
+        if settled:
+            # No frame runs while this waits: the stroke must reach the disk on its own.
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline:
+                try:
+                    if self.files()[0].get(ink, 1.0) == shown:
+                        break
+                except OSError:
+                    pass  # a rename between looking and opening: look again
+                time.sleep(0.02)
+        else:
+            time.sleep(self.rng.uniform(0, 0.01))
+
+        def check(after):
+            e0, e1 = entry_of(before[1], self.pack), entry_of(after[1], self.pack)
+            i0, i1 = before[0].get(ink, 1.0), after[0].get(ink, 1.0)
+            old = i1 == i0 and e1["alpha"] == e0["alpha"]
+            new = i1 == shown
+            if settled and not new:
+                raise SoakFailure("stroke end: 20 s after the stroke, with no frame, the ink on disk is %r, "
+                                  "not the stroke's %r" % (i1, shown))
+            if not (old or new):
+                raise SoakFailure("stroke end: ink %r is neither the old %r nor the new %r" % (i1, i0, shown))
+            if new and i1 < i0 and e1["alpha"] == e0["alpha"]:
+                raise SoakFailure("stroke end: the stroke's ink landed without its cover")
+        return check
+
     def run(self):
         started = time.monotonic()
+        if self.args.table:
+            # Coins enough for every hint the table buys.
+            if read_prefs(self.prefs_path) is None:
+                with open(self.prefs_path, "w") as f:
+                    f.write("i\tcoins\t100000\n")
+                self.barrier_prefs = read_prefs(self.prefs_path)
+                self.history = [dict(self.barrier_prefs)]
+            for n in range(self.args.table):
+                try:
+                    self.table_life(n)
+                except SoakFailure as e:
+                    print("kill-soak: FAILED at table kill %d (%s): %s (data folder %s kept)" %
+                          (n + 1, TABLE_MOMENTS[n % len(TABLE_MOMENTS)], e, self.dir))
+                    return 1
+            moments = ", ".join("%d %s" % (self.figures.get("table_" + m, 0), m) for m in TABLE_MOMENTS)
+            print("kill-soak: kill table: %s; every kill left the two files at one moment." % moments)
+            self.barrier_prefs, self.barrier_save = self.files()
+            self.history = [dict(self.barrier_prefs)]
+            self.figures["kills"] = 0
         for n in range(self.args.kills):
             try:
                 self.life(n)
@@ -446,6 +736,10 @@ class Soak:
                 return 1
         f = self.figures
         f["seconds"] = round(time.monotonic() - started, 1)
+        if not self.args.kills:
+            if not self.args.data_dir and not self.args.keep:
+                shutil.rmtree(self.dir, ignore_errors=True)
+            return 0
         print("kill-soak: %(kills)d kills (%(in_stroke)d during a stroke, %(after_reply)d after a reply, "
               "%(at_start)d during start-up), %(commands)d actions: %(strokes)d strokes, %(hints)d hint taps, "
               "%(levels_solved)d levels solved, %(barriers)d pause barriers; newest preferences survived "
@@ -459,6 +753,8 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description="Kill soak of the headless game.")
     parser.add_argument("--kills", type=int, default=100)
+    parser.add_argument("--table", type=int, default=0,
+                        help="first, this many kills at the moments one step changes both files")
     parser.add_argument("--game", default=os.path.join(here, "..", "build", "scratchword"))
     parser.add_argument("--assets", default=None, help="asset folder (default: the game's own)")
     parser.add_argument("--data-dir", default=None, help="data folder (default: a fresh temporary one)")

@@ -23,8 +23,9 @@ cmake --preset asan
 cmake --build build-asan -j "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -E '^web_browser_play$' || status=$?
-# Kill soak, short: 10 SIGKILLs of the headless game at random moments.
-python3 tools/kill-soak.py --kills 10 --game "$build/scratchword" || status=$?
+# Kill soak: 200 SIGKILLs at the moments one step changes both data files (the kill table), then 10 at
+# random moments.
+python3 tools/kill-soak.py --table 200 --kills 10 --game "$build/scratchword" || status=$?
 # The browser tests on their own, so that their figures (sizes, bytes, stall, frames) are in the output.
 ctest --test-dir "$build" --output-on-failure -V -R '^web_' >/tmp/sw-web-tests.log 2>&1 || status=$?
 grep -E '^[0-9]+: (ok|FAIL|web-measurements|goal|[0-9]+ passed)' /tmp/sw-web-tests.log || cat /tmp/sw-web-tests.log

@@ -13,6 +13,7 @@
 #include "app/Options.h"
 #include "level/LevelScript.h"
 #include "platform/FileSystem.h"
+#include "platform/Store.h"
 #include "platform/web/WebBackend.h"
 #include "platform/web/WebStorage.h"
 #include "state/PrefKeys.h"
@@ -299,6 +300,13 @@ int main() {
         return 1;
     }
     raw->Attach(app->game->GetEngine());
+    // Every commit of the data folder is mirrored at once and copied to the browser's storage soon after.
+    if (sw::Store* store = app->game->GetEngine().GetStore())
+        store->OnCommitted([](const std::vector<std::string>& paths) {
+            for (const std::string& path : paths)
+                sw::WebStorage::Mirror(path);
+            sw::WebStorage::RequestSync();
+        });
     app->keys = std::make_unique<sw::KeyboardPlay>(app->game->Scene());
     raw->onKey = [](const std::string& text, const std::string& key) {
         if (!text.empty())

@@ -1,5 +1,7 @@
 #include "platform/Engine.h"
 
+#include "platform/Store.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -123,9 +125,10 @@ void Engine::RunFrame(float realDt) {
     root_->LayoutTree();
     backend_->Render(*this);
 
-    // 7. End of frame.
+    // 7. End of frame: what the frame changed goes to the disk as one commit.
     for (auto& f : endOfFrame_)
         f();
+    if (store_) store_->Commit();
 }
 
 void Engine::Pause(bool paused) {
@@ -141,11 +144,34 @@ void Engine::Pause(bool paused) {
         if (c->created_) c->OnPause(paused);
     for (auto& f : pauseListeners_)
         f(paused);
+    if (paused) FlushStore();
 }
 
-void Engine::Quit() {
+bool Engine::Quit() {
     for (auto& f : pauseListeners_)
         f(true);
+    return FlushStore();
+}
+
+Store& Engine::AttachStore(const std::string& folder) {
+    if (!store_) {
+        store_ = std::make_shared<Store>(folder);
+        for (const std::string& line : store_->OpenLog())
+            log_.Write(line);
+    }
+    return *store_;
+}
+
+bool Engine::FlushStore() {
+    if (!store_) return true;
+    const bool wasFailing = store_->Failing();
+    if (store_->Flush()) {
+        if (wasFailing) log_.Write("store: the data folder takes writes again; progress is saved");
+        return true;
+    }
+    log_.Write("store: writing the data folder failed (" + store_->FailureText() +
+               "); it is tried again on the next change");
+    return false;
 }
 
 float Engine::CanvasScaleFactor() const {

@@ -9,7 +9,8 @@
 //   4. resume routines, in start order
 //   5. lay out (grid layouts)
 //   6. draw (the backend)
-//   7. end-of-frame work: listeners such as the preferences flush
+//   7. end-of-frame work: listeners, then the data folder's commit (platform/Store) of
+//      whatever the frame changed, as one moment
 // Creation hooks run when components are created, all before the first frame of any of them.
 //
 // The stage: the game is laid out for a portrait screen. On a screen wider than 3 : 4 (a desktop
@@ -36,6 +37,8 @@
 #include <vector>
 
 namespace sw {
+
+class Store;
 
 class Engine {
   public:
@@ -83,7 +86,13 @@ class Engine {
     // End-of-frame and pause listeners (the preferences flush, a pending save).
     void OnEndOfFrame(std::function<void()> f) { endOfFrame_.push_back(std::move(f)); }
     void OnPauseListener(std::function<void(bool)> f) { pauseListeners_.push_back(std::move(f)); }
-    void Quit(); // the app is being closed: flushes what the platform holds
+    // The app is being closed: flushes what the platform holds. False when the
+    // data folder's store could not write it (the reason is in the log).
+    bool Quit();
+
+    // The data folder's store (preferences, save file), made on first use; one per engine.
+    Store& AttachStore(const std::string& folder);
+    Store* GetStore() { return store_.get(); }
 
     // --- Coordinates --------------------------------------------------------------
     float CanvasScaleFactor() const;
@@ -138,6 +147,8 @@ class Engine {
     bool tapCancelled_ = false;
     std::string lastClick_;
 
+    bool FlushStore();
+    std::shared_ptr<Store> store_;  // outlives the components, whose last changes it writes
     std::unique_ptr<Element> root_; // last, so components die while the services still exist
 };
 

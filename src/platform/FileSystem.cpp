@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -35,6 +39,21 @@ class Fd {
     int fd_;
 };
 
+std::atomic<FsyncHook> gFsyncHook{nullptr};
+thread_local int tLastWriteErrno = 0;
+
+int Fsync(int fd) {
+    const FsyncHook hook = gFsyncHook.load();
+    const int r = hook ? hook(fd) : ::fsync(fd);
+    if (r != 0) tLastWriteErrno = errno ? errno : EIO;
+    return r;
+}
+
+bool Failed() {
+    tLastWriteErrno = errno ? errno : EIO;
+    return false;
+}
+
 bool WriteAll(int fd, std::string_view data) {
     const char* p = data.data();
     size_t left = data.size();
@@ -42,7 +61,7 @@ bool WriteAll(int fd, std::string_view data) {
         const ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return Failed();
         }
         p += n;
         left -= static_cast<size_t>(n);
@@ -59,13 +78,23 @@ std::string ParentOf(const std::string& path) {
 
 } // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::nullopt;
+ReadStatus ReadFileStatus(const std::string& path, std::string& out) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ReadStatus::NotRegular;
+        tLastWriteErrno = errno;
+        return ReadStatus::Unreadable;
+    }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::fstat(fd.get(), &st) != 0) return ReadStatus::Unreadable;
+    if (!S_ISREG(st.st_mode)) return ReadStatus::NotRegular;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
 
-    std::string out;
+    out.clear();
     out.resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
     // The size is a hint: read until end of file in case the file grew.
@@ -74,12 +103,34 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
         const ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            tLastWriteErrno = errno;
+            out.clear();
+            return ReadStatus::Unreadable;
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
     out.resize(got);
+    return ReadStatus::Ok;
+}
+
+std::string DescribeReadStatus(ReadStatus status) {
+    switch (status) {
+    case ReadStatus::Ok:
+        return "read";
+    case ReadStatus::Missing:
+        return "missing";
+    case ReadStatus::NotRegular:
+        return "not a regular file";
+    case ReadStatus::Unreadable:
+        break;
+    }
+    return "unreadable (" + LastWriteError() + ")";
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    std::string out;
+    if (ReadFileStatus(path, out) != ReadStatus::Ok) return std::nullopt;
     return out;
 }
 
@@ -94,22 +145,64 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> 
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     Fd fd(::mkostemp(name.data(), O_CLOEXEC));
-    if (fd.get() < 0) return false;
+    if (fd.get() < 0) return Failed();
     temp.assign(name.data());
 
     bool written = true;
     for (const std::string_view part : parts)
         written = written && WriteAll(fd.get(), part);
-    written = written && ::fsync(fd.get()) == 0;
-    const bool closed = fd.Close();
-    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+    written = written && Fsync(fd.get()) == 0;
+    const bool closed = fd.Close() || Failed();
+    if (written && closed && ::rename(temp.c_str(), path.c_str()) != 0) written = Failed();
+    if (!written || !closed) {
         ::unlink(temp.c_str());
         return false;
     }
     // The rename itself is durable only once the folder's entry is on disk.
+    return SyncFolder(folder);
+}
+
+bool WriteFileDurable(const std::string& path, std::span<const std::string_view> parts) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (fd.get() < 0) return Failed();
+    bool written = true;
+    for (const std::string_view part : parts)
+        written = written && WriteAll(fd.get(), part);
+    written = written && Fsync(fd.get()) == 0;
+    const bool closed = fd.Close() || Failed();
+    return written && closed;
+}
+
+bool SyncFolder(const std::string& folder) {
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) return false;
-    return ::fsync(dir.get()) == 0;
+    if (dir.get() < 0) return Failed();
+    return Fsync(dir.get()) == 0;
+}
+
+std::string LastWriteError() {
+    return std::strerror(tLastWriteErrno ? tLastWriteErrno : EIO);
+}
+
+void SetFsyncHookForTest(FsyncHook hook) {
+    gFsyncHook.store(hook);
+}
+
+bool LockFolder(const std::string& folder, std::string& error) {
+    const std::string path = JoinPath(folder, ".lock");
+    // Kept open for the life of the process on purpose: the lock lives as long as the descriptor.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        error = "cannot lock the data folder " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        error = e == EWOULDBLOCK ? "the data folder " + folder + " is in use by another copy of the game"
+                                 : "cannot lock the data folder " + folder + ": " + std::strerror(e);
+        return false;
+    }
+    return true;
 }
 
 std::string JoinPath(const std::string& a, const std::string& b) {

@@ -12,8 +12,15 @@
 namespace sw {
 
 // The whole content of a regular file; nullopt when it is missing, not a
-// regular file, or cannot be read.
+// regular file, or cannot be read. Never blocks on a FIFO or a device: it is
+// opened without waiting and refused.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// The same with the reason when there is no content.
+enum class ReadStatus { Ok, Missing, NotRegular, Unreadable };
+ReadStatus ReadFileStatus(const std::string& path, std::string& out);
+// "missing", "not a regular file", "unreadable (<errno text>)".
+std::string DescribeReadStatus(ReadStatus status);
 
 // Writes data to a temp file in the same folder, fsyncs it, renames it over
 // path and fsyncs the folder. On any failure the temp file is removed, the old
@@ -21,6 +28,24 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 bool WriteFileAtomic(const std::string& path, std::string_view data);
 // The same for content given as consecutive parts, written without joining them.
 bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts);
+
+// Writes data to path itself (created or truncated) and fsyncs it; no rename.
+// The data folder's commits stage their files this way (platform/Store).
+bool WriteFileDurable(const std::string& path, std::span<const std::string_view> parts);
+// fsync of a folder, which makes the renames and removals in it durable.
+bool SyncFolder(const std::string& folder);
+// The text of the errno of the last failed write on this thread, for messages.
+std::string LastWriteError();
+
+// Every fsync of a write above goes through this hook (tests make it fail);
+// null restores the real call.
+using FsyncHook = int (*)(int fd);
+void SetFsyncHookForTest(FsyncHook hook);
+
+// Takes an exclusive lock on the folder for the life of the process (a lock
+// file inside it; the system drops it when the process ends, killed or not).
+// False when another process holds it or the lock file cannot be made.
+bool LockFolder(const std::string& folder, std::string& error);
 
 // a and b joined by one '/'; either side may be empty.
 std::string JoinPath(const std::string& a, const std::string& b);

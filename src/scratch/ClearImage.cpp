@@ -36,23 +36,8 @@ Vec2 Direction(Vec2 from, Vec2 to) {
 
 // --- Creation -------------------------------------------------------------------
 
-ClearImage::ClearImage() : self_(std::make_shared<ClearImage*>(this)) {}
-
-ClearImage::~ClearImage() {
-    *self_ = nullptr;
-}
-
 void ClearImage::OnCreate() {
     Engine& engine = GetEngine();
-    if (encodeInBackground) {
-        encoder_ = std::make_unique<CoverEncoder>();
-        StartRoutine(StoreCoversAnim());
-        // Pause and quit: the covers in hand reach the save file, and it the disk.
-        std::weak_ptr<ClearImage*> weak = self_;
-        engine.OnPauseListener([weak](bool paused) {
-            if (auto self = weak.lock(); self && *self && paused) (*self)->FinishPendingCovers();
-        });
-    }
     audioSource = &engine.Sound().CreatePlayer();
     if (texture) eraserMaxLife = static_cast<float>(texture->width() * texture->height()) * 0.25f;
     if (originalTexture)
@@ -79,7 +64,7 @@ void ClearImage::OnCreate() {
 // --- Level controller -----------------------------------------------------------------
 
 void ClearImage::StartLevel() {
-    StoreCovers(true); // the pack's entry must hold its latest cover before it is read
+    if (saveGame) saveGame->TakeCovers(); // the pack's entry must hold its latest cover before it is read
     rect = GetElement().GetRect();
     if (ImagePart* image = GetElement().Image()) image->color = kWhite;
     canClear = true;
@@ -125,9 +110,8 @@ void ClearImage::NextLevel() {
 void ClearImage::EndLevel() {
     canClear = false;
     HandOverInk(InkFraction());
-    ++resets_[curPack]; // a cover of this level still being encoded must not come back
     if (saveGame) {
-        if (sheetsSave* sheet = saveGame->save.SheetFor(curPack)) sheet->ResetForNextLevel();
+        saveGame->ResetSheet(curPack); // a cover of this level still being encoded is dropped
         saveGame->SaveSheets();
     }
 }
@@ -158,11 +142,11 @@ void ClearImage::OnEndDrag(Vec2 /*screen*/) {
     audioSource->SetMute(true);
     GetEngine().Prefs().SetFloat(PrefKeys::Ink(LevelPack()), InkFraction());
     if (!saveGame) return;
-    if (encoder_ && texture) {
-        // A copy of the pixels costs a fraction of a millisecond; the PNG and
-        // the save follow when the encoder is done (StoreCoversAnim).
+    if (encodeInBackground && texture) {
+        // A copy of the pixels costs a fraction of a millisecond; the PNG is
+        // made by the commit that also carries the ink key just set.
         std::vector<uint8_t> pixels(texture->Data(), texture->Data() + texture->ByteSize());
-        encoder_->Submit(curPack, resets_[curPack], texture->width(), texture->height(), std::move(pixels));
+        saveGame->StoreCover(curPack, texture->width(), texture->height(), std::move(pixels));
         return;
     }
     if (sheetsSave* sheet = saveGame->save.SheetFor(curPack); sheet && texture) {
@@ -176,33 +160,13 @@ void ClearImage::OnEndDrag(Vec2 /*screen*/) {
 }
 
 void ClearImage::FinishPendingCovers() {
-    StoreCovers(true);
-    if (saveGame) saveGame->Flush();
+    if (!saveGame) return;
+    saveGame->TakeCovers();
+    saveGame->Flush();
 }
 
-Routine ClearImage::StoreCoversAnim() {
-    for (;;) {
-        StoreCovers(false);
-        co_await NextFrame();
-    }
-}
-
-void ClearImage::StoreCovers(bool wait) {
-    if (!encoder_) return;
-    std::vector<CoverEncoder::Result> done = wait ? encoder_->WaitAll() : encoder_->TakeDone();
-    bool stored = false;
-    for (CoverEncoder::Result& r : done) {
-        if (r.tag != resets_[r.pack] || !saveGame) continue; // the level was solved meanwhile
-        sheetsSave* sheet = saveGame->save.SheetFor(r.pack);
-        if (!sheet) continue;
-        if (r.png.empty()) {
-            GetEngine().GetLog().Write("cover: encoding the cover failed; its previous save is kept");
-            continue;
-        }
-        sheet->bytes = std::move(r.png);
-        stored = true;
-    }
-    if (stored) saveGame->SaveSheets();
+bool ClearImage::EncodingCovers() const {
+    return saveGame && saveGame->CoversPending();
 }
 
 Vec2 ClearImage::PosOnImage(Vec2 screen) const {

@@ -9,9 +9,10 @@
 // comes back after a restart as it was after its last finished stroke.
 //
 // Encoding the cover takes most of a frame, so by default the stroke end
-// hands a copy of the pixels to a background encoder; the PNG is stored in
-// the sheet entry and saved a frame or two later, in stroke order. Pause,
-// quit and the next StartLevel wait for it.
+// hands a copy of the pixels to the save owner, whose commit at the end of the
+// stroke's frame encodes it on the store's writer thread together with the
+// ink key: the stroke is durable without a later frame. The next StartLevel
+// waits for the PNG.
 //
 // Sits on the cover element (the level controller's `sheet`), which takes the
 // finger's drags. The level controller calls StartLevel, NextLevel and EndLevel.
@@ -20,7 +21,6 @@
 #include "platform/Input.h"
 #include "platform/Math.h"
 #include "platform/Sound.h"
-#include "scratch/CoverEncoder.h"
 
 #include <cstdint>
 #include <map>
@@ -50,7 +50,7 @@ class ClearImage : public Component, public DragHandler {
     std::vector<Animator*> coinsImage; // coin indicators, triggers "show", "hide", "hideFast"
     std::vector<ClipRef> eraserSound;  // scratching sounds, one picked at random
     float soundInterval = 0.1f;        // least time between two scratching sounds, seconds of game time
-    bool encodeInBackground = true;    // false: the stroke end encodes and saves before it returns
+    bool encodeInBackground = true;    // false: the stroke end encodes on the main thread
 
     // --- Operations for the level controller -------------------------------------
     // A pack opens: restores the pack's cover and ink, or the pristine ones.
@@ -60,15 +60,13 @@ class ClearImage : public Component, public DragHandler {
     // The word is solved: stops scratching, hands over the ink fraction, resets the sheet entry and saves.
     void EndLevel();
     // Waits for the covers still being encoded, stores them in their sheet
-    // entries, saves and waits for the save file. Pause and quit do this.
+    // entries and waits for the save file.
     void FinishPendingCovers();
     // The screen turned or was resized (the cover may have a new size): the touch mapping follows.
     // The cover's pixels, the ink and a stroke in progress are kept.
     void ScreenChanged();
 
     // --- Engine hooks --------------------------------------------------------------
-    ClearImage();
-    ~ClearImage() override;
     void OnCreate() override;
     void OnBeginDrag(Vec2 screen) override;
     void OnDrag(Vec2 screen) override;
@@ -85,7 +83,7 @@ class ClearImage : public Component, public DragHandler {
     Vec2 EraserPos() const { return eraserPos; }
     Vec2i PixelTouchPos() const { return pixelTouchPos; }
     // True while a stroke end's cover is still being encoded.
-    bool EncodingCovers() const { return encoder_ && encoder_->Busy(); }
+    bool EncodingCovers() const;
     // The screen point's cover coordinate, (0, 0) bottom-left to (1, 1) top-right.
     Vec2 PosOnImage(Vec2 screen) const;
 
@@ -97,8 +95,6 @@ class ClearImage : public Component, public DragHandler {
     void ComputeImgSize();
     int LevelPack() const;
     void HandOverInk(float fraction);
-    Routine StoreCoversAnim();
-    void StoreCovers(bool wait);
 
     Rect rect;                      // the cover element's own rect at level start, canvas units
     double soundCurTime = 0;        // time gathered towards the next scratching sound, seconds
@@ -117,13 +113,6 @@ class ClearImage : public Component, public DragHandler {
     SoundPlayer* audioSource = nullptr; // the cover's sound player
     int curPack = 0;                    // pack whose level is on the cover, taken at level start
     float imgSize = 0;                  // world distance from the cover's centre to its edge
-
-    // A cover that comes back from the encoder after its pack's level was
-    // solved is dropped: each level end counts up the pack's resets, and a
-    // cover carries the count it was taken at.
-    std::unique_ptr<CoverEncoder> encoder_;
-    std::map<int, std::uint64_t> resets_; // pack id -> level ends so far
-    std::shared_ptr<ClearImage*> self_;   // lets the engine's pause listener outlive this
 };
 
 } // namespace sw

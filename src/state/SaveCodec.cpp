@@ -58,8 +58,13 @@ void AppendBytes(const std::vector<uint8_t>& bytes, std::string& out) {
 } // namespace
 
 void SaveJsonWriter::AppendEntry(const sheetsSave& entry, std::string& out) {
+    AppendEntry(entry.bytes, entry, out);
+}
+
+void SaveJsonWriter::AppendEntry(const std::vector<uint8_t>& bytes, const sheetsSave& entry,
+                                 std::string& out) {
     out += "{\"bytes\":";
-    AppendBytes(entry.bytes, out);
+    AppendBytes(bytes, out);
     out += ",\"hint1Count\":";
     AppendInt(entry.hint1Count, out);
     out += ",\"isHint2\":";
@@ -88,21 +93,28 @@ const auto kClose = std::make_shared<const std::string>("]}");
 } // namespace
 
 void SaveJsonWriter::AddArray(const std::vector<sheetsSave>& entries, std::vector<CachedEntry>& cache,
-                              Parts& out) {
+                              Parts& out, std::vector<size_t>* positions) {
     if (cache.size() < entries.size()) cache.resize(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i > 0) out.push_back(kComma);
+        if (positions) positions->push_back(out.size());
         out.push_back(EntryText(entries[i], cache[i]));
     }
 }
 
 SaveJsonWriter::Parts SaveJsonWriter::WriteParts(const saveFile& save) {
+    std::vector<size_t> unused;
+    return WriteParts(save, unused);
+}
+
+SaveJsonWriter::Parts SaveJsonWriter::WriteParts(const saveFile& save, std::vector<size_t>& positions) {
     Parts parts;
     parts.reserve(4 + 2 * (save.sheets.size() + save.premiumSheets.size()));
+    positions.clear();
     parts.push_back(kOpen);
-    AddArray(save.sheets, sheets_, parts);
+    AddArray(save.sheets, sheets_, parts, &positions);
     parts.push_back(kMiddle);
-    AddArray(save.premiumSheets, premiumSheets_, parts);
+    AddArray(save.premiumSheets, premiumSheets_, parts, &positions);
     parts.push_back(kClose);
     return parts;
 }

@@ -26,9 +26,14 @@ class SaveJsonWriter {
     // (SaveWriter takes them as they are). The parts are immutable and shared
     // with the cache, so they stay valid while a writer thread holds them.
     Parts WriteParts(const saveFile& save);
+    // The same; positions gets, for every entry (sheets, then premiumSheets),
+    // the index of its part.
+    Parts WriteParts(const saveFile& save, std::vector<size_t>& positions);
 
     // Appends one entry's text (no cache).
     static void AppendEntry(const sheetsSave& entry, std::string& out);
+    // The same for an entry whose cover bytes are held apart.
+    static void AppendEntry(const std::vector<uint8_t>& bytes, const sheetsSave& fields, std::string& out);
 
   private:
     struct CachedEntry {
@@ -36,7 +41,8 @@ class SaveJsonWriter {
         std::shared_ptr<const std::string> text; // null until made
     };
     const std::shared_ptr<const std::string>& EntryText(const sheetsSave& entry, CachedEntry& cache);
-    void AddArray(const std::vector<sheetsSave>& entries, std::vector<CachedEntry>& cache, Parts& out);
+    void AddArray(const std::vector<sheetsSave>& entries, std::vector<CachedEntry>& cache, Parts& out,
+                  std::vector<size_t>* positions);
 
     std::vector<CachedEntry> sheets_;
     std::vector<CachedEntry> premiumSheets_;

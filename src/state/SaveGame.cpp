@@ -2,64 +2,53 @@
 
 #include "platform/Engine.h"
 #include "platform/FileSystem.h"
-#include "platform/SaveWriter.h"
-
-#include <filesystem>
-#include <span>
-#include <string_view>
-#include <system_error>
-#include <vector>
+#include "platform/PngJob.h"
+#include "platform/Store.h"
 
 namespace sw {
-
-namespace {
-
-// A kill during a write leaves its temp file ("save.json.tmp.XXXXXX") behind;
-// the finished file never depends on one, so they are removed at start.
-void RemoveStaleTemps(const std::string& folder, const std::string& fileName) {
-    const std::string prefix = fileName + ".tmp.";
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) == 0) {
-            std::error_code ignored;
-            std::filesystem::remove(it->path(), ignored);
-        }
-    }
-}
-
-} // namespace
 
 SaveGame::SaveGame() = default;
 
 SaveGame::~SaveGame() {
-    if (saver_) saver_->Flush();
+    if (!store_) return;
+    // The engine's store outlives the scene: what changed last goes with its final commit.
+    store_->Flush();
+    store_->RemoveSource(sourceId_);
 }
 
 void SaveGame::OnCreate() {
     if (dataDir.empty()) return;
     fileDirectory = JoinPath(dataDir, kFileName);
-    RemoveStaleTemps(dataDir, kFileName);
+    store_ = &GetEngine().AttachStore(dataDir); // finishes a commit cut short before the file is read
     Load();
-    saver_ = std::make_shared<SaveWriter>();
-    // Quit reaches only the engine's listeners, not the components' pause hooks.
-    std::weak_ptr<SaveWriter> weak = saver_;
-    GetEngine().OnPauseListener([weak](bool paused) {
-        if (auto s = weak.lock(); s && paused) s->Flush();
-    });
+    sourceId_ = store_->AddSource(
+        kFileName,
+        [this]() -> Store::Producer {
+            SettleCovers(false);
+            if (!changed_) return {};
+            changed_ = false;
+            return MakeProducer();
+        },
+        [this] {
+            // The browser's page still encoding a cover: the stroke's ink waits for it.
+            for (auto& [pack, cover] : pending_)
+                if (cover->Encoding()) return true;
+            return false;
+        });
 }
 
 void SaveGame::Load() {
-    std::optional<std::string> text = ReadWholeFile(fileDirectory);
-    if (!text) {
-        // No file yet is the first start; anything else unreadable is told once.
-        if (FileExists(fileDirectory))
-            GetEngine().GetLog().Write("save: cannot read " + std::string(kFileName) +
-                                       "; starting from fresh progress");
+    std::string text;
+    const ReadStatus status = ReadFileStatus(fileDirectory, text);
+    if (status != ReadStatus::Ok) {
+        // No file yet is the first start; anything else is told once.
+        if (status != ReadStatus::Missing)
+            GetEngine().GetLog().Write("save: " + std::string(kFileName) + " is " +
+                                       DescribeReadStatus(status) + "; starting from fresh progress");
         return;
     }
     saveFile loaded = saveFile::Fresh();
-    if (!ReadSaveJson(*text, loaded)) {
+    if (!ReadSaveJson(text, loaded)) {
         GetEngine().GetLog().Write("save: " + std::string(kFileName) +
                                    " is damaged; starting from fresh progress, the next save replaces it");
         return;
@@ -67,35 +56,95 @@ void SaveGame::Load() {
     save = std::move(loaded);
 }
 
-void SaveGame::OnPause(bool paused) {
-    if (paused) Flush();
+// The save file's content, made on the writer thread: the entries' texts as
+// they are now, with the covers still to be encoded filled in there.
+Store::Producer SaveGame::MakeProducer() {
+    std::vector<size_t> positions;
+    Store::Parts parts = writer_.WriteParts(save, positions);
+    struct Pending {
+        size_t part;
+        std::shared_ptr<PngJob> cover;
+        sheetsSave fields; // the entry's hints and language, bytes left out
+    };
+    std::vector<Pending> pending;
+    for (const auto& [pack, cover] : pending_) {
+        const sheetsSave* entry = save.SheetFor(pack);
+        if (!entry) continue;
+        const size_t index =
+            pack < saveFile::kFirstPremiumId
+                ? static_cast<size_t>(pack - 1)
+                : save.sheets.size() + static_cast<size_t>(pack - saveFile::kFirstPremiumId - 1);
+        if (index >= positions.size()) continue;
+        sheetsSave fields;
+        fields.bytes.clear();
+        fields.hint1Count = entry->hint1Count;
+        fields.isHint2 = entry->isHint2;
+        fields.language = entry->language;
+        pending.push_back({positions[index], cover, std::move(fields)});
+    }
+    return [parts = std::move(parts), pending = std::move(pending)]() mutable {
+        for (Pending& p : pending) {
+            const std::vector<uint8_t>& png = p.cover->Png();
+            if (png.empty()) continue; // encoding failed: the entry keeps the cover it had
+            auto text = std::make_shared<std::string>();
+            SaveJsonWriter::AppendEntry(png, p.fields, *text);
+            parts[p.part] = std::move(text);
+        }
+        return parts;
+    };
 }
 
 void SaveGame::SaveSheets() {
-    if (fileDirectory.empty()) return;
-    // The text comes as parts shared with the writer's cache: nothing of the
-    // file is joined or copied here.
-    SaveJsonWriter::Parts parts = writer_.WriteParts(save);
-    if (writeInBackground && saver_) {
-        saver_->Submit(fileDirectory, std::move(parts));
-        return;
-    }
-    if (saver_) saver_->Flush(); // an older save still waiting must not land after this one
-    std::vector<std::string_view> views;
-    views.reserve(parts.size());
-    for (const auto& p : parts)
-        views.emplace_back(*p);
-    if (!WriteFileAtomic(fileDirectory, std::span<const std::string_view>(views)))
-        GetEngine().GetLog().Write("save: writing " + std::string(kFileName) +
-                                   " failed; the next save tries again");
+    if (!store_) return;
+    changed_ = true;
+    if (!writeInBackground) Flush();
 }
 
 bool SaveGame::Flush() {
-    if (!saver_) return true;
-    if (saver_->Flush()) return true;
-    GetEngine().GetLog().Write("save: writing " + std::string(kFileName) +
-                               " failed; the next save tries again");
+    if (!store_ || store_->Flush()) return true;
+    GetEngine().GetLog().Write("save: writing " + std::string(kFileName) + " failed (" +
+                               store_->FailureText() + "); the next save tries again");
     return false;
+}
+
+void SaveGame::StoreCover(int pack, int width, int height, std::vector<uint8_t> rgba) {
+    auto cover = std::make_shared<PngJob>(width, height, std::move(rgba));
+    if (!store_) {
+        // No file: the record takes the PNG at once.
+        pending_[pack] = std::move(cover);
+        SettleCovers(true);
+        return;
+    }
+    cover->Start();
+    pending_[pack] = std::move(cover);
+    SaveSheets();
+}
+
+void SaveGame::ResetSheet(int pack) {
+    pending_.erase(pack);
+    if (sheetsSave* entry = save.SheetFor(pack)) entry->ResetForNextLevel();
+}
+
+void SaveGame::TakeCovers() {
+    SettleCovers(true);
+}
+
+void SaveGame::SettleCovers(bool wait) {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        PngJob& cover = *it->second;
+        if (!wait && !cover.Ready()) {
+            ++it;
+            continue;
+        }
+        const std::vector<uint8_t>& png = cover.Png();
+        if (sheetsSave* entry = save.SheetFor(it->first)) {
+            if (!png.empty())
+                entry->bytes = png;
+            else
+                GetEngine().GetLog().Write("cover: encoding the cover failed; its previous save is kept");
+        }
+        it = pending_.erase(it);
+    }
 }
 
 } // namespace sw

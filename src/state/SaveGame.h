@@ -1,26 +1,31 @@
 #pragma once
 // Owner of the save record and of "save.json" in the data folder.
 //
-// The record is read once, when the component is created, and written whole
-// by SaveSheets() after every stroke, bought hint and solved level. Writes
-// are atomic (temp file, fsync, rename): a crash or a power cut during a save
-// leaves the previous file or the new one, never a broken one or none.
+// The record is read once, when the component is created. "save.json" is one
+// file of the data folder's store (platform/Store): SaveSheets() marks the
+// record changed, and at the end of the frame the store writes it in one
+// commit with the preferences the same step changed (a hint and its coins, a
+// level's end), so the two files never describe different moments.
 //
-// A durable write of a file holding many covers takes longer than a frame,
-// so SaveSheets() serializes on the calling thread and hands the text to a
-// background writer. Saves land in order, a newer save replaces one still
-// waiting, and pause and quit wait until the newest save is on disk.
+// A stroke's cover comes as pixels (StoreCover): its PNG is made on the
+// store's writer thread as part of the commit, so the stroke's ink and its
+// cover reach the disk together without waiting for a later frame. The entry's
+// bytes take the PNG once it is ready.
 
 #include "platform/Component.h"
 #include "state/SaveCodec.h"
 #include "state/SaveRecord.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sw {
 
-class SaveWriter;
+class PngJob;
+class Store;
 
 class SaveGame : public Component {
   public:
@@ -33,15 +38,25 @@ class SaveGame : public Component {
     saveFile save = saveFile::Fresh();
 
     SaveGame();
-    ~SaveGame() override; // waits for a pending save
+    ~SaveGame() override; // writes a pending save and waits for it
     void OnCreate() override;
-    void OnPause(bool paused) override;
 
-    // Serializes the whole of `save` and replaces the save file with it.
+    // Serializes the whole of `save` and replaces the save file with it, in
+    // the commit at the end of the frame (at once without writeInBackground).
     void SaveSheets();
     // Waits until every save so far is on disk. False when a write failed;
     // the record keeps its changes and the next save writes them again.
     bool Flush();
+
+    // The cover of a pack's level in progress as RGBA8 pixels (bottom row
+    // first), for the next save; it becomes the entry's PNG.
+    void StoreCover(int pack, int width, int height, std::vector<uint8_t> rgba);
+    // The pack's level is solved: its entry is reset, a cover still being made dropped.
+    void ResetSheet(int pack);
+    // Waits for the covers still being encoded and puts them into their entries.
+    void TakeCovers();
+    // True while a stored cover is not yet in its entry.
+    bool CoversPending() const { return !pending_.empty(); }
 
     // The full path of the save file (empty without a data folder).
     const std::string& FileDirectory() const { return fileDirectory; }
@@ -49,10 +64,15 @@ class SaveGame : public Component {
 
   private:
     void Load();
+    void SettleCovers(bool wait);
+    std::function<std::vector<std::shared_ptr<const std::string>>()> MakeProducer();
 
-    std::string fileDirectory;          // data folder joined with "save.json"
-    SaveJsonWriter writer_;             // keeps each entry's text until the entry changes
-    std::shared_ptr<SaveWriter> saver_; // shared with the engine's pause listener
+    std::string fileDirectory;                       // data folder joined with "save.json"
+    SaveJsonWriter writer_;                          // keeps each entry's text until the entry changes
+    Store* store_ = nullptr;                         // the engine's store on dataDir
+    int sourceId_ = 0;                               // this file's source in the store
+    bool changed_ = false;                           // SaveSheets() since the last commit
+    std::map<int, std::shared_ptr<PngJob>> pending_; // pack -> cover not yet in its entry
 };
 
 } // namespace sw

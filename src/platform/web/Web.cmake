@@ -18,8 +18,9 @@ set(SW_WEB_FLAGS -Wno-deprecated-experimental-coroutine "SHELL:-include ${CMAKE_
 
 set(SW_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/platform/web)
 file(GLOB SW_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
-# Replaced by web versions: curl (WebHttp), libspng (WebPng), the writer thread (WebSaveWriter).
-list(FILTER SW_PLATFORM_SOURCES EXCLUDE REGEX ".*/platform/(Http|Png|SaveWriter)\\.cpp$")
+# Replaced by web versions: curl (WebHttp), libspng (WebPng), the background thread
+# (WebBackgroundQueue) and the cover's PNG job (WebPngJob, which hands the encoding to the page).
+list(FILTER SW_PLATFORM_SOURCES EXCLUDE REGEX ".*/platform/(Http|Png|BackgroundQueue|PngJob)\\.cpp$")
 sw_layer(platform SOURCES ${SW_PLATFORM_SOURCES} DEPENDS sw_web_headers)
 target_compile_options(sw_platform PUBLIC ${SW_WEB_FLAGS})
 target_compile_definitions(sw_platform PUBLIC SW_HAVE_WEB=1)
