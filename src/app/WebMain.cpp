@@ -225,6 +225,13 @@ EMSCRIPTEN_KEEPALIVE const char* sw_rect(const char* name) {
     return app->state.c_str();
 }
 
+// The page changed the canvas's size or the pixel ratio it wants (Module.swPixelRatio): the screen is
+// measured again and the layouts follow in the next frame. 1 when something changed.
+EMSCRIPTEN_KEEPALIVE int sw_resized() {
+    if (!app || app->stopped) return 0;
+    return app->backend->FollowScreen() ? 1 : 0;
+}
+
 // The page going away or coming back (pagehide, tests): the same as the tab being hidden.
 EMSCRIPTEN_KEEPALIVE void sw_pause(int paused) {
     SetPaused(paused != 0);

@@ -38,7 +38,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(ScreenInfo screen, float windowSc
 
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0"); // no touch events made up from the mouse
     b->window_ = SDL_CreateWindow("Scratchword", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                  SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+                                  SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (!b->window_) {
         error = std::string("no window: ") + SDL_GetError();
         return nullptr;
@@ -87,6 +87,18 @@ Vec2 SdlBackend::WindowToScreen(float x, float y) const {
     return {x * sx, static_cast<float>(screen_.height) - y * sy};
 }
 
+void SdlBackend::Resized(Engine& engine, int windowW, int windowH) {
+    // The screen keeps its pixels per window point; the window's new shape is the new screen.
+    ScreenInfo s = engine.Screen();
+    s.width = std::max(1, static_cast<int>(std::lround(static_cast<float>(windowW) * windowScale_)));
+    s.height = std::max(1, static_cast<int>(std::lround(static_cast<float>(windowH) * windowScale_)));
+    if (s.width == screen_.width && s.height == screen_.height) return;
+    s.safeArea = {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
+    screen_ = s;
+    engine.SetScreen(s);
+    renderer_->Invalidate();
+}
+
 void SdlBackend::Pointer(Engine& engine, PointerPhase phase, Vec2 screen) {
     if (phase == PointerPhase::Down) {
         if (pressed_) return;
@@ -111,6 +123,8 @@ bool SdlBackend::PumpEvents(Engine& engine) {
         case SDL_WINDOWEVENT:
             if (ev.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
             if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) renderer_->Invalidate();
+            if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                Resized(engine, ev.window.data1, ev.window.data2);
             break;
         case SDL_APP_WILLENTERBACKGROUND:
             engine.Pause(true);
@@ -155,6 +169,16 @@ bool SdlBackend::PumpEvents(Engine& engine) {
         case SDL_TEXTINPUT:
             if (onKey) onKey(ev.text.text, 0);
             break;
+        case SDL_MOUSEWHEEL: {
+            // Wheel notches towards the user scroll the content up, as a finger dragging up would.
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            float notches = static_cast<float>(ev.wheel.y);
+            if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            engine.QueuePointer({PointerPhase::Wheel,
+                                 WindowToScreen(static_cast<float>(mx), static_cast<float>(my)), -notches});
+            break;
+        }
         case SDL_KEYDOWN:
             if (onKey && (ev.key.keysym.sym == SDLK_BACKSPACE || ev.key.keysym.sym == SDLK_ESCAPE))
                 onKey(std::string(), ev.key.keysym.sym);

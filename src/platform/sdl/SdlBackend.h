@@ -3,7 +3,8 @@
 // pump turning mouse and touch into the engine's one pointer, keyboard letters, and SDL_mixer sound.
 //
 // The engine works in the device's screen pixels (--screen); the window shows them divided by the
-// window scale so that a phone-sized screen fits the desktop.
+// window scale so that a phone-sized screen fits the desktop. The window can be resized: the screen
+// becomes the window's new shape at the same scale, and the game lays itself out again.
 
 #include "platform/Backend.h"
 #include "platform/Input.h"
@@ -57,6 +58,8 @@ class SdlBackend : public Backend {
     SdlBackend() = default;
     void Flush(Engine& engine); // hands startup notes to the engine's log
     void Pointer(Engine& engine, PointerPhase phase, Vec2 screen);
+    // The window was resized (window points): the engine gets the new screen.
+    void Resized(Engine& engine, int windowW, int windowH);
 
     ScreenInfo screen_;
     float windowScale_ = 1;

@@ -17,14 +17,16 @@ namespace sw {
 
 namespace {
 
-// The viewport in CSS pixels, the pixel ratio in use and the safe-area insets (CSS pixels), read
-// through a probe element that carries env(safe-area-inset-*) as its padding.
+// The viewport in CSS pixels, the pixel ratio in use, the safe-area insets (CSS pixels), read
+// through a probe element that carries env(safe-area-inset-*) as its padding, and whether the
+// device's main pointer is a finger. The page may choose the pixel ratio (Module.swPixelRatio).
 // clang-format off
 EM_JS(void, sw_measure, (float maxRatio, float* out), {
     const canvas = document.querySelector("#canvas");
     const rect = canvas.getBoundingClientRect();
     const cssW = rect.width || window.innerWidth, cssH = rect.height || window.innerHeight;
-    const ratio = Math.min(window.devicePixelRatio || 1, maxRatio);
+    const chosen = Module.swPixelRatio > 0 ? Module.swPixelRatio : Math.min(window.devicePixelRatio || 1, maxRatio);
+    const ratio = Math.max(0.5, chosen);
     const probe = document.createElement("div");
     probe.style.cssText = "position:fixed;visibility:hidden;padding:env(safe-area-inset-top) " +
         "env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
@@ -32,7 +34,9 @@ EM_JS(void, sw_measure, (float maxRatio, float* out), {
     const s = getComputedStyle(probe);
     const inset = [s.paddingTop, s.paddingRight, s.paddingBottom, s.paddingLeft].map((v) => parseFloat(v) || 0);
     probe.remove();
-    const values = [cssW, cssH, ratio].concat(inset);
+    const coarse = window.matchMedia && window.matchMedia("(pointer: coarse)").matches;
+    const touch = coarse && (navigator.maxTouchPoints || 0) > 0 ? 1 : 0;
+    const values = [cssW, cssH, ratio].concat(inset, [touch]);
     for (let i = 0; i < values.length; i++) HEAPF32[(out >> 2) + i] = values[i];
 });
 // clang-format on
@@ -74,6 +78,26 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
     return EM_TRUE;
 }
 
+EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void* user) {
+    // Notches: a line is a third of one, a page three; pixels as a hundred to the notch.
+    const double d = e->deltaY;
+    const float notches = static_cast<float>(e->deltaMode == DOM_DELTA_LINE   ? d / 3
+                                             : e->deltaMode == DOM_DELTA_PAGE ? d * 3
+                                                                              : d / 100);
+    Self(user)->Wheel(static_cast<float>(e->mouse.targetX), static_cast<float>(e->mouse.targetY), notches);
+    return EM_TRUE;
+}
+
+EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* user) {
+    Self(user)->FollowScreen();
+    return EM_FALSE;
+}
+
+EM_BOOL OnOrientation(int, const EmscriptenOrientationChangeEvent*, void* user) {
+    Self(user)->FollowScreen();
+    return EM_FALSE;
+}
+
 EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* user) {
     WebBackend* b = Self(user);
     if (!b->onKey || e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
@@ -94,18 +118,37 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* user) {
 
 } // namespace
 
-std::unique_ptr<WebBackend> WebBackend::Create(std::string& error) {
-    std::unique_ptr<WebBackend> b(new WebBackend());
-    float m[7] = {};
+ScreenInfo WebBackend::Measure() {
+    float m[8] = {};
     sw_measure(kMaxPixelRatio, m);
     const float cssW = std::max(1.0f, m[0]), cssH = std::max(1.0f, m[1]), ratio = std::max(0.5f, m[2]);
-    const int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
-    const int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
-    emscripten_set_canvas_element_size(kCanvas, w, h);
+    ScreenInfo s;
+    s.width = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
+    s.height = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
+    const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
     const float top = m[3] * ratio, right = m[4] * ratio, bottom = m[5] * ratio, left = m[6] * ratio;
-    b->screen_.width = w;
-    b->screen_.height = h;
-    b->screen_.safeArea = {left, bottom, std::max(1.0f, w - left - right), std::max(1.0f, h - top - bottom)};
+    s.safeArea = {left, bottom, std::max(1.0f, w - left - right), std::max(1.0f, h - top - bottom)};
+    s.pixelRatio = ratio;
+    s.touch = m[7] != 0;
+    return s;
+}
+
+bool WebBackend::FollowScreen() {
+    const ScreenInfo s = Measure();
+    if (s.width == screen_.width && s.height == screen_.height && s.safeArea == screen_.safeArea &&
+        s.pixelRatio == screen_.pixelRatio && s.touch == screen_.touch)
+        return false;
+    // The backing store takes the new size at once; the layouts follow at the start of the next frame.
+    emscripten_set_canvas_element_size(kCanvas, s.width, s.height);
+    screen_ = s;
+    if (engine_) engine_->SetScreen(s);
+    return true;
+}
+
+std::unique_ptr<WebBackend> WebBackend::Create(std::string& error) {
+    std::unique_ptr<WebBackend> b(new WebBackend());
+    b->screen_ = Measure();
+    emscripten_set_canvas_element_size(kCanvas, b->screen_.width, b->screen_.height);
 
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
@@ -141,6 +184,9 @@ WebBackend::~WebBackend() {
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    emscripten_set_wheel_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+    emscripten_set_orientationchange_callback(nullptr, EM_FALSE, nullptr);
     renderer_.reset();
     if (context_ > 0) emscripten_webgl_destroy_context(context_);
 }
@@ -156,6 +202,15 @@ void WebBackend::Attach(Engine& engine) {
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnMouse);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
+    emscripten_set_wheel_callback(kCanvas, this, EM_TRUE, OnWheel);
+    // A rotation or a resized window: the screen is measured again (the page may call sw_resized too).
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnResize);
+    emscripten_set_orientationchange_callback(this, EM_FALSE, OnOrientation);
+}
+
+void WebBackend::Wheel(float cssX, float cssY, float notches) {
+    if (engine_ && !pressed_ && !finger_)
+        engine_->QueuePointer({PointerPhase::Wheel, CssToScreen(cssX, cssY), notches});
 }
 
 float WebBackend::CssPerPixel() const {
@@ -200,7 +255,9 @@ bool WebBackend::HandleTouch(int type, const void* event) {
             if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
                 engine_->QueuePointer({PointerPhase::Move, at});
             } else {
-                engine_->QueuePointer({PointerPhase::Up, at});
+                // A cancelled touch (the system took it: a gesture, a rotation) is no tap.
+                engine_->QueuePointer(
+                    {type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? PointerPhase::Cancel : PointerPhase::Up, at});
                 finger_.reset();
             }
         }

@@ -4,8 +4,9 @@
 // from CSS env(safe-area-inset-*), touch and mouse as the engine's one pointer, keys, WebAudio
 // sound, and web addresses opened in a new tab.
 //
-// The engine's screen is fixed when the game starts; a later resize scales the picture (CSS) and the
-// pointer mapping follows it.
+// A resize or a rotation is measured again (window resize and orientationchange, or the page's call of
+// sw_resized): the backing store takes the new size and the engine the new screen, whose layouts
+// follow in the next frame.
 
 #include "platform/Backend.h"
 #include "platform/Input.h"
@@ -35,6 +36,9 @@ class WebBackend : public Backend {
     const ScreenInfo& Screen() const { return screen_; }
     // Starts delivering pointer input and keys to the engine (once it exists).
     void Attach(Engine& engine);
+    // Measures the canvas again; on a change, resizes the backing store and hands the engine the new
+    // screen. True when something changed.
+    bool FollowScreen();
 
     // Typed text (UTF-8) or one of the named keys "Backspace", "Escape" (text empty).
     std::function<void(const std::string& text, const std::string& key)> onKey;
@@ -55,9 +59,11 @@ class WebBackend : public Backend {
     // Called by the page's event handlers (static trampolines).
     void Pointer(PointerPhase phase, float cssX, float cssY);
     bool HandleTouch(int type, const void* event);
+    void Wheel(float cssX, float cssY, float notches);
 
   private:
     WebBackend() = default;
+    static ScreenInfo Measure();
 
     ScreenInfo screen_;
     int context_ = 0; // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
