@@ -118,5 +118,63 @@ TEST_F(WindowPlayTest, KeysTypeLettersTakeThemBackAndLeaveTheLevel) {
     EXPECT_EQ(KeyboardPlay::UpperLetter("é"), "É");
 }
 
+// The window resized to a wide shape (640 x 360 points: 1920 x 1080 screen pixels at scale 3): the game
+// is the portrait column in the middle, and Backspace takes back the last letter (it once tapped the
+// tile lying over the slot instead).
+TEST_F(WindowPlayTest, AWideWindowKeepsTheLevelAndBackspaceTakesBackTheLastLetter) {
+    KeyboardPlay keys(game->Scene());
+    keys.OnText("d");
+    keys.OnText("o");
+    Run(0.2f);
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    ev.window.windowID = SDL_GetWindowID(backend->Window());
+    ev.window.data1 = 640;
+    ev.window.data2 = 360;
+    SDL_PushEvent(&ev);
+    Run(0.1f);
+    Engine& e = game->GetEngine();
+    ASSERT_EQ(e.Screen().width, 1920);
+    ASSERT_EQ(e.Screen().height, 1080);
+    EXPECT_EQ(e.StageRect().width, 810); // 3 : 4 of the height
+    EXPECT_EQ(e.StageRect().x, 555);
+    EXPECT_GE(Level().AnswerIDs()[0], 0);
+    EXPECT_GE(Level().AnswerIDs()[1], 0);
+    keys.OnBackspace();
+    Run(0.3f);
+    EXPECT_GE(Level().AnswerIDs()[0], 0);
+    EXPECT_EQ(Level().AnswerIDs()[1], -1);
+    EXPECT_EQ(Level().AnswerIDs()[2], -1);
+}
+
+TEST_F(WindowPlayTest, EscapeClosesTheLanguageMenuAndTheWheelScrollsThePackGrid) {
+    KeyboardPlay keys(game->Scene());
+    keys.OnEscape(); // leaves the level
+    Run(0.6f);
+    const SceneElements& el = game->Scene().Elements();
+    ASSERT_TRUE(el.menuPanel->ActiveInHierarchy());
+    el.languageMenu->SetActive(true);
+    keys.OnEscape();
+    Run(0.1f);
+    EXPECT_FALSE(el.languageMenu->ActiveInHierarchy());
+
+    // Three notches towards the user over the grid move the packs up; back again they return.
+    Element& content = *el.packGrid;
+    const float top = content.anchoredPosition.y;
+    SDL_WarpMouseInWindow(backend->Window(), 180, 400);
+    for (int dy : {-3, 3}) {
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEWHEEL;
+        ev.wheel.windowID = SDL_GetWindowID(backend->Window());
+        ev.wheel.y = dy;
+        ev.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&ev);
+        Run(0.05f);
+        if (dy < 0) EXPECT_GT(content.anchoredPosition.y, top);
+    }
+    EXPECT_FLOAT_EQ(content.anchoredPosition.y, top);
+}
+
 } // namespace
 } // namespace sw

@@ -11,6 +11,7 @@ class DragLog : public Component, public DragHandler {
     void OnBeginDrag(Vec2 p) override { events.push_back("begin " + std::to_string(int(p.x))); }
     void OnDrag(Vec2 p) override { events.push_back("move " + std::to_string(int(p.x))); }
     void OnEndDrag(Vec2 p) override { events.push_back("end " + std::to_string(int(p.x))); }
+    void OnWheel(float notches) override { events.push_back("wheel " + std::to_string(int(notches))); }
 };
 
 class InputTest : public test::EngineFixture {
@@ -76,6 +77,63 @@ TEST_F(InputTest, DragGoesToTheElementUnderThePointerAtBegin) {
     engine.QueuePointer({PointerPhase::Up, {5000, 100}}); // off screen: still the same handler
     Step();
     EXPECT_EQ(log.events, (std::vector<std::string>{"begin 100", "move 300", "end 5000"}));
+}
+
+TEST_F(InputTest, ACancelledTouchIsNoTapAndEndsTheDragWhereThePointerWas) {
+    int clicks = 0;
+    Element& b = MakeButton(Root(), "button", &clicks);
+    Element& area = b.AddChild("area");
+    area.Stretch();
+    auto& log = b.AddComponent<DragLog>();
+    Start();
+    const Rect r = engine.ScreenRect(area);
+    const Vec2 c{r.x + r.width / 2, r.y + r.height / 2};
+    engine.QueuePointer({PointerPhase::Down, c});
+    engine.QueuePointer({PointerPhase::Move, {c.x + 4, c.y}});
+    engine.QueuePointer({PointerPhase::Cancel, {c.x + 4, c.y}});
+    Step();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(engine.LastClick(), "");
+    EXPECT_EQ(log.events, (std::vector<std::string>{"begin 540", "move 544", "end 544"}));
+    // The next press starts afresh: a plain tap still clicks.
+    EXPECT_EQ(Tap(b), "button");
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(InputTest, AHoldTakesThePointerAwayEndingTheDragAndDroppingInput) {
+    Element& area = Root().AddChild("area");
+    area.Stretch();
+    area.AddImage();
+    auto& log = area.AddComponent<DragLog>();
+    Start();
+    engine.QueuePointer({PointerPhase::Down, {100, 100}});
+    engine.QueuePointer({PointerPhase::Move, {300, 100}});
+    Step();
+    const double gameTime = engine.GetClock().gameTime;
+    engine.SetHeld(true); // a phone turned sideways mid-stroke
+    EXPECT_EQ(log.events, (std::vector<std::string>{"begin 100", "move 300", "end 300"}));
+    engine.QueuePointer({PointerPhase::Move, {400, 100}});
+    engine.QueuePointer({PointerPhase::Up, {400, 100}});
+    Step(10);
+    EXPECT_EQ(log.events.size(), 3u) << "input while held is dropped";
+    EXPECT_EQ(engine.GetClock().gameTime, gameTime) << "game time stands while held";
+    engine.SetHeld(false);
+    Step();
+    EXPECT_GT(engine.GetClock().gameTime, gameTime);
+}
+
+TEST_F(InputTest, TheWheelGoesToTheHandlerUnderThePointerButNotDuringADrag) {
+    Element& area = Root().AddChild("area");
+    area.Stretch();
+    area.AddImage();
+    auto& log = area.AddComponent<DragLog>();
+    Start();
+    engine.QueuePointer({PointerPhase::Wheel, {100, 100}, 2});
+    engine.QueuePointer({PointerPhase::Down, {100, 100}});
+    engine.QueuePointer({PointerPhase::Wheel, {100, 100}, 5});
+    engine.QueuePointer({PointerPhase::Up, {100, 100}});
+    Step();
+    EXPECT_EQ(log.events, (std::vector<std::string>{"wheel 2", "begin 100", "end 100"}));
 }
 
 TEST(RectLayout, AnchorsPivotAndOffsetsFollowTheUsualUiRules) {

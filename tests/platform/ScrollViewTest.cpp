@@ -53,5 +53,18 @@ TEST_F(ScrollViewTest, DragUpRevealsWhatLiesBelowWithinTheContentsHeight) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(ScrollViewTest, TheWheelScrollsByNotchesWithinTheBounds) {
+    engine.QueuePointer({PointerPhase::Wheel, {360, 640}, 2});
+    Step();
+    EXPECT_FLOAT_EQ(content->anchoredPosition.y, 2 * ScrollView::kWheelStep);
+    engine.QueuePointer({PointerPhase::Wheel, {360, 640}, 100}); // far past the end: held at the bottom
+    Step();
+    EXPECT_FLOAT_EQ(content->anchoredPosition.y, scroll->MaxScroll());
+    engine.QueuePointer({PointerPhase::Wheel, {360, 640}, -100});
+    Step();
+    EXPECT_FLOAT_EQ(content->anchoredPosition.y, 0);
+    EXPECT_EQ(clicks, 0);
+}
+
 } // namespace
 } // namespace sw

@@ -1,0 +1,156 @@
+// The screen changing under a running game (a rotation, a resized window) through the protocol: the
+// level keeps its letters, ink and cover and the touch mapping follows the new geometry; a phone turned
+// sideways holds the game and, turned back, the level ends as it would have; and the language menu
+// closes by its control and by a tap outside (Escape: WindowPlayTest).
+#include "GameProcess.h"
+
+#include <gtest/gtest.h>
+
+namespace sw::test {
+namespace {
+
+using nlohmann::json;
+
+bool Visible(const json& s, const std::string& name) {
+    return std::find(s["visible"].begin(), s["visible"].end(), name) != s["visible"].end();
+}
+
+class ScreenChange : public ::testing::Test {
+  protected:
+    void Open(const std::vector<std::string>& extra = {}) {
+        dir = TempDir("screens");
+        std::vector<std::string> args{"--data-dir", dir, "--lang",      "en",
+                                      "--seed",     "3", "--ads",       "none",
+                                      "--pack",     "1", "--stats-url", "http://127.0.0.1:9/"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        game = std::make_unique<GameSession>(args);
+        Step(0.6);
+    }
+    json Send(const json& c) { return game->Send(c); }
+    json Step(double s) { return Send(json{{"op", "step"}, {"seconds", s}}); }
+    json State() { return Send(json{{"op", "state"}}); }
+    json Resize(int w, int h) { return Send(json{{"op", "resize"}, {"w", w}, {"h", h}}); }
+    // A stroke across the cover's middle, in cover coordinates.
+    void Stroke(double v) {
+        json pts = json::array();
+        for (int i = 0; i <= 20; ++i)
+            pts.push_back(json::array({0.2 + 0.03 * i, v}));
+        ASSERT_EQ(Send(json{{"op", "drag"}, {"on", "cover"}, {"points", pts}})["ok"], true);
+    }
+    void Spell() {
+        json s = State();
+        const json& level = s["level"];
+        std::vector<bool> used(level["pool"].size(), false);
+        const std::string word = level["word"];
+        for (size_t i = 0; i < word.size();) {
+            unsigned char c = static_cast<unsigned char>(word[i]);
+            size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : 3;
+            const std::string l = word.substr(i, len);
+            i += len;
+            for (size_t k = 0; k < used.size(); ++k)
+                if (!used[k] && level["pool"][k]["label"] == l) {
+                    used[k] = true;
+                    Send(json{{"op", "tap"}, {"name", "letter:" + std::to_string(k)}});
+                    break;
+                }
+        }
+    }
+    std::string dir;
+    std::unique_ptr<GameSession> game;
+};
+
+TEST_F(ScreenChange, AResizeDuringALevelKeepsTheLettersTheInkAndTheTouchMapping) {
+    Open();
+    Stroke(0.3);
+    json s = State();
+    const double afterOne = s["level"]["ink"];
+    ASSERT_LT(afterOne, 1.0);
+    const double oneStroke = 1.0 - afterOne;
+    EXPECT_EQ(Send(json{{"op", "tap"}, {"name", "letter:0"}})["hit"], "letter:0");
+    Step(0.5);
+    const json slots = State()["level"]["slots"];
+
+    for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1536, 2048}, std::pair{720, 1280}}) {
+        ASSERT_EQ(Resize(w, h)["ok"], true);
+        Step(0.1);
+        s = State();
+        EXPECT_EQ(s["screen"], "level") << w << "x" << h;
+        EXPECT_EQ(s["level"]["slots"], slots) << w << "x" << h;
+        EXPECT_DOUBLE_EQ(s["level"]["ink"].get<double>(), afterOne) << w << "x" << h;
+        // The cover's rectangle on screen is where the new layout put it, inside the new screen.
+        json l = Send(json{{"op", "layout"}});
+        EXPECT_EQ(l["screen"], json::array({w, h}));
+        for (const auto& e : l["elements"])
+            if (e["name"] == "cover") {
+                EXPECT_GE(e["rect"][0].get<double>(), 0);
+                EXPECT_LE(e["rect"][0].get<double>() + e["rect"][2].get<double>(), w);
+            }
+    }
+    // The same stroke in cover coordinates spends the same ink on the new geometry: the touch mapping
+    // followed the cover.
+    Stroke(0.7);
+    const double afterTwo = State()["level"]["ink"];
+    EXPECT_NEAR(afterOne - afterTwo, oneStroke, oneStroke * 0.02);
+}
+
+TEST_F(ScreenChange, TurnedSidewaysTheGameIsHeldAndTurnedBackItEndsTheLevelAsItWould) {
+    Open({"--screen", "1170x2532", "--safe-area", "0,102,1170,2289", "--touch", "--pixel-ratio", "3"});
+    Stroke(0.4);
+    const double ink = State()["level"]["ink"];
+    Spell();
+    Step(0.1); // the word check is running
+    ASSERT_EQ(Resize(2532, 1170)["ok"], true);
+    Step(2);
+    json s = State();
+    EXPECT_TRUE(Visible(s, "turnPanel"));
+    EXPECT_FALSE(Visible(s, "nextPanel")) << "the level end waits while the phone is sideways";
+    EXPECT_TRUE(Send(json{{"op", "tap"}, {"name", "menuButton"}})["hit"].is_null()) << "held: no taps";
+    ASSERT_EQ(Resize(1170, 2532)["ok"], true);
+    Step(0.5);                                 // the coins fly
+    ASSERT_EQ(Resize(1080, 1920)["ok"], true); // and the screen changes again mid-flight
+    Step(4);
+    s = State();
+    EXPECT_FALSE(Visible(s, "turnPanel"));
+    EXPECT_TRUE(Visible(s, "nextPanel"));
+    EXPECT_EQ(s["level"]["coinsText"], std::to_string(s["prefs"]["coins"].get<int>()));
+    EXPECT_EQ(s["prefs"]["pack1"], 1);
+    // The reward of the ink left when the word was spelled: the hold spent none of it.
+    EXPECT_DOUBLE_EQ(s["level"]["ink"].get<double>(), ink);
+    EXPECT_GT(s["prefs"]["coins"].get<int>(), 30);
+}
+
+TEST_F(ScreenChange, TheLanguageMenuClosesByItsControlAndByATapOutside) {
+    dir = TempDir("screens-lang");
+    game = std::make_unique<GameSession>(std::vector<std::string>{"--data-dir", dir, "--lang", "en", "--seed",
+                                                                  "3", "--ads", "none", "--stats-url",
+                                                                  "http://127.0.0.1:9/"});
+    Step(0.2);
+    Send(json{{"op", "tap"}, {"name", "settingsButton"}});
+    for (const char* how : {"close", "outside"}) {
+        EXPECT_EQ(Send(json{{"op", "tap"}, {"name", "languageButton"}})["hit"], "languageButton");
+        ASSERT_TRUE(Visible(State(), "languageMenu")) << how;
+        if (std::string(how) == "close") {
+            EXPECT_EQ(Send(json{{"op", "tap"}, {"name", "languageClose"}})["hit"], "languageClose");
+        } else {
+            // Near the top edge of the screen, on the shade and not on the card.
+            EXPECT_TRUE(Send(json{{"op", "tap"}, {"x", 540}, {"y", 1900}})["hit"].is_null());
+        }
+        json s = State();
+        EXPECT_FALSE(Visible(s, "languageMenu")) << how;
+        EXPECT_TRUE(Visible(s, "settingsPanel")) << how;
+        EXPECT_EQ(s["prefs"]["language"], 1) << how; // closing chooses nothing
+    }
+    // A tap on the card between the choices does not close it.
+    Send(json{{"op", "tap"}, {"name", "languageButton"}});
+    json l = Send(json{{"op", "layout"}});
+    for (const auto& e : l["elements"])
+        if (e["name"] == "language:0") {
+            const double x = e["rect"][0].get<double>() + 4,
+                         y = e["rect"][1].get<double>() + e["rect"][3].get<double>() + 8;
+            Send(json{{"op", "tap"}, {"x", x}, {"y", y}});
+        }
+    EXPECT_TRUE(Visible(State(), "languageMenu"));
+}
+
+} // namespace
+} // namespace sw::test
