@@ -35,20 +35,21 @@ constexpr auto kProbeInterval = std::chrono::seconds(2);
 constexpr const char* kChannel = "sw_level_stats";
 
 // Several instances may start at once; the advisory lock keeps their DDL
-// from racing on the catalogue. The trigger announces every row's new totals
-// at commit, whoever wrote them.
-constexpr const char* kSetupSql =
-    "BEGIN; SELECT pg_advisory_xact_lock(7354001);"
-    " CREATE TABLE IF NOT EXISTS level_stats ("
-    " pack integer NOT NULL, level integer NOT NULL,"
-    " count bigint NOT NULL, sum bigint NOT NULL,"
-    " PRIMARY KEY (pack, level));"
-    " CREATE OR REPLACE FUNCTION sw_level_stats_notify() RETURNS trigger LANGUAGE plpgsql AS $$"
-    " BEGIN PERFORM pg_notify('sw_level_stats', NEW.pack || ' ' || NEW.level || ' ' || NEW.count || ' ' ||"
-    " NEW.sum); RETURN NULL; END $$;"
-    " CREATE OR REPLACE TRIGGER sw_level_stats_notify AFTER INSERT OR UPDATE ON level_stats"
-    " FOR EACH ROW EXECUTE FUNCTION sw_level_stats_notify();"
-    " COMMIT;";
+// from racing on the catalogue. (An earlier version announced each row
+// from a trigger; a batch now announces its rows itself, in one notification
+// per few hundred rows.)
+constexpr const char* kSetupSql = "BEGIN; SELECT pg_advisory_xact_lock(7354001);"
+                                  " CREATE TABLE IF NOT EXISTS level_stats ("
+                                  " pack integer NOT NULL, level integer NOT NULL,"
+                                  " count bigint NOT NULL, sum bigint NOT NULL,"
+                                  " PRIMARY KEY (pack, level));"
+                                  " DROP TRIGGER IF EXISTS sw_level_stats_notify ON level_stats;"
+                                  " DROP FUNCTION IF EXISTS sw_level_stats_notify();"
+                                  " COMMIT;";
+
+// A notification's payload is capped at 8000 bytes; an entry
+// "pack level count sum;" takes at most 62.
+constexpr int kEntriesPerNotification = 120;
 
 // Deltas arrive sorted by (pack, level), and unnest keeps that order, so two
 // instances committing overlapping batches lock rows in the same order and
@@ -221,16 +222,37 @@ void AppendArray(std::string& out, std::int64_t value, bool first) {
     out += std::to_string(value);
 }
 
-// "pack level count sum", as the trigger writes it.
-bool ParseTotals(const char* text, std::int32_t& pack, std::int32_t& level, LevelStats& stats) {
-    char* end = nullptr;
-    const long long values[4] = {std::strtoll(text, &end, 10), std::strtoll(end, &end, 10),
-                                 std::strtoll(end, &end, 10), std::strtoll(end, &end, 10)};
-    if (!end || *end != '\0') return false;
-    pack = static_cast<std::int32_t>(values[0]);
-    level = static_cast<std::int32_t>(values[1]);
-    stats = LevelStats{values[2], values[3]};
-    return true;
+// Applies a notification's payload: entries "pack level count sum" joined by ';'.
+void RaiseFromPayload(LevelCache& cache, const char* text) {
+    while (*text) {
+        char* end = nullptr;
+        const long long pack = std::strtoll(text, &end, 10);
+        const long long level = std::strtoll(end, &end, 10);
+        const long long count = std::strtoll(end, &end, 10);
+        const long long sum = std::strtoll(end, &end, 10);
+        if (*end != ';' && *end != '\0') return; // not ours: ignore the rest
+        cache.Raise(static_cast<std::int32_t>(pack), static_cast<std::int32_t>(level),
+                    LevelStats{count, sum});
+        text = *end ? end + 1 : end;
+    }
+}
+
+// The payloads announcing a batch's new totals to the other instances.
+std::vector<std::string> Payloads(const PGresult* rows) {
+    std::vector<std::string> payloads;
+    for (int i = 0; i < PQntuples(rows); ++i) {
+        if (i % kEntriesPerNotification == 0) payloads.emplace_back();
+        std::string& p = payloads.back();
+        if (!p.empty()) p += ';';
+        p += PQgetvalue(rows, i, 0);
+        p += ' ';
+        p += PQgetvalue(rows, i, 1);
+        p += ' ';
+        p += PQgetvalue(rows, i, 2);
+        p += ' ';
+        p += PQgetvalue(rows, i, 3);
+    }
+    return payloads;
 }
 
 void RaiseFromRows(LevelCache& cache, const Result& r) {
@@ -352,12 +374,8 @@ std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& 
             while (ok) {
                 PGnotify* note = PQnotifies(conn);
                 if (!note) break;
-                std::int32_t pack = 0;
-                std::int32_t level = 0;
-                LevelStats stats;
-                if (std::strcmp(note->relname, kChannel) == 0 && note->extra &&
-                    ParseTotals(note->extra, pack, level, stats))
-                    s->cache.Raise(pack, level, stats);
+                if (std::strcmp(note->relname, kChannel) == 0 && note->extra)
+                    RaiseFromPayload(s->cache, note->extra);
                 PQfreemem(note);
             }
             if (!ok) {
@@ -448,9 +466,21 @@ bool PostgresStatsStore::CommitBatch(std::span<const LevelDelta> deltas) {
         if (upserted) {
             const Result totals = std::move(results[1]);
             results.clear();
-            answered = PQsendQueryParams(writer, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+            // The announcement goes out with the commit and only with it.
+            const std::vector<std::string> payloads = Payloads(totals.res);
+            bool queued = true;
+            for (const std::string& payload : payloads) {
+                const char* notifyValues[2] = {kChannel, payload.c_str()};
+                queued = queued && PQsendQueryParams(writer, "SELECT pg_notify($1, $2)", 2, nullptr,
+                                                     notifyValues, nullptr, nullptr, 0);
+            }
+            answered = queued &&
+                       PQsendQueryParams(writer, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
                        PQpipelineSync(writer) && AwaitSync(writer, deadline, results, why);
-            if (answered && results.size() == 1 && results[0].Ok()) {
+            const bool allOk =
+                answered && results.size() == payloads.size() + 1 &&
+                std::all_of(results.begin(), results.end(), [](const Result& r) { return r.Ok(); });
+            if (allOk) {
                 // The upsert's rows are the totals now committed.
                 RaiseFromRows(cache, totals);
                 writerHealthy.store(true);

@@ -18,13 +18,12 @@ namespace sw {
 //
 // Fetches never reach the database: every instance holds all levels' totals
 // in memory, loaded at start, raised by its own commits and by the other
-// instances' ones, which a trigger announces with NOTIFY (channel
-// "sw_level_stats", payload "pack level count sum", the row's totals after
-// the commit). A listener thread applies them; after a lost connection it
-// listens again and reloads the table, so nothing committed meanwhile is
-// missed. A report acknowledged by one instance shows on the others once
-// its notification arrives (milliseconds); while an instance's listener is
-// cut off its /healthz says 503.
+// instances' ones, which each batch announces with NOTIFY in its own
+// transaction (channel "sw_level_stats", payload "pack level count sum"
+// entries joined by ';', the rows' totals after the commit). A listener thread applies them; after a lost
+// connection it listens again and reloads the table, so nothing committed meanwhile is missed. A report
+// acknowledged by one instance shows on the others once its notification arrives (milliseconds); while an
+// instance's listener is cut off its /healthz says 503.
 //
 // Every database call is non-blocking, with a deadline: a database that is
 // stalled or gone costs a report 503 within a second, never a hung thread,

@@ -1,6 +1,6 @@
 -- wrk script: the game's traffic against scratchword-stats.
--- Nine fetches to one report, spread evenly over 1,000 levels
--- (20 packs x 50 levels). Counts non-200 replies per thread and prints
+-- Nine fetches to one report, spread evenly over LEVELS levels (default
+-- 10,000: 200 packs x 50 levels). REPORTS=0 sends fetches only. Counts non-200 replies per thread and prints
 -- requests/s and latency percentiles in one parsable line at the end.
 
 local threads = {}
@@ -10,6 +10,8 @@ function setup(thread)
   table.insert(threads, thread)
 end
 
+local levels = tonumber(os.getenv("LEVELS") or "10000")
+local reportEvery = (os.getenv("REPORTS") == "0") and 0 or 10
 local counter = 0
 local bad = 0
 local headers = { ["Content-Type"] = "application/x-www-form-urlencoded" }
@@ -20,10 +22,10 @@ end
 
 function request()
   counter = counter + 1
-  local n = math.random(0, 999)
+  local n = math.random(0, levels - 1)
   local pack = math.floor(n / 50) + 1
   local level = n % 50 + 1
-  if counter % 10 == 0 then
+  if reportEvery > 0 and counter % reportEvery == 0 then
     local body = string.format("pack=%d&level=%d&percent=%d", pack, level, math.random(0, 100))
     return wrk.format("POST", "/pictures/set_params.php", headers, body)
   end

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Throughput of scratchword-stats against nginx answering a fixed 200, in the
-# same wrk run shape: wrk -t2 -c64, nine fetches to one report over 1,000
-# levels, loopback only, bounded in time (about 3 x DURATION seconds).
+# same wrk run shape: wrk -t4 -c256 (CONNECTIONS, WRK_THREADS), nine fetches to
+# one report over 10,000 levels (REPORTS=0: fetches only), loopback only,
+# bounded in time (about 3 x DURATION seconds). The disk's own fdatasync
+# latency is measured in the same run (FSYNC line), since a report's
+# latency follows it.
 #
 #   bash bench/server/run.sh [path/to/scratchword-stats]
 #
@@ -13,7 +16,10 @@
 # SERVER_ARGS (more server options, e.g. "--sync normal"). Needs wrk, and
 # nginx for the baseline (skipped when missing). Prints one RESULT line per
 # run, a CONNCHECK line (answers per connection during the server run) and
-# a verdict against the goals: >= 0.5 x nginx's requests/s and p99 < 5 ms.
+# a verdict against the goals. Fetches only (REPORTS=0): p99 within 1.5 x
+# nginx's. The mix on SQLite: p99 at most nginx's p99 + the disk's fdatasync
+# p99 + 2 ms, and >= 0.8 x nginx's requests/s; on PostgreSQL (DB=postgresql://)
+# >= 0.5 x nginx's requests/s.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -60,6 +66,25 @@ wait_port() {
 }
 
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
+conns=${CONNECTIONS:-256}
+wrk_threads=${WRK_THREADS:-4}
+
+# fdatasync of a small append in the folder the database lives in, 300 times.
+fsync_line=$(python3 - "$work" <<'PY'
+import os, sys, time
+path = os.path.join(sys.argv[1], "fsync-probe")
+fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
+times = []
+for _ in range(300):
+    os.write(fd, b"x" * 512)
+    t = time.perf_counter(); os.fdatasync(fd); times.append((time.perf_counter() - t) * 1000)
+os.close(fd); os.unlink(path)
+times.sort()
+print("FSYNC fdatasync_p50_ms=%.3f fdatasync_p99_ms=%.3f" % (times[len(times) // 2], times[int(len(times) * 0.99)]))
+PY
+)
+echo "$fsync_line"
+fsync_p99=$(field fdatasync_p99_ms "$fsync_line")
 
 nginx_rps=""
 nginx_bin=$(command -v nginx || ls /usr/sbin/nginx 2>/dev/null || true)
@@ -85,9 +110,10 @@ CONF
   "${pin_server[@]}" "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>"$work/nginx/stderr" &
   pids+=($!)
   wait_port "$port" || { echo "nginx did not start:" >&2; cat "$work/nginx/stderr" >&2; exit 1; }
-  out=$("${pin_wrk[@]}" wrk -t2 -c64 -d"${duration}s" --latency -s "$here/mix.lua" "http://127.0.0.1:$port/" | grep '^RESULT')
+  out=$("${pin_wrk[@]}" wrk -t"$wrk_threads" -c"$conns" -d"${duration}s" --latency -s "$here/mix.lua" "http://127.0.0.1:$port/" | grep '^RESULT')
   echo "nginx fixed 200:    $out"
   nginx_rps=$(field rps "$out")
+  nginx_p99=$(field p99_ms "$out")
   kill "${pids[-1]}"
   wait "${pids[-1]}" 2>/dev/null || true
   unset 'pids[-1]'
@@ -112,12 +138,19 @@ if command -v python3 >/dev/null; then
   python3 "$here/conncheck.py" 127.0.0.1 "$port" 16 "$duration" >"$work/conncheck.out" 2>&1 &
   check=$!
 fi
-out=$("${pin_wrk[@]}" wrk -t2 -c64 -d"${duration}s" --latency -s "$here/mix.lua" "http://127.0.0.1:$port/" | grep '^RESULT')
+out=$("${pin_wrk[@]}" wrk -t"$wrk_threads" -c"$conns" -d"${duration}s" --latency -s "$here/mix.lua" "http://127.0.0.1:$port/" | grep '^RESULT')
 echo "scratchword-stats:  $out"
 conn_ok=1
 if [ -n "$check" ]; then
   wait "$check" || conn_ok=0
   cat "$work/conncheck.out"
+fi
+# Group commit as it went: reports per commit, from the server's own counters.
+if command -v curl >/dev/null; then
+  curl -s "http://127.0.0.1:$port/metrics" | awk '
+    /^sw_batch_reports_sum/ { s = $2 } /^sw_batch_reports_count/ { c = $2 }
+    /^sw_commit_seconds_sum/ { t = $2 }
+    END { if (c > 0) printf "BATCHES commits=%d reports=%d reports_per_commit=%.1f mean_commit_ms=%.3f\n", c, s, s / c, t / c * 1000 }'
 fi
 kill -TERM "$server"
 wait "$server" || { echo "server did not stop cleanly" >&2; conn_ok=0; }
@@ -128,14 +161,24 @@ rps=$(field rps "$out")
 p99=$(field p99_ms "$out")
 non200=$(field non200 "$out")
 verdict=PASS
-awk -v p="$p99" 'BEGIN { exit !(p < 5.0) }' || verdict=FAIL
 [ "$non200" = 0 ] || verdict=FAIL
 [ "$conn_ok" = 1 ] || verdict=FAIL
-if [ -n "$nginx_rps" ]; then
-  ratio=$(awk -v a="$rps" -v b="$nginx_rps" 'BEGIN { printf "%.2f", a / b }')
-  awk -v r="$ratio" 'BEGIN { exit !(r >= 0.5) }' || verdict=FAIL
-  echo "VERDICT $verdict rps=$rps nginx_rps=$nginx_rps ratio=$ratio p99_ms=$p99 (goals: ratio >= 0.5, p99 < 5 ms)"
-else
-  echo "VERDICT $verdict rps=$rps p99_ms=$p99 (no nginx baseline; goal p99 < 5 ms)"
+if [ -z "$nginx_rps" ]; then
+  echo "VERDICT none rps=$rps p99_ms=$p99 (no nginx baseline)"
+  [ "$verdict" = PASS ]
+  exit
 fi
+ratio=$(awk -v a="$rps" -v b="$nginx_rps" 'BEGIN { printf "%.2f", a / b }')
+if [ "${REPORTS:-}" = 0 ]; then
+  goal="p99 <= 1.5 x nginx p99 ($nginx_p99 ms)"
+  awk -v p="$p99" -v n="$nginx_p99" 'BEGIN { exit !(p <= 1.5 * n) }' || verdict=FAIL
+elif [[ "$db" == postgres* ]]; then
+  goal="ratio >= 0.5"
+  awk -v r="$ratio" 'BEGIN { exit !(r >= 0.5) }' || verdict=FAIL
+else
+  budget=$(awk -v n="$nginx_p99" -v f="$fsync_p99" 'BEGIN { printf "%.3f", n + f + 2 }')
+  goal="ratio >= 0.8, p99 <= nginx p99 + fdatasync p99 + 2 ms = $budget ms"
+  awk -v r="$ratio" -v p="$p99" -v b="$budget" 'BEGIN { exit !(r >= 0.8 && p <= b) }' || verdict=FAIL
+fi
+echo "VERDICT $verdict rps=$rps nginx_rps=$nginx_rps ratio=$ratio p99_ms=$p99 nginx_p99_ms=$nginx_p99 (goal: $goal)"
 [ "$verdict" = PASS ]

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -88,6 +90,30 @@ TEST_F(StatsServerPostgresTest, TwoInstancesAddUpAndEachSeesTheOthersReports) {
     EXPECT_EQ(FetchUntil(b.Port(), pack, 1, R"({"percent":50,"people":2})"), R"({"percent":50,"people":2})");
     EXPECT_EQ(FetchUntil(a.Port(), pack, 2, R"({"percent":7,"people":1})"), R"({"percent":7,"people":1})");
     EXPECT_EQ(Fetch(a.Port(), pack, 3), R"({"percent":0,"people":0})");
+}
+
+TEST_F(StatsServerPostgresTest, ABatchOfManyLevelsReachesTheOtherInstanceWhole) {
+    // Reports for 2,000 levels sent at once commit in a few large batches,
+    // each more than one notification can carry.
+    constexpr int kLevels = 2000;
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, std::min<rlim_t>(limit.rlim_max, 4096));
+    setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 2 * kLevels) GTEST_SKIP() << "too few file descriptors";
+    std::vector<std::unique_ptr<HttpTestClient>> clients;
+    for (int level = 1; level <= kLevels; ++level) {
+        clients.push_back(std::make_unique<HttpTestClient>(a.Port()));
+        clients.back()->Send(HttpTestClient::FormRequest(
+            "/pictures/set_params.php", "pack=" + std::to_string(pack) + "&level=" + std::to_string(level) +
+                                            "&percent=" + std::to_string(level % 101)));
+    }
+    for (auto& client : clients)
+        ASSERT_EQ(client->Read().status, 200);
+    for (int level = 1; level <= kLevels; ++level) {
+        const std::string expected = "{\"percent\":" + std::to_string(level % 101) + ",\"people\":1}";
+        ASSERT_EQ(FetchUntil(b.Port(), pack, level, expected), expected) << "level " << level;
+    }
 }
 
 TEST_F(StatsServerPostgresTest, ConcurrentBurstsOnBothWithOneKilledLoseNoAcknowledgedReport) {
