@@ -114,20 +114,37 @@ TEST(LevelModelTest, AnswerAndMistakes) {
 }
 
 TEST(LevelModelTest, OneLetterHintCases) {
+    // Cat()'s tiles: X0 T1 X2 A3 X4 C5 X6..X9; spelling takes the first pool tile of each letter.
     struct Case {
         const char* what;
         Letters spelled;
         int removeSlot; // emptied before the hint, or -1
         Letters rowAfter;
-        int xInPool;
+        std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"empty row", {}, -1, {"C", "", ""}, 7},
-        {"wrong letter in the slot goes back", {"X"}, -1, {"C", "", ""}, 7},
-        {"right letter already there is only fixed", {"C"}, -1, {"C", "", ""}, 7},
-        {"right letter in a later slot moves over, the wrong one returns", {"A", "C"}, -1, {"C", "", ""}, 7},
-        {"right letter in a later slot moves into the empty one", {"A", "C"}, 0, {"C", "", ""}, 7},
-        {"later letters stay", {"X", "A"}, -1, {"C", "A", ""}, 7},
+        {"empty row: the pool's C", {}, -1, {"C", "", ""}, {{Change::SlotFilled, 0}, {Change::TileOut, 5}}},
+        {"a wrong letter in the slot goes back",
+         {"X"},
+         -1,
+         {"C", "", ""},
+         {{Change::TileBack, 0}, {Change::SlotRetext, 0}, {Change::TileOut, 5}}},
+        {"the right letter already there is only fixed", {"C"}, -1, {"C", "", ""}, {}},
+        {"the right letter in a later slot moves over, the wrong one returns",
+         {"A", "C"},
+         -1,
+         {"C", "", ""},
+         {{Change::SlotEmptied, 1}, {Change::SlotFilled, 0}, {Change::TileBack, 3}}},
+        {"the right letter in a later slot moves into the empty one",
+         {"A", "C"},
+         0,
+         {"C", "", ""},
+         {{Change::SlotEmptied, 1}, {Change::SlotFilled, 0}}},
+        {"later letters stay",
+         {"X", "A"},
+         -1,
+         {"C", "A", ""},
+         {{Change::TileBack, 0}, {Change::SlotRetext, 0}, {Change::TileOut, 5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,10 +152,12 @@ TEST(LevelModelTest, OneLetterHintCases) {
         Spell(m, c.spelled);
         if (c.removeSlot >= 0) m.Remove(c.removeSlot);
         const auto changes = m.HintOneLetter();
+        EXPECT_EQ(changes.steps, c.steps);
+        EXPECT_FALSE(changes.emptied);
         EXPECT_EQ(changes.fixedSlot, 0);
         EXPECT_EQ(m.HintLetters(), 1);
         EXPECT_EQ(Row(m), c.rowAfter);
-        EXPECT_EQ(Pool(m)["X"], c.xInPool);
+        EXPECT_EQ(Pool(m)["X"], 7);
         EXPECT_EQ(Pool(m)["C"], 0);
         ExpectEachTileOnce(m);
         // A fixed slot stays: neither a removal nor the clear control empties it.
