@@ -15,43 +15,6 @@ namespace sw {
 
 namespace {
 constexpr int kLanguages = LangSystem::kLanguageCount;
-const char* kLangFields[] = {"menuText",
-                             "packNames",
-                             "premiumPackNames",
-                             "settingsText",
-                             "settingsSoundsOn",
-                             "settingsSoundsOff",
-                             "settingsLanguage",
-                             "settingsRateApp",
-                             "settingsVkGroup",
-                             "language",
-                             "buycoinsText",
-                             "buycoinsDescriptionText",
-                             "continueText",
-                             "yesText",
-                             "noText",
-                             "hintText",
-                             "hintDescription1Text",
-                             "hintDescription2Text",
-                             "unlockDescription",
-                             "endPackText",
-                             "endPackDescription",
-                             "endPackBonus",
-                             "dailyBonusText",
-                             "dailyBonusDescription",
-                             "networkStat1",
-                             "networkStat2",
-                             "networkStat3",
-                             "networkStat4",
-                             "networkStat5",
-                             "networkStat6",
-                             "turnUpright",
-                             "adTagline",
-                             "adWatchToEnd",
-                             "adPlayNow",
-                             "adMark",
-                             "adDone",
-                             "videoUnavailable"};
 
 // Why the game would refuse the word, as the check words it; "" when the word plays.
 std::string WordFaultText(WordFault fault, const std::string& word) {
@@ -95,11 +58,10 @@ std::vector<std::string> CheckContent(const Assets& assets) {
     if (!lang.is_object()) {
         faults.push_back("lang.json: missing or not a JSON object");
     } else {
-        for (const char* f : kLangFields) {
+        for (const std::string& f : LangSystem::FieldNames()) {
             auto it = lang.find(f);
             if (it == lang.end() || !it->is_array() || it->size() < kLanguages)
-                faults.push_back(std::string("lang.json: ") + f + " needs " + std::to_string(kLanguages) +
-                                 " texts");
+                faults.push_back("lang.json: " + f + " needs " + std::to_string(kLanguages) + " texts");
         }
     }
     if (assets.Packs().empty()) faults.push_back("packs.json: no packs");

@@ -80,6 +80,13 @@ void AddProblem(std::string& problems, const std::string& what) {
 
 } // namespace
 
+std::vector<std::string> LangSystem::FieldNames() {
+    std::vector<std::string> names;
+    for (const auto& field : kFields)
+        names.emplace_back(field.first);
+    return names;
+}
+
 const std::string& LangSystem::Text(const std::vector<std::string>& list, int g) {
     static const std::string empty;
     if (g >= 0 && static_cast<size_t>(g) < list.size()) return list[static_cast<size_t>(g)];

@@ -86,6 +86,8 @@ class LangSystem : public Component {
     // Parses a language file into a full table (every list kLanguageCount long, gaps filled from
     // English). Returns "" when the file was complete, else one line naming what was wrong.
     static std::string Parse(const std::string& json, lang& out);
+    // The language file's member names, one per list of the table, in the table's order.
+    static std::vector<std::string> FieldNames();
 };
 
 } // namespace sw
