@@ -17,6 +17,30 @@ void AnswerParam::HideAnswer() {
     StartRoutine(ScaleAnim({0, 0, 0}, 0));
 }
 
+namespace {
+constexpr Color kHintGreen{0, 1, 0, 1};
+} // namespace
+
+void AnswerParam::SetLetter(const std::string& text) {
+    if (GetElement().ChildCount() <= kFaceChild) return;
+    if (TextPart* t = GetElement().Child(kFaceChild).Text()) t->text = text;
+}
+
+void AnswerParam::SetHinted(bool hinted) {
+    if (GetElement().ChildCount() <= kFaceChild) return;
+    if (TextPart* t = GetElement().Child(kFaceChild).Text()) t->color = hinted ? kHintGreen : kWhite;
+}
+
+void AnswerParam::SetMistake(bool shown) {
+    if (GetElement().ChildCount() > kMistakeChild) GetElement().Child(kMistakeChild).SetActive(shown);
+}
+
+void AnswerParam::Reset() {
+    SetMistake(false);
+    if (GetElement().ChildCount() > kFaceChild) GetElement().Child(kFaceChild).localScale = {0, 0, 0};
+    SetHinted(false);
+}
+
 Routine AnswerParam::ScaleAnim(Vec3 endScale, std::int32_t direction) {
     // A slot built without its letter face has nothing to animate.
     if (GetElement().ChildCount() <= kFaceChild) co_return;

@@ -30,8 +30,6 @@ void SetText(Element* e, const std::string& text) {
     if (e && e->Text()) e->Text()->text = text;
 }
 
-constexpr Color kGreen{0, 1, 0, 1};
-
 } // namespace
 
 LevelScript::~LevelScript() {
@@ -61,26 +59,17 @@ Element* LevelScript::Tile(int i) const {
     return &letterPanel->Child(i);
 }
 
-void LevelScript::SetSlotText(int i, const std::string& text) {
+AnswerParam* LevelScript::Answer(int i) const {
     Element* slot = Slot(i);
-    if (slot && slot->ChildCount() > AnswerParam::kFaceChild)
-        SetText(&slot->Child(AnswerParam::kFaceChild), text);
-}
-
-void LevelScript::SetMistakeMarker(int i, bool shown) {
-    Element* slot = Slot(i);
-    if (slot && slot->ChildCount() > AnswerParam::kMistakeChild)
-        slot->Child(AnswerParam::kMistakeChild).SetActive(shown);
+    return slot ? slot->GetComponent<AnswerParam>() : nullptr;
 }
 
 void LevelScript::ShowAnswer(int i) {
-    if (Element* slot = Slot(i))
-        if (AnswerParam* p = slot->GetComponent<AnswerParam>()) p->ShowAnswer();
+    if (AnswerParam* answer = Answer(i)) answer->ShowAnswer();
 }
 
 void LevelScript::HideAnswer(int i) {
-    if (Element* slot = Slot(i))
-        if (AnswerParam* p = slot->GetComponent<AnswerParam>()) p->HideAnswer();
+    if (AnswerParam* answer = Answer(i)) answer->HideAnswer();
 }
 
 void LevelScript::ShowLetter(int i) {
@@ -210,12 +199,7 @@ bool LevelScript::NextLevel() {
         slot.SetSize({answerSize, answerSize});
         if (i < allLetters) {
             slot.SetActive(true);
-            SetMistakeMarker(i, false);
-            if (slot.ChildCount() > AnswerParam::kFaceChild) {
-                Element& face = slot.Child(AnswerParam::kFaceChild);
-                face.localScale = {0, 0, 0};
-                if (face.Text()) face.Text()->color = kWhite;
-            }
+            if (AnswerParam* answer = Answer(i)) answer->Reset();
         } else {
             slot.SetActive(i == answerChildren - 1);
         }
@@ -291,11 +275,11 @@ void LevelScript::Apply(const LevelModel::Changes& changes) {
     for (const LevelModel::Step& step : changes.steps) {
         switch (step.change) {
         case LevelModel::Change::SlotFilled:
-            SetSlotText(step.index, model.SlotLabel(step.index));
+            if (AnswerParam* answer = Answer(step.index)) answer->SetLetter(model.SlotLabel(step.index));
             ShowAnswer(step.index);
             break;
         case LevelModel::Change::SlotRetext:
-            SetSlotText(step.index, model.SlotLabel(step.index));
+            if (AnswerParam* answer = Answer(step.index)) answer->SetLetter(model.SlotLabel(step.index));
             break;
         case LevelModel::Change::SlotEmptied:
             HideAnswer(step.index);
@@ -343,7 +327,7 @@ void LevelScript::CheckWord() {
 
 void LevelScript::SetUnhintedMarkers(bool shown) {
     for (int i : model.FilledUnhinted())
-        SetMistakeMarker(i, shown);
+        if (AnswerParam* answer = Answer(i)) answer->SetMistake(shown);
 }
 
 void LevelScript::FinishCheck() {
@@ -406,7 +390,7 @@ Routine LevelScript::CheckWordAnim() {
     if (differences == 1) {
         const int lastMistakeID = mistakes.back();
         checkPhase = CheckPhase::OneMistake;
-        SetMistakeMarker(lastMistakeID, true);
+        if (AnswerParam* answer = Answer(lastMistakeID)) answer->SetMistake(true);
         for (;;) {
             if (t >= kMistakeShow) {
                 RemoveLetter_m(lastMistakeID);
@@ -442,8 +426,7 @@ void LevelScript::PlaceHintLetter() {
     Apply(changes);
     const int h = changes.fixedSlot;
     if (h < 0) return;
-    if (Element* slot = Slot(h); slot && slot->ChildCount() > AnswerParam::kFaceChild)
-        if (TextPart* text = slot->Child(AnswerParam::kFaceChild).Text()) text->color = kGreen;
+    if (AnswerParam* answer = Answer(h)) answer->SetHinted(true);
     CheckWord();
 }
 
@@ -556,8 +539,7 @@ void LevelScript::EndLevel() {
     if (answerPanel && answerPanel->ChildCount() > 0)
         answerPanel->Child(answerPanel->ChildCount() - 1).SetActive(false);
     for (int i = 0; i < AllLetters(); ++i)
-        if (Element* slot = Slot(i); slot && slot->ChildCount() > AnswerParam::kFaceChild)
-            if (TextPart* text = slot->Child(AnswerParam::kFaceChild).Text()) text->color = kWhite;
+        if (AnswerParam* answer = Answer(i)) answer->SetHinted(false);
     if (answerGlow) {
         answerGlow->SetActive(true);
         const float n = static_cast<float>(AllLetters());

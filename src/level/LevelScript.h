@@ -36,6 +36,7 @@
 namespace sw {
 
 class Admob;
+class AnswerParam;
 class Element;
 class Network;
 class SaveGame;
@@ -188,8 +189,7 @@ class LevelScript : public Component {
     int Language() const;
     Element* Slot(int i) const;
     Element* Tile(int i) const;
-    void SetSlotText(int i, const std::string& text);
-    void SetMistakeMarker(int i, bool shown);
+    AnswerParam* Answer(int slot) const; // the slot's face and marker; null for an unknown slot
     void ShowAnswer(int slot);
     void HideAnswer(int slot);
     void ShowLetter(int tile);
