@@ -3,19 +3,26 @@
 #include "platform/FileSystem.h"
 #include "platform/Png.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cmath>
 
 namespace sw {
+
+namespace {
+constexpr int kThumb = 96; // the picture is first reduced to this many cells a side
+// Crop edges in thumb cells, from the emoji's inner part to the whole picture.
+constexpr std::array<int, PicturePrint::kCrops> kCropSizes = {58, 62, 66, 70, 74, 78, 82, 86, 90, 96};
+} // namespace
 
 std::optional<PicturePrint> PrintOfPng(std::span<const uint8_t> png) {
     auto tex = DecodePng(png);
     if (!tex) return std::nullopt;
-    const int w = tex->width(), h = tex->height(), n = PicturePrint::kGrid;
+    const int w = tex->width(), h = tex->height(), n = kThumb;
     const uint8_t* px = tex->Data();
-    PicturePrint print;
+    // Box average of each cell over white; a picture smaller than the thumb repeats its pixels.
+    std::vector<float> thumb(static_cast<size_t>(n * n * 3));
     for (int gy = 0; gy < n; ++gy)
         for (int gx = 0; gx < n; ++gx) {
-            // Box average of the cell; a picture smaller than the grid repeats its pixels.
             int x0 = gx * w / n, x1 = std::max(x0 + 1, (gx + 1) * w / n);
             int y0 = gy * h / n, y1 = std::max(y0 + 1, (gy + 1) * h / n);
             double sum[3] = {0, 0, 0};
@@ -29,19 +36,45 @@ std::optional<PicturePrint> PrintOfPng(std::span<const uint8_t> png) {
                 }
             double count = static_cast<double>((x1 - x0) * (y1 - y0));
             for (int c = 0; c < 3; ++c)
-                print.rgb[static_cast<size_t>((gy * n + gx) * 3 + c)] =
-                    static_cast<uint8_t>(sum[c] / count + 0.5);
+                thumb[static_cast<size_t>((gy * n + gx) * 3 + c)] = static_cast<float>(sum[c] / count);
         }
+    PicturePrint print;
+    const int g = PicturePrint::kGrid;
+    for (size_t k = 0; k < kCropSizes.size(); ++k) {
+        const int size = kCropSizes[k], off = (n - size) / 2;
+        for (int gy = 0; gy < g; ++gy)
+            for (int gx = 0; gx < g; ++gx) {
+                int x0 = off + gx * size / g, x1 = off + (gx + 1) * size / g;
+                int y0 = off + gy * size / g, y1 = off + (gy + 1) * size / g;
+                double sum[3] = {0, 0, 0};
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            sum[c] += thumb[static_cast<size_t>((y * n + x) * 3 + c)];
+                double count = static_cast<double>((x1 - x0) * (y1 - y0));
+                for (int c = 0; c < 3; ++c)
+                    print.crops[k][static_cast<size_t>((gy * g + gx) * 3 + c)] =
+                        static_cast<float>(sum[c] / count);
+            }
+    }
     return print;
 }
 
 bool SamePicture(const PicturePrint& a, const PicturePrint& b) {
-    // Rescaling and palette quantising move a cell's average by a few steps; two different
-    // pictures differ by tens of steps over the grid.
-    long total = 0;
-    for (size_t i = 0; i < a.rgb.size(); ++i)
-        total += std::abs(static_cast<int>(a.rgb[i]) - static_cast<int>(b.rgb[i]));
-    return total < static_cast<long>(a.rgb.size()) * 3;
+    // Measured on the shipped art: a tile that shows a level's emoji framed a little differently
+    // stays within 2.2 steps (of 255) per colour on average; different pictures, even two yellow
+    // hands, are 9 or more apart.
+    constexpr double kSame = 5.0;
+    for (size_t i = 0; i < kCropSizes.size(); ++i)
+        for (size_t j = 0; j < kCropSizes.size(); ++j) {
+            const double ratio = static_cast<double>(kCropSizes[i]) / kCropSizes[j];
+            if (ratio < 0.85 || ratio > 1.18) continue;
+            double total = 0;
+            for (size_t c = 0; c < a.crops[i].size(); ++c)
+                total += std::abs(a.crops[i][c] - b.crops[j][c]);
+            if (total / static_cast<double>(a.crops[i].size()) < kSame) return true;
+        }
+    return false;
 }
 
 namespace {

@@ -12,19 +12,29 @@
 namespace sw {
 namespace {
 
-// A small picture of its own for each seed: stripes whose width and colour follow the seed, scaled
-// by `scale` (the same picture at another size), with a soft transparent edge like the shipped tiles.
-std::string Picture(int seed, int scale = 1) {
-    const int n = 32 * scale;
-    Texture tex(n, n);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            int sx = x / scale, sy = y / scale;
-            bool stripe = ((sx + seed * sy) / (2 + seed)) % 2 == 0;
-            float edge = (sx == 0 || sy == 0 || sx == 31 || sy == 31) ? 0.0f : 1.0f;
-            tex.SetPixel(x, y,
-                         stripe ? Color{0.9f, 0.2f * seed, 0.1f, edge}
-                                : Color{0.1f, 0.5f, 1.0f - 0.2f * seed, edge});
+// A small picture of its own for each seed, like a level picture: an emblem of stripes whose angle,
+// width and colours follow the seed, `share` of the square wide, on a pale square ground, or on a
+// clear ground as a tile's round emblem has.
+std::string Picture(int seed, int size = 64, float share = 0.7f, bool clearGround = false) {
+    Texture tex(size, size);
+    const Color a{0.15f * static_cast<float>(seed % 7), 0.9f - 0.12f * static_cast<float>(seed), 0.2f, 1};
+    const Color b{0.95f, 0.3f + 0.1f * static_cast<float>(seed), 1.0f - 0.15f * static_cast<float>(seed), 1};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            // Position inside the emblem, 0..1 on each axis.
+            float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size),
+                  v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
+            u = (u - 0.5f) / share + 0.5f;
+            v = (v - 0.5f) / share + 0.5f;
+            if (u < 0 || u > 1 || v < 0 || v > 1) {
+                tex.SetPixel(x, y, clearGround ? kClear : Color{0.95f, 0.92f, 0.85f, 1});
+                continue;
+            }
+            bool stripe =
+                static_cast<int>((u + static_cast<float>(seed) * v) * (1.5f + static_cast<float>(seed))) %
+                    2 ==
+                0;
+            tex.SetPixel(x, y, stripe ? a : b);
         }
     auto png = EncodePng(tex);
     return std::string(png.begin(), png.end());
@@ -134,7 +144,11 @@ TEST(ContentCheck, TilePictureMayNotShowALevelPicture) {
              Case{"a picture of its own", Picture(3), ""},
              Case{"the same file as level 2", Picture(2), "shows level picture packs/1/02.png"},
              // Other bytes and another size, the same pixels: caught by decoding, not by comparing files.
-             Case{"level 1 at three times the size", Picture(1, 3), "shows level picture packs/1/01.png"},
+             Case{"level 1 at three times the size", Picture(1, 192), "shows level picture packs/1/01.png"},
+             // The answer on screen: the level's emblem, a little smaller, on
+             // the clear ground of a round tile.
+             Case{"level 2's emblem framed as a tile", Picture(2, 64, 0.66f, true),
+                  "shows level picture packs/1/02.png"},
              Case{"not a PNG", "x", "tile picture packs/1/tile.png is not a PNG"},
          }) {
         auto dir = MakeAssets(words, latin);
