@@ -129,6 +129,7 @@ Module.swCovers = (function () {
     const rowsPerSlice = Math.max(1, Math.floor(65536 / (stride + 1)));
     for (let top = 0; top < height; top += rowsPerSlice) {
       if (job.cancelled) { writer.abort().catch(() => {}); return null; }
+      const sliceStart = performance.now();
       const rows = Math.min(rowsPerSlice, height - top);
       const slice = new Uint8Array(rows * (stride + 1));
       for (let r = 0; r < rows; r++) {
@@ -146,6 +147,7 @@ Module.swCovers = (function () {
         }
       }
       writer.write(slice);
+      covers.longestSliceMs = Math.max(covers.longestSliceMs, performance.now() - sliceStart);
       await yieldToPage();
     }
     writer.close();
@@ -162,7 +164,8 @@ Module.swCovers = (function () {
     for (const p of parts) { out.set(p, at); at += p.length; }
     return out;
   }
-  return {
+  const covers = {
+    longestSliceMs: 0, // the longest slice so far (tests)
     // Copies the pixels out of the module's memory at once and starts encoding; returns the job id.
     start: function (pointer, width, height) {
       const id = next++;
@@ -176,4 +179,5 @@ Module.swCovers = (function () {
     take: function (id) { const png = jobs[id] && jobs[id].png; delete jobs[id]; return png; },
     forget: function (id) { if (jobs[id]) jobs[id].cancelled = true; delete jobs[id]; },
   };
+  return covers;
 })();

@@ -4,147 +4,23 @@
 //
 // Runs only with SW_WEB_TESTS=1 and a built site (tools/web-build.sh); otherwise exits 77 (skipped).
 // Prints the measurements as one JSON line ("web-measurements: {...}"): median frame interval while
-// swiping on the cover and on a blank page, bytes downloaded (gzip) before the menu showed besides
-// the pictures, and the time from navigation to the first drawn menu.
+// swiping on the cover and on a blank page, the bytes on the wire before the menu showed, the time
+// from navigation to the first drawn menu, and the longest main-thread task after a finger lift.
 "use strict";
+
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const zlib = require("zlib");
-const net = require("net");
-const { spawn, execFileSync } = require("child_process");
-
-const SKIP = 77;
-if (process.env.SW_WEB_TESTS !== "1") {
-  console.log("web browser tests skipped: set SW_WEB_TESTS=1 to run them");
-  process.exit(SKIP);
-}
-const site = process.env.SW_WEB_SITE || path.join(__dirname, "../../build-web/site");
-const server = process.env.SW_STATS_SERVER;
-if (!fs.existsSync(path.join(site, "build.json")) || !server || !fs.existsSync(server)) {
-  // Asked for and not there: a broken web build must not pass as skipped.
-  console.log("web browser tests asked for, but there is no web build in " + site + " or no statistics server");
-  process.exit(1);
-}
-let chromium;
-try {
-  ({ chromium } = require("playwright-core"));
-} catch (e) {
-  console.log("web browser tests skipped: playwright-core missing (tools/web-install.sh)");
-  process.exit(SKIP);
-}
-function which(name) {
-  try { return execFileSync("sh", ["-c", "command -v " + name], { encoding: "utf8" }).trim(); } catch (e) { return ""; }
-}
-const browserPath = process.env.SW_CHROMIUM || which("chromium") || which("chromium-browser");
-if (!browserPath) {
-  console.log("web browser tests skipped: no chromium on PATH");
-  process.exit(SKIP);
-}
-
-let passed = 0, failed = 0;
-function check(ok, what) {
-  if (ok) { passed++; console.log("ok   " + what); }
-  else { failed++; console.log("FAIL " + what); }
-}
-const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.floor(s.length / 2)] : NaN; };
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.listen(0, "127.0.0.1", () => { const p = s.address().port; s.close(() => resolve(p)); });
-    s.on("error", reject);
-  });
-}
-
-async function startServer(dir) {
-  const port = await freePort();
-  const child = spawn(server, ["--bind", "127.0.0.1", "--port", String(port), "--db", path.join(dir, "stats.db"), "--web", site],
-                      { stdio: ["ignore", "pipe", "pipe"] });
-  child.stderr.on("data", (d) => process.stderr.write("server: " + d));
-  const deadline = Date.now() + 10000;
-  while (Date.now() < deadline) {
-    const up = await new Promise((resolve) => {
-      const c = net.connect(port, "127.0.0.1", () => { c.end(); resolve(true); });
-      c.on("error", () => resolve(false));
-    });
-    if (up) return { child, url: "http://127.0.0.1:" + port + "/" };
-    await sleep(50);
-  }
-  child.kill();
-  throw new Error("the statistics server did not start");
-}
-
-// Frame intervals (ms) of the page's requestAnimationFrame while fn runs.
-async function frameIntervals(page, fn) {
-  await page.evaluate(() => {
-    window.__frames = [];
-    window.__recording = true;
-    let last = performance.now();
-    const tick = (t) => { window.__frames.push(t - last); last = t; if (window.__recording) requestAnimationFrame(tick); };
-    requestAnimationFrame(tick);
-  });
-  await fn();
-  return page.evaluate(() => { window.__recording = false; return window.__frames.slice(2); });
-}
-
-async function touch(cdp, type, points) {
-  await cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points.map(([x, y]) => ({ x, y, id: 1 })) });
-}
-
-// A zig-zag swipe over the upper half of an element's rectangle, one move per display frame.
-async function swipe(page, cdp, r, moves) {
-  const at = (i) => {
-    const row = Math.floor(i / 20), col = i % 20;
-    const u = (row % 2 ? 19 - col : col) / 19;
-    return [r.x + r.width * (0.1 + 0.8 * u), r.y + r.height * (0.1 + 0.35 * Math.min(1, row / 6))];
-  };
-  await touch(cdp, "touchStart", [at(0)]);
-  for (let i = 1; i < moves; i++) {
-    await touch(cdp, "touchMove", [at(i)]);
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
-  }
-  await touch(cdp, "touchEnd", []);
-}
-
-async function tapElement(page, name) {
-  const r = await page.evaluate((n) => scratchword.rect(n), name);
-  if (!r || !r.active) throw new Error("not on screen: " + name);
-  await page.touchscreen.tap(r.x + r.width / 2, r.y + r.height / 2);
-  await page.evaluate(() => new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res))));
-}
-
-async function waitState(page, pred, what, timeout = 15000) {
-  const deadline = Date.now() + timeout;
-  let s;
-  while (Date.now() < deadline) {
-    s = await page.evaluate(() => scratchword.state());
-    if (pred(s)) return s;
-    await sleep(50);
-  }
-  throw new Error("timed out waiting for " + what + "; state: " + JSON.stringify(s).slice(0, 500));
-}
-
-// Waits until every write so far has been copied to IndexedDB.
-async function waitStored(page) {
-  await page.waitForFunction(() => Module.swSync && !Module.swSync.running, null, { timeout: 10000 });
-}
+const { check, median, sleep, startServer, launch, phone, waitReady, frameIntervals, swipe, tapElement, waitState,
+        waitStored, longestTaskAfter, report } = require("./harness");
 
 async function main() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "sw-web-"));
   const srv = await startServer(dir);
-  const browser = await chromium.launch({
-    executablePath: browserPath, headless: true,
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  const browser = await launch();
   const measurements = {};
   try {
-    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
-                                               isMobile: true, hasTouch: true });
-    // The address's test options (date, seed, ads) are honoured only for a test.
-    await context.addInitScript(() => { window.scratchwordTestMode = true; });
+    const context = await phone(browser);
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (e) => errors.push(e.message));
@@ -158,20 +34,13 @@ async function main() {
     // First start: the menu, and what it took to get there.
     const fetched = [];
     page.on("response", (r) => fetched.push(r.url()));
+    srv.proxy.bytes = 0;
     await page.goto(srv.url + "?lang=en&date=2026-03-01");
-    await page.waitForFunction(() => window.scratchword && (scratchword.ready || scratchword.error), null, { timeout: 30000 });
-    const first = await page.evaluate(() => ({ ready: scratchword.ready, ms: scratchword.readyMs, error: scratchword.error }));
+    const first = await waitReady(page);
+    measurements.firstVisitBytes = srv.proxy.bytes;
     check(first.ready && !first.error, "the game starts and draws its first frame" + (first.error ? ": " + first.error : ""));
     measurements.menuMs = Math.round(first.ms + (await page.evaluate(() => performance.timing.responseStart - performance.timing.navigationStart)));
-    let gz = 0, pictures = 0;
-    for (const u of new Set(fetched)) {
-      const rel = decodeURIComponent(new URL(u).pathname).replace(/^\//, "") || "index.html";
-      const file = path.join(site, rel);
-      if (!fs.existsSync(file) || !fs.statSync(file).isFile()) continue;
-      if (/^assets\/packs\/[^/]+\/[0-9]+\.png$/.test(rel)) { pictures++; continue; }
-      gz += zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
-    }
-    measurements.startDownloadGzipBytes = gz;
+    const pictures = fetched.filter((u) => /\/assets\/packs\/[^/]+\/[0-9]+\.png/.test(u)).length;
     check(pictures === 0, "no level picture is fetched before a pack opens");
     let s = await page.evaluate(() => scratchword.state());
     check(s.screen === "menu", "the menu shows on first start");
@@ -185,9 +54,19 @@ async function main() {
 
     // Scratch with a swipe, measuring the frame interval meanwhile.
     const cover = await page.evaluate(() => scratchword.rect("cover"));
-    const swipeFrames = await frameIntervals(page, () => swipe(page, cdp, cover, 120));
+    let stall = null;
+    const swipeFrames = await frameIntervals(page, async () => {
+      stall = await longestTaskAfter(page, () => swipe(page, cdp, cover, 120));
+    });
     measurements.swipeFrameMs = median(swipeFrames);
     measurements.swipeFrames = swipeFrames.length;
+    // The longest stretch the page's main thread was busy in the 1.5 s after the finger lifted, the
+    // same on the level left alone (the browser's drawing of a frame), and the game's own parts.
+    measurements.liftLongestTaskMs = stall.longestMs;
+    measurements.liftLongestFrameMs = stall.frameMs;
+    measurements.liftLongestEncodeSliceMs = stall.encodeMs;
+    measurements.idleLongestTaskMs = (await longestTaskAfter(page, async () => {})).longestMs;
+    measurements.swipeLongTasks = stall.longTasks; // 50 ms or more, from the first touch on
     s = await waitState(page, (x) => x.level.ink < 1, "ink spent by the swipe");
     check(s.level.ink < 1, "the swipe scratches the cover (ink " + s.level.ink.toFixed(3) + ")");
     await page.waitForTimeout(300);
@@ -249,16 +128,17 @@ async function main() {
     check(false, "the play-through ran to its end: " + e.message);
   } finally {
     await browser.close();
-    srv.child.kill("SIGTERM");
+    srv.stop();
   }
   measurements.swipeToBlank = measurements.swipeFrameMs / measurements.blankFrameMs;
-  console.log("web-measurements: " + JSON.stringify(measurements));
-  // Speed and size are measured and reported here, not asserted: the goals depend on the machine's load.
-  const goal = (ok, what) => console.log((ok ? "goal met: " : "goal missed: ") + what);
-  goal(measurements.startDownloadGzipBytes <= 1.5e6, "at most 1.5 MB (gzip) before the menu, pictures aside");
-  goal(measurements.menuMs <= 1500, "the menu is drawn within 1.5 s of navigation");
-  goal(measurements.swipeToBlank <= 1.1, "frame interval while swiping within 1.1x of the blank page's");
-  console.log(passed + " passed, " + failed + " failed");
-  process.exit(failed ? 1 : 0);
+  report(measurements, [
+    [measurements.firstVisitBytes <= 1.0e6, "at most 1.0 MB on the wire before the menu on a first visit"],
+    [measurements.menuMs <= 1500, "the menu is drawn within 1.5 s of navigation"],
+    [measurements.swipeToBlank <= 1.1, "frame interval while swiping within 1.1x of the blank page's"],
+    [Math.max(measurements.liftLongestFrameMs, measurements.liftLongestEncodeSliceMs) < 16,
+     "the game's work after a finger lift in pieces under 16 ms (frames, cover encoding)"],
+    [measurements.liftLongestTaskMs <= measurements.idleLongestTaskMs + 4,
+     "the longest main-thread task after a finger lift within 4 ms of an idle frame's"],
+  ]);
 }
 main();
