@@ -22,7 +22,7 @@ status=0
 cmake --preset asan
 cmake --build build-asan -j "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -E '^web_browser_play$' || status=$?
+  ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -E '^web_' || status=$?
 # Kill soak: 200 SIGKILLs at the moments one step changes both data files (the kill table), then 10 at
 # random moments.
 python3 tools/kill-soak.py --table 200 --kills 10 --game "$build/scratchword" || status=$?

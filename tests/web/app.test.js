@@ -1,0 +1,271 @@
+// Browser tests of the web build as a phone app: the manifest and icons, the offline start after one
+// visit, the bytes of a repeat visit, a pack opened with the server down and retried, two tabs, reloads
+// right after a solve, the back button, and the page's conventions (lang, file://, noscript, test-only
+// address options). Same environment as play.test.js (SW_WEB_TESTS=1, a built site, chromium).
+"use strict";
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { site, check, sleep, startServer, launch, phone, waitReady, swipe, tapElement, waitState, waitStored, report,
+        build } = require("./harness");
+
+const visible = (page, id) => page.evaluate((i) => getComputedStyle(document.getElementById(i)).display !== "none", id);
+const noFade = (page) => waitState(page, (x) => x.visible.indexOf("fadePanel") < 0, "no fade");
+
+// Opens a pack from the menu and waits for its level with its picture.
+async function openPack(page, pack) {
+  await noFade(page);
+  await tapElement(page, "pack:" + pack);
+  await waitState(page, (x) => x.screen === "level" && x.level && x.level.pack === pack, "pack " + pack);
+}
+
+// Spells the level's word with taps on the letter tiles; returns when the last tap's frame has run.
+async function solve(page) {
+  const s = await page.evaluate(() => scratchword.state());
+  const used = new Set();
+  for (const ch of Array.from(s.level.word)) {
+    const pool = (await page.evaluate(() => scratchword.state())).level.pool;
+    const i = pool.findIndex((t, k) => t.active && t.label === ch && !used.has(k));
+    if (i < 0) throw new Error("no tile for " + ch);
+    used.add(i);
+    await tapElement(page, "letter:" + i);
+  }
+  return s.level;
+}
+
+async function installAndOffline(browser, srv, m) {
+  const context = await phone(browser);
+  const page = await context.newPage();
+  if (process.env.SW_WEB_DEBUG) page.on("console", (msg) => console.log("page: " + msg.text()));
+  const cdp = await context.newCDPSession(page);
+
+  // The manifest: what an install needs, with icons that exist at their stated sizes.
+  const manifest = await (await page.request.get(srv.url + "manifest.json")).json();
+  const sizes = new Set(manifest.icons.map((i) => i.sizes + "/" + i.purpose));
+  const iconsExist = manifest.icons.every((i) => fs.existsSync(path.join(site, i.src)));
+  const pngSize = (file) => { const b = fs.readFileSync(path.join(site, file)); return b.readUInt32BE(16) + "x" + b.readUInt32BE(20); };
+  check(manifest.display === "standalone" && manifest.orientation === "portrait" && manifest.start_url &&
+        manifest.name && manifest.short_name && manifest.theme_color && manifest.background_color &&
+        sizes.has("192x192/any") && sizes.has("512x512/any") && sizes.has("512x512/maskable") && iconsExist &&
+        manifest.icons.every((i) => pngSize(i.src) === i.sizes),
+        "the manifest names the app, standalone and portrait, with 192, 512 and maskable icons of those sizes");
+
+  // First visit: the menu, then the service worker holding this build.
+  srv.proxy.bytes = 0;
+  await page.goto(srv.url + "?lang=en&date=2026-03-01");
+  const first = await waitReady(page);
+  check(first.ready && !first.error, "the game starts on a first visit" + (first.error ? ": " + first.error : ""));
+  m.firstVisitMenuBytes = srv.proxy.bytes;
+  const head = await page.evaluate(() => ({
+    manifest: !!document.querySelector('link[rel="manifest"]'),
+    touch: !!document.querySelector('link[rel="apple-touch-icon"]'),
+    icon: [...document.querySelectorAll('link[rel="icon"]')].every((l) => !l.href.startsWith("data:")),
+  }));
+  check(head.manifest && head.touch && head.icon, "the page links the manifest, a favicon and an apple-touch-icon");
+  await page.waitForFunction(() => scratchword.offlineReady === true, null, { timeout: 30000 });
+  // Seen pictures are kept: pack 1 is opened (and so cached) while online.
+  await openPack(page, 1);
+  await page.waitForFunction(() => scratchword.state().visible.indexOf("fadePanel") < 0, null, { timeout: 10000 });
+  await sleep(500);
+  m.firstVisitTotalBytes = srv.proxy.bytes;
+  const cached = await page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith("scratchword-")).sort());
+  check(cached.length === 2 && cached[0] === "scratchword-pictures" && cached[1] === "scratchword-shell-" + build.version,
+        "one cache of this build's files and one of pictures (" + cached.join(", ") + ")");
+  await tapElement(page, "menuButton");
+  await waitState(page, (x) => x.screen === "menu", "the menu");
+  await waitStored(page);
+
+  // Repeat visit: served by the service worker; what still crosses the wire before the menu.
+  srv.proxy.bytes = 0;
+  await page.reload();
+  await waitReady(page);
+  m.repeatVisitMenuBytes = srv.proxy.bytes;
+  check(await page.evaluate(() => !!navigator.serviceWorker.controller), "a repeat visit is served by the service worker");
+
+  // Offline: the server unreachable and the browser offline; the game still starts and plays pack 1.
+  srv.proxy.setDown(true);
+  await context.setOffline(true);
+  await page.reload();
+  const offline = await waitReady(page);
+  check(offline.ready && !offline.error, "the game starts with the network off after one visit");
+  await openPack(page, 1);
+  await page.waitForFunction(() => scratchword.state().visible.indexOf("fadePanel") < 0, null, { timeout: 10000 });
+  const cover = await page.evaluate(() => scratchword.rect("cover"));
+  await swipe(page, cdp, cover, 30);
+  let s = await waitState(page, (x) => x.level.ink < 1, "ink spent offline");
+  check(s.level.ink < 1 && !(await visible(page, "offline")), "pack 1, seen before, plays offline");
+  await tapElement(page, "menuButton");
+  await waitState(page, (x) => x.screen === "menu", "the menu");
+
+  // A pack never opened: its pictures cannot come; the level waits, says so, and spends no ink.
+  await noFade(page);
+  await tapElement(page, "pack:2");
+  await page.waitForFunction(() => getComputedStyle(document.getElementById("offline")).display !== "none", null, { timeout: 15000 });
+  const held = await page.evaluate(() => scratchword.state());
+  await page.touchscreen.tap(cover.x + cover.width / 2, cover.y + cover.height / 3);
+  await swipe(page, cdp, cover, 20);
+  await sleep(300);
+  s = await page.evaluate(() => scratchword.state());
+  check(s.level && s.level.pack === 2 && s.level.ink === 1 && held.level.ink === 1,
+        "a pack without its pictures says so and spends no ink (ink " + (s.level && s.level.ink) + ")");
+
+  // The network comes back: the pictures are fetched again by themselves, and the level plays.
+  srv.proxy.setDown(false);
+  await context.setOffline(false);
+  await page.waitForFunction(() => getComputedStyle(document.getElementById("offline")).display === "none", null, { timeout: 15000 });
+  await page.waitForFunction(() => scratchword.state().visible.indexOf("fadePanel") < 0, null, { timeout: 10000 });
+  await swipe(page, cdp, cover, 30);
+  s = await waitState(page, (x) => x.level.ink < 1, "ink spent after the retry");
+  check(s.level.pack === 2 && s.level.ink < 1, "back online, the pack's pictures come and the level plays");
+  await context.close();
+}
+
+async function tabsAndReloads(browser, srv) {
+  const context = await phone(browser);
+  const a = await context.newPage();
+  await a.goto(srv.url + "?lang=en&date=2026-03-01");
+  await waitReady(a);
+  await openPack(a, 1);
+  await noFade(a);
+  await solve(a);
+  const solvedA = await waitState(a, (x) => x.prefs.pack1 === 1 && x.visible.indexOf("nextPanel") >= 0, "A's solve", 20000);
+
+  // A second tab: it does not start on its own; "Play here" hands the game over with A's progress.
+  const b = await context.newPage();
+  await b.goto(srv.url + "?lang=en&date=2026-03-01");
+  await b.waitForFunction(() => getComputedStyle(document.getElementById("elsewhere")).display !== "none", null, { timeout: 15000 });
+  check(!(await b.evaluate(() => scratchword.ready)), "a second tab says the game is open elsewhere and does not start");
+  await b.click("#playHere");
+  await waitReady(b);
+  let s = await b.evaluate(() => scratchword.state());
+  check(s.prefs.pack1 === 1 && s.prefs.coins === solvedA.prefs.coins,
+        "playing in the second tab brings the first tab's progress (pack1 " + s.prefs.pack1 + ", coins " + s.prefs.coins + ")");
+  check(await a.evaluate(() => scratchword.stopped && getComputedStyle(document.getElementById("elsewhere")).display !== "none"),
+        "the first tab stops and says the game moved");
+  // B plays on; A, stopped, closing writes nothing over it.
+  await openPack(b, 1);
+  await noFade(b);
+  await solve(b);
+  await waitState(b, (x) => x.prefs.pack1 === 2, "B's solve", 20000);
+  await waitStored(b);
+  await a.close({ runBeforeUnload: true });
+  await b.reload();
+  await waitReady(b);
+  s = await b.evaluate(() => scratchword.state());
+  check(s.prefs.pack1 === 2, "the stopped tab's close leaves the second tab's progress (pack1 " + s.prefs.pack1 + ")");
+
+  // Reloads at moments right after a solve keep the solved level.
+  const kept = [];
+  for (const delay of [0, 20, 50, 100]) {
+    await waitState(b, (x) => x.screen === "menu", "the menu");
+    const before = (await b.evaluate(() => scratchword.state())).prefs.pack1;
+    await openPack(b, 1);
+    await noFade(b);
+    await solve(b);
+    // Solved: the level's end has recorded it (the word check confirms a fifth of a second after the
+    // last letter). Watched every frame, so the reload comes within a frame of the moment.
+    await b.waitForFunction((v) => scratchword.state().prefs.pack1 === v, before + 1, { polling: "raf", timeout: 10000 })
+      .catch(async (e) => { throw new Error(e.message + "; state: " + JSON.stringify(await b.evaluate(() => scratchword.state())).slice(0, 800)); });
+    if (delay) await sleep(delay);
+    await b.reload();
+    await waitReady(b);
+    const after = (await b.evaluate(() => scratchword.state())).prefs.pack1;
+    kept.push(delay + " ms: " + before + " -> " + after);
+    check(after === before + 1, "a reload " + delay + " ms after a solve keeps it (pack1 " + before + " -> " + after + ")");
+  }
+  await context.close();
+}
+
+async function backButton(browser, srv) {
+  const context = await phone(browser);
+  const page = await context.newPage();
+  await page.goto(srv.url + "blank-start");
+  await page.goto(srv.url + "?lang=en");
+  await waitReady(page);
+  const back = () => page.evaluate(() => new Promise((r) => { addEventListener("popstate", () => setTimeout(r, 100), { once: true }); history.back(); }));
+  await noFade(page);
+  await tapElement(page, "settingsButton");
+  await waitState(page, (x) => x.visible.indexOf("settingsPanel") >= 0, "the settings");
+  await back();
+  let s = await waitState(page, (x) => x.visible.indexOf("settingsPanel") < 0, "the settings closed");
+  check(s.screen === "menu", "back closes the open panel");
+  await openPack(page, 1);
+  await noFade(page);
+  await back();
+  s = await waitState(page, (x) => x.screen === "menu", "the menu after back");
+  check(s.screen === "menu", "back leaves the level for the menu");
+  await noFade(page);
+  await back();
+  check(await visible(page, "leave") && page.url().startsWith(srv.url + "?"), "back on the menu asks before leaving");
+  await page.click("#leaveNo");
+  check(!(await visible(page, "leave")) && page.url().startsWith(srv.url + "?"), "\"Stay\" keeps the game");
+  await back();
+  await Promise.all([page.waitForURL(/blank-start/, { timeout: 10000 }), page.click("#leaveYes")]);
+  check(/blank-start/.test(page.url()), "\"Leave\" leaves the game");
+  await context.close();
+}
+
+async function conventions(browser, srv) {
+  // The language: the page's lang follows the game's.
+  let context = await phone(browser, false);
+  let page = await context.newPage();
+  await page.goto(srv.url + "?lang=fr&date=2030-01-01");
+  await waitReady(page);
+  await page.waitForFunction(() => document.documentElement.lang === "fr", null, { timeout: 5000 }).catch(() => {});
+  const lang = await page.evaluate(() => document.documentElement.lang);
+  check(lang === "fr", "<html lang> follows the game's language (" + lang + ")");
+  const label = await page.evaluate(() => document.getElementById("canvas").getAttribute("aria-label") || "");
+  check(label.length > 10, "the canvas has a label for screen readers");
+  // A player's ?date= changes nothing: the daily bonus keeps today.
+  const playerDay = (await page.evaluate(() => scratchword.state())).prefs.dcoins;
+  await context.close();
+  context = await phone(browser, true);
+  page = await context.newPage();
+  await page.goto(srv.url + "?lang=fr&date=2030-01-01");
+  await waitReady(page);
+  const testDay = (await page.evaluate(() => scratchword.state())).prefs.dcoins;
+  check(testDay !== undefined && playerDay !== testDay && !/2030/.test(String(playerDay)),
+        "the address's date is a test option only (player " + playerDay + ", test " + testDay + ")");
+  await context.close();
+
+  // Without JavaScript, and from a file: a message instead of a black page.
+  context = await browser.newContext({ javaScriptEnabled: false });
+  page = await context.newPage();
+  await page.goto(srv.url);
+  const noscript = await page.evaluate(() => document.body.innerText);
+  check(/JavaScript/.test(noscript), "without JavaScript the page says it needs it");
+  await context.close();
+  context = await browser.newContext();
+  page = await context.newPage();
+  await page.goto("file://" + path.join(site, "index.html"));
+  await page.waitForFunction(() => window.scratchword && scratchword.error, null, { timeout: 10000 });
+  const fileText = await page.evaluate(() => document.getElementById("message").innerText);
+  check(/web server/.test(fileText), "opened from a file, the page says how to open it");
+  await context.close();
+}
+
+async function main() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "sw-web-app-"));
+  const srv = await startServer(dir);
+  const browser = await launch();
+  const m = { build: build.version };
+  for (const [name, run] of [["install and offline", () => installAndOffline(browser, srv, m)],
+                             ["tabs and reloads", () => tabsAndReloads(browser, srv)],
+                             ["back button", () => backButton(browser, srv)],
+                             ["conventions", () => conventions(browser, srv)]]) {
+    try {
+      await run();
+    } catch (e) {
+      check(false, name + " ran to its end: " + e.message);
+      if (process.env.SW_WEB_DEBUG) console.log(e.stack);
+    }
+    srv.proxy.setDown(false);
+  }
+  await browser.close();
+  srv.stop();
+  report(m, [
+    [m.repeatVisitMenuBytes < 30 * 1024, "under 30 KB on the wire before the menu on a repeat visit"],
+    [m.firstVisitMenuBytes < 1.0e6, "under 1.0 MB on the wire before the menu on a first visit"],
+  ]);
+}
+main();
