@@ -13,6 +13,7 @@
 #include "level/LetterParam.h"
 #include "level/LevelScript.h"
 #include "platform/Engine.h"
+#include "platform/Split.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "state/SaveGame.h"
 
@@ -26,18 +27,6 @@
 namespace {
 
 constexpr float kDt = 1.0f / 16;
-
-std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        size_t nl = text.find('\n', start);
-        out.emplace_back(
-            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
-        if (nl == std::string_view::npos) return out;
-        start = nl + 1;
-    }
-}
 
 // The level screen as the game wires it: 16 slots and the clear control, 16 tiles, the hint panel.
 struct Scene {
@@ -154,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     level.alphabetFile = std::string(alphabet);
     scene.engine.CreateComponents();
     level.curPack = 1;
-    level.words = Lines(wordList);
+    level.words = sw::Split(wordList, '\n');
     level.maxLevels = static_cast<int>(level.words.size());
     level.SetLevel(levelIndex);
     level.LoadAlphabet();
