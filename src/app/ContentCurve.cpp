@@ -35,7 +35,8 @@ std::map<int, Curve> ReadCurves(const Assets& assets) {
     for (const auto& p : j) {
         if (!p.is_object() || !p.contains("id") || !p["id"].is_number_integer()) continue;
         Curve c;
-        c.on = p.value("curve", false) == true;
+        auto on = p.find("curve");
+        c.on = on != p.end() && on->is_boolean() && on->get<bool>();
         auto f = p.find("familiarity");
         c.familiarityOk = f != p.end() && f->is_array();
         if (c.familiarityOk)

@@ -188,7 +188,10 @@ TEST(ContentCheck, CurvePacksGoFromEasierToHarder) {
                   "pack 1: follows the curve but has no familiarity"},
              Case{"familiarity out of range", curve + R"(,"familiarity":[50,400])",
                   curve + R"(,"familiarity":[30,36])", "pack 1: follows the curve but has no familiarity"},
-             // A pack in its saved order is not judged, nor compared with the curve packs.
+             // A pack in its saved order is not judged, nor compared with the curve packs; a "curve"
+             // that is not true does not put a pack on the curve.
+             Case{"curve not a boolean", R"(,"curve":"yes","familiarity":[40,50])",
+                  curve + R"(,"familiarity":[60,60])", ""},
              Case{"saved order", R"(,"familiarity":[40,50])", curve + R"(,"familiarity":[60,60])", ""},
          }) {
         auto dir = MakeAssets(
