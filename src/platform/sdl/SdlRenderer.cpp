@@ -1,6 +1,5 @@
 #include "platform/sdl/SdlRenderer.h"
 
-#include "platform/Element.h"
 #include "platform/Engine.h"
 #include "platform/Texture.h"
 
@@ -14,7 +13,6 @@ namespace {
 
 constexpr std::uint64_t kKeepTextureFrames = 300; // an engine texture not drawn this long is released
 constexpr std::uint64_t kKeepScaledFrames = 30;   // a resampled copy at a size no longer drawn
-constexpr int kMaxScaledPixels = 4096 * 4096;     // larger copies fall back to scaled blits
 
 bool Empty(const SDL_Rect& r) {
     return r.w <= 0 || r.h <= 0;
@@ -66,7 +64,13 @@ bool HasGradient(const Color& top) {
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Options options)
     : renderer_(renderer), options_(std::move(options)),
-      text_(renderer, options_.fontDir, options_.fallbackFontDir) {}
+      text_(renderer, options_.fontDir, options_.fallbackFontDir) {
+    textBlocks_ = [this](const TextRequest& request) {
+        const SdlText::Block* block = text_.Get(request);
+        if (!block || !block->texture) return TextBlock{};
+        return TextBlock{block->texture, block->width, block->height};
+    };
+}
 
 SdlRenderer::~SdlRenderer() {
     for (auto& [key, entry] : textures_)
@@ -91,17 +95,15 @@ void SdlRenderer::Draw(Engine& engine) {
 
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    const ScreenInfo& screen = engine.Screen();
     if (w != outW_ || h != outH_ || &engine != lastEngine_) invalidated_ = true;
     lastEngine_ = &engine;
     outW_ = w, outH_ = h;
-    scaleX_ = screen.width > 0 ? static_cast<float>(w) / static_cast<float>(screen.width) : 1;
-    scaleY_ = screen.height > 0 ? static_cast<float>(h) / static_cast<float>(screen.height) : 1;
-    canvasToOutput_ = engine.CanvasScaleFactor() * (scaleX_ + scaleY_) * 0.5f;
+    list_.Build(engine, DrawTarget{w, h, options_.retained}, textBlocks_);
 
     std::swap(previous_, ops_);
     ops_.clear();
-    Walk(engine.Root(), SDL_Rect{0, 0, w, h});
+    for (const DrawOp& op : list_.Ops())
+        Prepare(op);
     stats_.operations = static_cast<int>(ops_.size());
 
     const SDL_Rect whole{0, 0, w, h};
@@ -135,146 +137,49 @@ void SdlRenderer::Draw(Engine& engine) {
     EvictTextures();
 }
 
-// ---- Building the list -------------------------------------------------------------------
+// ---- From the list to SDL's textures -----------------------------------------------------
 
-void SdlRenderer::Walk(Element& e, SDL_Rect clip) {
-    if (!e.ActiveSelf()) return;
-    const ScreenInfo& screen = engine_->Screen();
-    Rect rr = e.RootRect();
-    Vec2 a = engine_->RootToScreen({rr.x, rr.y});
-    Vec2 b = engine_->RootToScreen({rr.XMax(), rr.YMax()});
-    const float sh = static_cast<float>(screen.height);
-    SDL_FRect dst{a.x * scaleX_, (sh - b.y) * scaleY_, (b.x - a.x) * scaleX_, (b.y - a.y) * scaleY_};
-
-    if (const ImagePart* img = e.Image()) AddImage(e, *img, dst, clip);
-    if (const TextPart* t = e.Text()) AddText(e, *t, dst, clip);
-
-    if (e.clipChildren) {
-        clip = Intersect(clip, Round(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h));
-        if (Empty(clip)) return;
-    }
-    for (int i = 0; i < e.ChildCount(); ++i)
-        Walk(e.Child(i), clip);
-}
-
-void SdlRenderer::Push(Op op) {
-    if (Empty(Intersect(Cover(op.dst, 1), op.clip))) return; // nothing of it would show
-    ops_.push_back(op);
-}
-
-void SdlRenderer::AddImage(Element& e, const ImagePart& img, SDL_FRect dst, SDL_Rect clip) {
-    if (dst.w <= 0 || dst.h <= 0) return;
-    const bool gradient = HasGradient(img.gradientTop);
-    if (img.color.a <= 0 && !(gradient && img.gradientTop.a > 0)) return;
+void SdlRenderer::Prepare(const DrawOp& d) {
     Op op;
-    op.color = img.color;
-    if (gradient) op.top = img.gradientTop;
-    op.style = img.style;
-
-    if (img.sprite) {
-        // A sprite whose picture failed to load shows nothing in its place.
-        if (!img.sprite->texture) return;
-        TextureEntry* entry = Resolve(img.sprite->texture);
+    op.style = d.style;
+    op.clip = {d.clip.x, d.clip.y, d.clip.w, d.clip.h};
+    op.dst = {d.dst.x, d.dst.y, d.dst.w, d.dst.h};
+    op.color = d.color;
+    op.top = d.top;
+    op.radius = d.radius;
+    switch (d.kind) {
+    case DrawKind::Fill:
+        op.kind = Kind::Fill;
+        break;
+    case DrawKind::Gradient:
+        op.kind = Kind::Gradient;
+        break;
+    case DrawKind::Text:
+        op.kind = Kind::Text;
+        op.texture = static_cast<SDL_Texture*>(const_cast<void*>(d.text.handle));
+        break;
+    case DrawKind::Image:
+    case DrawKind::Shape:
+        op.kind = d.kind == DrawKind::Image ? Kind::Copy : Kind::Mesh;
+        if (!d.texture) break;
+        TextureEntry* entry = Resolve(d.texture);
         if (!entry) return;
         op.texture = entry->texture;
-        op.source = img.sprite->texture.get();
+        op.source = d.texture.get();
         op.version = entry->version;
         op.src = {0, 0, entry->width, entry->height};
-        if (img.preserveAspect && entry->width > 0 && entry->height > 0) {
-            float aspect = static_cast<float>(entry->width) / static_cast<float>(entry->height);
-            if (dst.w / dst.h > aspect) {
-                float w = dst.h * aspect;
-                dst.x += (dst.w - w) * 0.5f, dst.w = w;
-            } else {
-                float h = dst.w / aspect;
-                dst.y += (dst.h - h) * 0.5f, dst.h = h;
-            }
-        }
-    }
-    if (op.texture && options_.retained && img.style == ImageStyle::Plain) {
-        // Whole pixels and a copy resampled to them (see Scaled).
-        int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
-        int w = static_cast<int>(std::lround(dst.x + dst.w)) - x0,
-            h = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
-        if (w <= 0 || h <= 0) return;
-        if (static_cast<long long>(w) * h <= kMaxScaledPixels &&
-            !Empty(Intersect(clip, SDL_Rect{x0 - 1, y0 - 1, w + 2, h + 2}))) {
-            if (Scaled* sc = ScaledCopy(textures_[op.source], *img.sprite->texture, w, h)) {
+        if (d.wholePixels) {
+            // A copy resampled to the exact size (see Scaled); a scaled blit if none can be made.
+            const int w = static_cast<int>(std::lround(d.dst.w)), h = static_cast<int>(std::lround(d.dst.h));
+            if (Scaled* sc = ScaledCopy(*entry, *d.texture, w, h)) {
                 op.texture = sc->texture;
                 op.src = {0, 0, w, h};
                 op.scaledCopy = true;
-                dst = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w),
-                       static_cast<float>(h)};
             }
         }
+        break;
     }
-    op.dst = dst;
-
-    if (img.fillMethod != FillMethod::None) {
-        float fill = Clamp01(img.fillAmount);
-        if (fill <= 0) return;
-        if (img.fillMethod == FillMethod::Horizontal)
-            clip = Intersect(clip, Round(dst.x, dst.y - 2, dst.x + dst.w * fill, dst.y + dst.h + 2));
-        else
-            clip = Intersect(clip,
-                             Round(dst.x - 2, dst.y + dst.h * (1 - fill), dst.x + dst.w + 2, dst.y + dst.h));
-        if (Empty(clip)) return;
-    }
-    op.clip = clip;
-
-    if (img.style == ImageStyle::Plain) {
-        op.kind = op.texture ? Kind::Copy : gradient ? Kind::Gradient : Kind::Fill;
-    } else {
-        op.kind = Kind::Mesh;
-        if (img.style == ImageStyle::Rounded) {
-            Vec2 s = e.RootScale();
-            op.radius =
-                std::max(0.0f, img.cornerRadius) * canvasToOutput_ * std::min(std::fabs(s.x), std::fabs(s.y));
-        }
-    }
-    Push(op);
-}
-
-void SdlRenderer::AddText(Element& e, const TextPart& t, SDL_FRect dst, SDL_Rect clip) {
-    if (t.text.empty() || t.color.a <= 0 || t.fontSize <= 0) return;
-    Vec2 s = e.RootScale();
-    float scale = (std::fabs(s.x) + std::fabs(s.y)) * 0.5f;
-    if (scale <= 0.001f || dst.w <= 0 || dst.h <= 0) return;
-    // Text is rasterised at a scale rounded to quarters and stretched to the exact one, so a
-    // scale animation reuses a few cached blocks instead of rendering every frame.
-    // A retained target rasterises at the exact scale instead: stretched blits do not clip exactly.
-    float raster = options_.retained ? scale : std::max(0.25f, std::round(scale * 4) / 4);
-    float stretch = scale / raster;
-
-    SdlText::Request req;
-    req.text = t.text;
-    req.pixelSize = std::max(1, static_cast<int>(std::lround(t.fontSize * canvasToOutput_ * raster)));
-    req.boxWidth = std::max(1, static_cast<int>(std::floor(dst.w / stretch)));
-    req.boxHeight = std::max(1, static_cast<int>(std::floor(dst.h / stretch)));
-    req.bold = t.bold;
-    req.wrap = t.wrap;
-    req.shrinkToFit = t.shrinkToFit;
-    int column = static_cast<int>(t.align) % 3; // 0 left, 1 centre, 2 right
-    int row = static_cast<int>(t.align) / 3;    // 0 top, 1 middle, 2 bottom
-    req.align = column == 0   ? SdlText::HAlign::Left
-                : column == 2 ? SdlText::HAlign::Right
-                              : SdlText::HAlign::Center;
-
-    const SdlText::Block* block = text_.Get(req);
-    if (!block || !block->texture) return;
-    float bw = static_cast<float>(block->width) * stretch, bh = static_cast<float>(block->height) * stretch;
-    Op op;
-    op.kind = Kind::Text;
-    op.texture = block->texture;
-    op.color = t.color;
-    op.clip = clip;
-    op.dst.w = bw, op.dst.h = bh;
-    op.dst.x = column == 0 ? dst.x : column == 2 ? dst.x + dst.w - bw : dst.x + (dst.w - bw) * 0.5f;
-    op.dst.y = row == 0 ? dst.y : row == 2 ? dst.y + dst.h - bh : dst.y + (dst.h - bh) * 0.5f;
-    // Whole pixels at scale 1 keep glyph edges crisp.
-    if (options_.retained || stretch == 1.0f)
-        op.dst.x = std::round(op.dst.x), op.dst.y = std::round(op.dst.y);
-    Push(op);
+    ops_.push_back(op);
 }
 
 // ---- Textures --------------------------------------------------------------------------
@@ -685,7 +590,7 @@ void SdlRenderer::PlayMesh(const Op& op) {
             add(px + nx * 0.5f, py + ny * 0.5f, 0);
         }
     } else {
-        const float r = std::clamp(op.radius, 0.5f, std::min(w, h) * 0.5f);
+        const float r = std::min(std::max(op.radius, 0.5f), std::min(w, h) * 0.5f);
         const int steps = std::clamp(static_cast<int>(r / 3) + 3, 3, 24);
         const float corners[4][3] = {{x0 + w - r, y0 + h - r, 0}, // bottom-right, angles 0..90 (y down)
                                      {x0 + r, y0 + h - r, 0.5f * pi},

@@ -1,10 +1,7 @@
 #pragma once
-// Draws the element tree with an SDL_Renderer: a window's (GPU or software) or a software renderer
-// on a surface for screenshots.
-//
-// Each frame the tree becomes a list of draw operations in paint order (parents before children,
-// later children on top; inactive elements and what lies wholly outside the target or a clipping
-// parent are left out), then the list is played.
+// Replays the draw list (platform/DrawList.h) with an SDL_Renderer: a window's (GPU or software)
+// or a software renderer on a surface for screenshots. What to draw and where is the list's; this
+// class owns the SDL textures it needs and the calls that paint.
 //
 // A retained target (a software surface that keeps its pixels) repaints only what changed: the list
 // is compared with the previous frame's, and only the union of the changed operations' bounds (for a
@@ -15,6 +12,7 @@
 // from the engine's bottom-up RGBA rows to the renderer's top-down ARGB8888.
 
 #include "platform/Color.h"
+#include "platform/DrawList.h"
 #include "platform/Math.h"
 #include "platform/Parts.h"
 #include "platform/sdl/SdlText.h"
@@ -29,7 +27,6 @@
 
 namespace sw {
 
-class Element;
 class Engine;
 class Texture;
 
@@ -67,6 +64,7 @@ class SdlRenderer {
     };
     const FrameStats& LastFrame() const { return stats_; }
     SdlText& Text() { return text_; }
+    const DrawList& List() const { return list_; } // the last frame's
 
   private:
     enum class Kind : std::uint8_t { Fill, Gradient, Copy, Mesh, Text };
@@ -109,10 +107,7 @@ class SdlRenderer {
         std::vector<Scaled> scaled;
     };
 
-    void Walk(Element& e, SDL_Rect clip);
-    void AddImage(Element& e, const ImagePart& img, SDL_FRect dst, SDL_Rect clip);
-    void AddText(Element& e, const TextPart& t, SDL_FRect dst, SDL_Rect clip);
-    void Push(Op op);
+    void Prepare(const DrawOp& op); // the list's operation with its SDL textures, onto ops_
     TextureEntry* Resolve(const std::shared_ptr<Texture>& texture);
     void Upload(TextureEntry& entry, const Texture& texture, SDL_Rect rect);
     Scaled* ScaledCopy(TextureEntry& entry, const Texture& texture, int width, int height);
@@ -133,8 +128,8 @@ class SdlRenderer {
     SdlText text_;
     Engine* engine_ = nullptr;
     const Engine* lastEngine_ = nullptr;
-    float scaleX_ = 1, scaleY_ = 1; // screen pixels to output pixels
-    float canvasToOutput_ = 1;      // canvas units to output pixels (at root scale 1)
+    DrawList list_;
+    TextBlocks textBlocks_;
     int outW_ = 0, outH_ = 0;
     std::vector<Op> ops_, previous_;
     std::unordered_map<const Texture*, TextureEntry> textures_;

@@ -1,6 +1,5 @@
 #include "platform/web/WebGlRenderer.h"
 
-#include "platform/Element.h"
 #include "platform/Engine.h"
 #include "platform/Texture.h"
 
@@ -97,6 +96,11 @@ bool Empty(const auto& b) {
 } // namespace
 
 WebGlRenderer::WebGlRenderer() {
+    textBlocks_ = [this](const TextRequest& request) {
+        const WebText::Block& block = text_.Get(request);
+        if (!block.texture) return TextBlock{};
+        return TextBlock{&block, block.width, block.height};
+    };
     GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader), fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
     if (!vs || !fs) return;
     GLuint p = glCreateProgram();
@@ -150,14 +154,9 @@ WebGlRenderer::~WebGlRenderer() {
 }
 
 void WebGlRenderer::Draw(Engine& engine, int outW, int outH) {
-    engine_ = &engine;
     ++frame_;
     stats_ = {};
     outW_ = outW, outH_ = outH;
-    const ScreenInfo& screen = engine.Screen();
-    scaleX_ = screen.width > 0 ? static_cast<float>(outW) / static_cast<float>(screen.width) : 1;
-    scaleY_ = screen.height > 0 ? static_cast<float>(outH) / static_cast<float>(screen.height) : 1;
-    canvasToOutput_ = engine.CanvasScaleFactor() * (scaleX_ + scaleY_) * 0.5f;
 
     glViewport(0, 0, outW, outH);
     glDisable(GL_DEPTH_TEST);
@@ -184,124 +183,52 @@ void WebGlRenderer::Draw(Engine& engine, int outW, int outH) {
         offset += sizes[i];
     }
 
+    list_.Build(engine, DrawTarget{outW, outH, false}, textBlocks_);
     vertices_.clear();
     batchTexture_ = 0;
-    Walk(engine.Root(), Box{0, 0, static_cast<float>(outW), static_cast<float>(outH)});
+    for (const DrawOp& op : list_.Ops())
+        Replay(op);
     FlushBatch();
     text_.EndFrame();
     EvictTextures();
 }
 
-// ---- Building the quads ------------------------------------------------------------------------
+// ---- From the list to quads --------------------------------------------------------------------
 
-void WebGlRenderer::Walk(Element& e, Box clip) {
-    if (!e.ActiveSelf()) return;
-    const float sh = static_cast<float>(engine_->Screen().height);
-    Rect rr = e.RootRect();
-    Vec2 a = engine_->RootToScreen({rr.x, rr.y});
-    Vec2 b = engine_->RootToScreen({rr.XMax(), rr.YMax()});
-    Box dst{a.x * scaleX_, (sh - b.y) * scaleY_, b.x * scaleX_, (sh - a.y) * scaleY_};
-
-    if (const ImagePart* img = e.Image()) AddImage(e, *img, dst, clip);
-    if (const TextPart* t = e.Text()) AddText(e, *t, dst, clip);
-
-    if (e.clipChildren) {
-        clip = {std::max(clip.x0, std::round(dst.x0)), std::max(clip.y0, std::round(dst.y0)),
-                std::min(clip.x1, std::round(dst.x1)), std::min(clip.y1, std::round(dst.y1))};
-        if (Empty(clip)) return;
-    }
-    for (int i = 0; i < e.ChildCount(); ++i)
-        Walk(e.Child(i), clip);
-}
-
-void WebGlRenderer::AddImage(Element& e, const ImagePart& img, Box dst, Box clip) {
-    float w = dst.x1 - dst.x0, h = dst.y1 - dst.y0;
-    if (w <= 0 || h <= 0) return;
-    const bool gradient = img.gradientTop.a > 0;
-    if (img.color.a <= 0 && !gradient) return;
+void WebGlRenderer::Replay(const DrawOp& op) {
     Quad q{};
+    q.dst = {op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h};
+    q.clip = {static_cast<float>(op.clip.x), static_cast<float>(op.clip.y),
+              static_cast<float>(op.clip.x + op.clip.w), static_cast<float>(op.clip.y + op.clip.h)};
     q.texture = white_;
     q.u0 = 0, q.v0 = 1, q.u1 = 1, q.v1 = 0; // engine textures: row 0 is the bottom
-    q.bottom = img.color;
-    q.top = gradient && !img.sprite ? img.gradientTop : img.color;
-    q.shape = img.style == ImageStyle::Rounded  ? Shape::Rounded
-              : img.style == ImageStyle::Circle ? Shape::Ellipse
-                                                : Shape::Plain;
-    if (img.sprite) {
-        // A sprite whose picture failed to load (or is still loading) shows nothing in its place.
-        if (!img.sprite->texture) return;
-        TextureEntry* entry = Resolve(img.sprite->texture);
-        if (!entry) return;
-        q.texture = entry->texture;
-        if (img.preserveAspect && entry->width > 0 && entry->height > 0) {
-            float aspect = static_cast<float>(entry->width) / static_cast<float>(entry->height);
-            if (w / h > aspect) {
-                float nw = h * aspect;
-                dst.x0 += (w - nw) * 0.5f, dst.x1 = dst.x0 + nw;
-            } else {
-                float nh = w / aspect;
-                dst.y0 += (h - nh) * 0.5f, dst.y1 = dst.y0 + nh;
-            }
-        }
-        if (gradient && img.style != ImageStyle::Plain) q.top = img.gradientTop;
-    }
-    if (img.fillMethod != FillMethod::None) {
-        float fill = Clamp01(img.fillAmount);
-        if (fill <= 0) return;
-        if (img.fillMethod == FillMethod::Horizontal)
-            clip.x1 = std::min(clip.x1, std::round(dst.x0 + (dst.x1 - dst.x0) * fill));
-        else
-            clip.y0 = std::max(clip.y0, std::round(dst.y1 - (dst.y1 - dst.y0) * fill));
-    }
-    q.dst = dst;
-    q.clip = clip;
-    if (q.shape == Shape::Rounded) {
-        Vec2 s = e.RootScale();
-        q.radius =
-            std::max(0.0f, img.cornerRadius) * canvasToOutput_ * std::min(std::fabs(s.x), std::fabs(s.y));
-        q.radius = std::min(q.radius, std::min(dst.x1 - dst.x0, dst.y1 - dst.y0) * 0.5f);
-    }
-    Emit(q);
-}
-
-void WebGlRenderer::AddText(Element& e, const TextPart& t, Box dst, Box clip) {
-    if (t.text.empty() || t.color.a <= 0 || t.fontSize <= 0) return;
-    Vec2 s = e.RootScale();
-    float scale = (std::fabs(s.x) + std::fabs(s.y)) * 0.5f;
-    float w = dst.x1 - dst.x0, h = dst.y1 - dst.y0;
-    if (scale <= 0.001f || w <= 0 || h <= 0) return;
-    // Rasterised at a scale rounded to quarters and stretched to the exact one, so a scale animation
-    // reuses a few cached blocks instead of rasterising every frame.
-    float raster = std::max(0.25f, std::round(scale * 4) / 4);
-    float stretch = scale / raster;
-
-    WebText::Request req;
-    req.text = t.text;
-    req.pixelSize = std::max(1, static_cast<int>(std::lround(t.fontSize * canvasToOutput_ * raster)));
-    req.boxWidth = std::max(1, static_cast<int>(std::floor(w / stretch)));
-    req.boxHeight = std::max(1, static_cast<int>(std::floor(h / stretch)));
-    req.bold = t.bold;
-    req.wrap = t.wrap;
-    req.shrinkToFit = t.shrinkToFit;
-    int column = static_cast<int>(t.align) % 3; // 0 left, 1 centre, 2 right
-    int row = static_cast<int>(t.align) / 3;    // 0 top, 1 middle, 2 bottom
-    req.align = column == 0   ? WebText::HAlign::Left
-                : column == 2 ? WebText::HAlign::Right
-                              : WebText::HAlign::Center;
-    const WebText::Block& block = text_.Get(req);
-    if (!block.texture) return;
-    float bw = static_cast<float>(block.width) * stretch, bh = static_cast<float>(block.height) * stretch;
-    float x = column == 0 ? dst.x0 : column == 2 ? dst.x1 - bw : dst.x0 + (w - bw) * 0.5f;
-    float y = row == 0 ? dst.y0 : row == 2 ? dst.y1 - bh : dst.y0 + (h - bh) * 0.5f;
-    // Whole pixels at scale 1 keep glyph edges crisp.
-    if (stretch == 1.0f) x = std::round(x), y = std::round(y);
-    Quad q{};
-    q.dst = {x, y, x + bw, y + bh};
-    q.clip = clip;
-    q.texture = block.texture;
-    q.u0 = 0, q.v0 = 0, q.u1 = 1, q.v1 = 1; // text blocks: row 0 is the top
-    q.bottom = q.top = t.color;
+    q.bottom = q.top = op.color;
     q.shape = Shape::Plain;
+    switch (op.kind) {
+    case DrawKind::Fill:
+        break;
+    case DrawKind::Gradient:
+        q.top = op.top;
+        break;
+    case DrawKind::Text: {
+        const auto* block = static_cast<const WebText::Block*>(op.text.handle);
+        q.texture = block->texture;
+        q.u0 = 0, q.v0 = 0, q.u1 = 1, q.v1 = 1; // text blocks: row 0 is the top
+        break;
+    }
+    case DrawKind::Image:
+    case DrawKind::Shape:
+        if (op.texture) {
+            TextureEntry* entry = Resolve(op.texture);
+            if (!entry) return;
+            q.texture = entry->texture;
+        }
+        if (op.kind == DrawKind::Image) break;
+        q.shape = op.style == ImageStyle::Rounded ? Shape::Rounded : Shape::Ellipse;
+        if (op.top.a > 0) q.top = op.top;
+        q.radius = op.radius;
+        break;
+    }
     Emit(q);
 }
 

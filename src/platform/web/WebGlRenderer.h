@@ -1,17 +1,18 @@
 #pragma once
-// Draws the element tree with WebGL 1 (GLES2): the browser's equivalent of the SDL renderer.
+// Replays the draw list (platform/DrawList.h) with WebGL 1 (GLES2): the browser's equivalent of the
+// SDL renderer. What to draw and where is the list's; this class owns the GL objects.
 //
-// Each frame the tree is walked in paint order (parents before children, later children on top;
-// inactive elements and what lies outside a clipping parent are left out) into quads. Every quad
-// carries its shape, so one shader draws flat and gradient fills, textures with a tint, rounded cards
-// and ellipses with antialiased edges (a distance to the edge per pixel). Clipping (scroll views,
-// fill amount) cuts the quads on the CPU, so no state changes between them; a draw call is made only
-// where the texture changes. The back buffer is not kept, so every frame paints everything.
+// Every operation becomes one quad that carries its shape, so one shader draws flat and gradient
+// fills, textures with a tint, rounded cards and ellipses with antialiased edges (a distance to the
+// edge per pixel). Clips cut the quads on the CPU, so no state changes between them; a draw call is
+// made only where the texture changes. The back buffer is not kept, so every frame paints
+// everything.
 //
 // Engine textures are uploaded once and then only by their dirty rectangles (glTexSubImage2D);
 // their bottom-up rows are GL's own order, so nothing is flipped.
 
 #include "platform/Color.h"
+#include "platform/DrawList.h"
 #include "platform/Math.h"
 #include "platform/Parts.h"
 #include "platform/web/WebText.h"
@@ -25,7 +26,6 @@
 
 namespace sw {
 
-class Element;
 class Engine;
 class Texture;
 
@@ -71,20 +71,17 @@ class WebGlRenderer {
         std::uint64_t lastUsed = 0;
     };
 
-    void Walk(Element& e, Box clip);
-    void AddImage(Element& e, const ImagePart& img, Box dst, Box clip);
-    void AddText(Element& e, const TextPart& t, Box dst, Box clip);
+    void Replay(const DrawOp& op);
     void Emit(const Quad& q);
     void FlushBatch();
     TextureEntry* Resolve(const std::shared_ptr<Texture>& texture);
     void Upload(TextureEntry& entry, const Texture& texture, int x, int y, int w, int h);
     void EvictTextures();
 
-    Engine* engine_ = nullptr;
     GLuint program_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
     GLint uScreen_ = -1, uTexture_ = -1;
-    float scaleX_ = 1, scaleY_ = 1;
-    float canvasToOutput_ = 1;
+    DrawList list_;
+    TextBlocks textBlocks_;
     int outW_ = 0, outH_ = 0;
     GLuint batchTexture_ = 0;
     std::vector<float> vertices_;
