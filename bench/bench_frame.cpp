@@ -1,11 +1,13 @@
 // One frame of the level screen through the offscreen (software) renderer at 1080 x 1920: the
 // engine's frame plus drawing, while a finger stroke makes 20 dabs per frame on the 512 x 512
 // cover, and with nothing changing (the idle frame). A full repaint of the same screen is measured
-// too, as the cost the retained renderer avoids. Reports the median frame time.
+// too, as the cost the retained renderer avoids, and the draw list's build alone. Reports the median
+// frame time.
 
 #include <benchmark/benchmark.h>
 
 #include "BenchCover.h"
+#include "platform/DrawList.h"
 #include "platform/Engine.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/sdl/SdlOffscreen.h"
@@ -196,6 +198,18 @@ void BM_FrameStrokeFullRepaint(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_FrameStrokeFullRepaint)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+// Building the draw list alone (what every renderer replays), text blocks from a stand-in so no
+// text is rasterised: the list's share of the idle frame.
+void BM_DrawListBuild(benchmark::State& state) {
+    LevelScreen s;
+    int token = 0;
+    const TextBlocks text = [&](const TextRequest&) { return TextBlock{&token, 40, 20}; };
+    DrawList list;
+    Measure(state, [&] { list.Build(s.engine, DrawTarget{1080, 1920, true}, text); });
+    state.counters["operations"] = static_cast<double>(list.Ops().size());
+}
+BENCHMARK(BM_DrawListBuild)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 // The dabs alone, to tell the cover's share from the frame's.
 void BM_DabsOnly(benchmark::State& state) {
