@@ -1,5 +1,7 @@
 #include "HttpRequestParser.h"
 
+#include "HttpText.h"
+
 #include <cstdint>
 
 namespace sw {
@@ -14,17 +16,6 @@ Result Invalid(std::string_view why) {
     r.status = Status::Invalid;
     r.error = why;
     return r;
-}
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool IEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
 }
 
 bool IsTokenChar(char c) {
@@ -49,14 +40,6 @@ bool IsTokenChar(char c) {
     default:
         return false;
     }
-}
-
-std::string_view TrimOws(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
 }
 
 bool ParseRequestLine(std::string_view line, HttpRequest& request, bool& http11) {

@@ -77,18 +77,21 @@ std::string Metrics::Render() const {
             out += "sw_requests_total{route=\"" + std::string(kRouteNames[r]) + "\",status=\"" +
                    std::to_string(kStatusCodes[s]) + "\"} " + std::to_string(n) + "\n";
         }
-    out += "# HELP sw_fetch_seconds Time from a fetch's first byte to its answer.\n"
-           "# TYPE sw_fetch_seconds histogram\n";
-    fetchLatency.Render(out, "sw_fetch_seconds");
-    out += "# HELP sw_report_seconds Time from a report's first byte to its answer (after the commit).\n"
-           "# TYPE sw_report_seconds histogram\n";
-    reportLatency.Render(out, "sw_report_seconds");
-    out += "# HELP sw_commit_seconds Time one batch took to commit.\n"
-           "# TYPE sw_commit_seconds histogram\n";
-    commitTime.Render(out, "sw_commit_seconds");
-    out += "# HELP sw_batch_reports Reports per committed batch.\n"
-           "# TYPE sw_batch_reports histogram\n";
-    batchSize.Render(out, "sw_batch_reports");
+    const struct {
+        const char* name;
+        const char* help;
+        const Histogram& histogram;
+    } histograms[] = {
+        {"sw_fetch_seconds", "Time from a fetch's first byte to its answer.", fetchLatency},
+        {"sw_report_seconds", "Time from a report's first byte to its answer (after the commit).",
+         reportLatency},
+        {"sw_commit_seconds", "Time one batch took to commit.", commitTime},
+        {"sw_batch_reports", "Reports per committed batch.", batchSize},
+    };
+    for (const auto& h : histograms) {
+        out += std::string("# HELP ") + h.name + " " + h.help + "\n# TYPE " + h.name + " histogram\n";
+        h.histogram.Render(out, h.name);
+    }
     out += "# HELP sw_store_errors_total Failed commits and lost store connections.\n"
            "# TYPE sw_store_errors_total counter\n"
            "sw_store_errors_total " +

@@ -262,29 +262,27 @@ void RaiseFromRows(LevelCache& cache, const Result& r) {
                     LevelStats{std::atoll(PQgetvalue(r.res, i, 2)), std::atoll(PQgetvalue(r.res, i, 3))});
 }
 
+// Runs `sql` (simple protocol, no parameters) to the end; a failed or
+// missing result sets `error`.
+Result Query(pg_conn* conn, const char* sql, Clock::time_point deadline, int stopFd, std::string& error) {
+    if (!PQsendQuery(conn, sql)) {
+        error = OneLine(PQerrorMessage(conn));
+        return {};
+    }
+    Result r = Await(conn, deadline, stopFd, error);
+    if (r.res && !r.Ok()) error = ResultError(r);
+    return r;
+}
+
 // LISTEN, then read the whole table: whatever commits after the LISTEN is
 // also announced, whatever before is in the table, and both applied twice
 // is the same as once.
 bool ListenAndLoad(pg_conn* conn, LevelCache& cache, Clock::time_point deadline, int stopFd,
                    std::string& error) {
-    if (!PQsendQuery(conn, "LISTEN sw_level_stats")) {
-        error = OneLine(PQerrorMessage(conn));
-        return false;
-    }
-    Result listened = Await(conn, deadline, stopFd, error);
-    if (!listened.Ok()) {
-        if (listened.res) error = ResultError(listened);
-        return false;
-    }
-    if (!PQsendQuery(conn, "SELECT pack, level, count, sum FROM level_stats")) {
-        error = OneLine(PQerrorMessage(conn));
-        return false;
-    }
-    Result rows = Await(conn, deadline, stopFd, error);
-    if (!rows.Ok()) {
-        if (rows.res) error = ResultError(rows);
-        return false;
-    }
+    if (!Query(conn, "LISTEN sw_level_stats", deadline, stopFd, error).Ok()) return false;
+    const Result rows =
+        Query(conn, "SELECT pack, level, count, sum FROM level_stats", deadline, stopFd, error);
+    if (!rows.Ok()) return false;
     RaiseFromRows(cache, rows);
     return true;
 }
@@ -311,13 +309,8 @@ std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& 
         error = "cannot connect to postgresql: " + why;
         return nullptr;
     }
-    if (!PQsendQuery(store->writer, kSetupSql)) {
-        error = "cannot create table in postgresql: " + OneLine(PQerrorMessage(store->writer));
-        return nullptr;
-    }
-    Result setup = Await(store->writer, deadline, -1, why);
-    if (!setup.Ok()) {
-        error = "cannot create table in postgresql: " + (setup.res ? ResultError(setup) : why);
+    if (!Query(store->writer, kSetupSql, deadline, -1, why).Ok()) {
+        error = "cannot create table in postgresql: " + why;
         return nullptr;
     }
     if (!Prepare(store->writer, deadline, why) || !PQenterPipelineMode(store->writer)) {
@@ -362,8 +355,7 @@ std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& 
             bool ok = true;
             if (Clock::now() - lastHeard > kProbeInterval) {
                 // Idle: make sure the database still answers.
-                ok = PQsendQuery(conn, "SELECT 1") != 0;
-                if (ok) ok = Await(conn, Clock::now() + kCallTimeout, s->stopFd, failure).Ok();
+                ok = Query(conn, "SELECT 1", Clock::now() + kCallTimeout, s->stopFd, failure).Ok();
                 lastHeard = Clock::now();
             } else if (WaitFor(PQsocket(conn), POLLIN, Clock::now() + std::chrono::milliseconds(250),
                                s->stopFd)) {

@@ -1,8 +1,8 @@
 #include "StaticSite.h"
 
 #include "HexDigit.h"
+#include "HttpText.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -92,27 +92,11 @@ std::string EntityTag(const struct stat& st, std::string_view coding) {
     return tag + "\"";
 }
 
-std::string_view TrimSpaces(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool IEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // If-None-Match: "*" or a comma-separated list of tags, weak ones compared weakly.
 bool TagMatches(std::string_view ifNoneMatch, std::string_view tag) {
     while (!ifNoneMatch.empty()) {
         const std::size_t comma = ifNoneMatch.find(',');
-        std::string_view item = TrimSpaces(ifNoneMatch.substr(0, comma));
+        std::string_view item = TrimOws(ifNoneMatch.substr(0, comma));
         if (item == "*") return true;
         if (item.starts_with("W/")) item.remove_prefix(2);
         if (item == tag) return true;
@@ -160,17 +144,17 @@ bool StaticSite::Accepts(std::string_view acceptEncoding, std::string_view codin
         acceptEncoding =
             comma == std::string_view::npos ? std::string_view{} : acceptEncoding.substr(comma + 1);
         const std::size_t semi = item.find(';');
-        const std::string_view name = TrimSpaces(item.substr(0, semi));
+        const std::string_view name = TrimOws(item.substr(0, semi));
         bool zero = false;
         if (semi != std::string_view::npos) {
-            std::string_view param = TrimSpaces(item.substr(semi + 1));
+            std::string_view param = TrimOws(item.substr(semi + 1));
             if (param.starts_with("q=") || param.starts_with("Q=")) {
                 param.remove_prefix(2);
                 // q=0, q=0.0, q=0.000: refused; anything else is some preference.
                 zero = !param.empty() && param.find_first_not_of("0.") == std::string_view::npos;
             }
         }
-        if (IEqual(name, coding)) return !zero;
+        if (IEquals(name, coding)) return !zero;
         if (name == "*") star = !zero;
     }
     return star;

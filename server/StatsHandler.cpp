@@ -1,5 +1,6 @@
 #include "StatsHandler.h"
 
+#include "HttpText.h"
 #include "PackCatalogue.h"
 #include "ReportRateLimiter.h"
 #include "StaticSite.h"
@@ -18,17 +19,8 @@ constexpr std::string_view kFetchPath = "/pictures/get_params.php";
 constexpr std::string_view kReportPath = "/pictures/set_params.php";
 
 bool IsFormType(std::string_view contentType) {
-    std::string_view media = contentType.substr(0, contentType.find(';'));
-    while (!media.empty() && (media.back() == ' ' || media.back() == '\t'))
-        media.remove_suffix(1);
-    constexpr std::string_view form = "application/x-www-form-urlencoded";
-    if (media.size() != form.size()) return false;
-    for (std::size_t i = 0; i < form.size(); ++i) {
-        char c = media[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != form[i]) return false;
-    }
-    return true;
+    return IEquals(TrimOws(contentType.substr(0, contentType.find(';'))),
+                   "application/x-www-form-urlencoded");
 }
 
 // Common checks of both endpoints; an error response, or none when the body
