@@ -252,10 +252,13 @@ TEST(StatsServerOperations, HealthAndMetricsAnswerInTheirFormats) {
              "sw_batch_reports_bucket{le=\"1\"} 1\n",
              "sw_commit_seconds_count 1\n",
              "sw_store_errors_total 0\n",
-             "sw_connections_open 1\n",
          }) {
         EXPECT_NE(metrics.body.find(line), std::string::npos) << line << metrics.body;
     }
+    // This connection at least; earlier ones may not have been seen closing yet.
+    const std::size_t open = metrics.body.find("\nsw_connections_open ");
+    ASSERT_NE(open, std::string::npos);
+    EXPECT_GE(std::atoi(metrics.body.c_str() + open + 21), 1);
     // Every line is a comment or "name{labels} value".
     std::size_t at = 0;
     while (at < metrics.body.size()) {
