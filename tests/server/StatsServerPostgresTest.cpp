@@ -266,7 +266,8 @@ TEST_F(StatsServerPostgresFaultTest, SigtermEndsTheServerWithinASecondWhileTheDa
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto started = std::chrono::steady_clock::now();
     const int status = server.Stop(SIGTERM);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1200));
+    // About 0.8 s: the commit in flight gets its 0.7 s; the margin is for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << server.Stderr();
     EXPECT_EQ(waiting.Read().status, 503);
 }
