@@ -14,9 +14,9 @@
 
 #include "BenchCover.h"
 #include "level/LevelScript.h"
-#include "level/SetCanvasBounds.h"
 #include "platform/Engine.h"
 #include "platform/PreferencesFile.h"
+#include "platform/SetCanvasBounds.h"
 #include "platform/Store.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "scratch/ClearImage.h"

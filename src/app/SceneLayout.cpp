@@ -1,9 +1,9 @@
 #include "app/SceneLayout.h"
 
 #include "level/LevelSetObjectsPosition.h"
-#include "level/SetCanvasBounds.h"
 #include "menu/MainScript.h"
 #include "platform/Engine.h"
+#include "platform/SetCanvasBounds.h"
 #include "scratch/ClearImage.h"
 #include "services/Admob.h"
 #include "state/LangSystem.h"

@@ -1,8 +1,8 @@
 #include "menu/MainScript.h"
 
-#include "level/SetCanvasBounds.h"
 #include "menu/PackParam.h"
 #include "platform/Engine.h"
+#include "platform/SetCanvasBounds.h"
 #include "state/LangSystem.h"
 #include "state/PrefKeys.h"
 

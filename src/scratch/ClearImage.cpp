@@ -1,11 +1,11 @@
 #include "scratch/ClearImage.h"
 
 #include "level/LevelScript.h"
-#include "level/SetCanvasBounds.h"
 #include "platform/Animator.h"
 #include "platform/Element.h"
 #include "platform/Engine.h"
 #include "platform/Png.h"
+#include "platform/SetCanvasBounds.h"
 #include "platform/Texture.h"
 #include "state/PrefKeys.h"
 #include "state/SaveGame.h"

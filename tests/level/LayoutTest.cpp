@@ -1,8 +1,8 @@
 // Fitting the canvas to the safe area, and the level screen's row heights.
 
 #include "level/LevelSetObjectsPosition.h"
-#include "level/SetCanvasBounds.h"
 #include "platform/Engine.h"
+#include "platform/SetCanvasBounds.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "support/EngineFixture.h"
 

@@ -1,8 +1,8 @@
 // The menu controller: sound switch and mixer, language texts, pack-grid layout, web pages, click.
 #include "menu/MainScript.h"
-#include "level/SetCanvasBounds.h"
 #include "menu/PackParam.h"
 #include "menu/PlaySounds.h"
+#include "platform/SetCanvasBounds.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "state/LangSystem.h"
 #include "support/EngineFixture.h"

@@ -4,9 +4,9 @@
 // indicators and the ink bar.
 
 #include "level/LevelScript.h"
-#include "level/SetCanvasBounds.h"
 #include "platform/Animator.h"
 #include "platform/Engine.h"
+#include "platform/SetCanvasBounds.h"
 #include "platform/Texture.h"
 #include "scratch/ClearImage.h"
 #include "state/SaveGame.h"

@@ -2,7 +2,9 @@
 // Fits the user interface to the device once, at game start: chooses whether
 // the canvas follows the screen's width or its height (published in `scale`),
 // and anchors the chosen panels, objects and border strips to the safe area,
-// the part of the screen that no notch or rounded corner covers.
+// the part of the screen that no notch or rounded corner covers. It knows
+// elements and the screen only, so it sits with the engine, where the cover and
+// the menu, which read `scale`, may reach it.
 
 #include "platform/Component.h"
 #include "platform/Math.h"

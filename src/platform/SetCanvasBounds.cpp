@@ -1,4 +1,4 @@
-#include "level/SetCanvasBounds.h"
+#include "platform/SetCanvasBounds.h"
 
 #include "platform/Element.h"
 #include "platform/Engine.h"
