@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "BenchCover.h"
-#include "level/LevelScript.h"
 #include "platform/Engine.h"
 #include "platform/PreferencesFile.h"
 #include "platform/SetCanvasBounds.h"
@@ -46,8 +45,6 @@ struct CoverBench {
 
         Element& root = engine.Root();
         root.AddComponent<SetCanvasBounds>();
-        level = &root.AddChild("controller").AddComponent<LevelScript>();
-        level->curPack = 3;
         save = &root.AddChild("save").AddComponent<SaveGame>();
         save->dataDir = folder;
         save->writeInBackground = writeInBackground;
@@ -56,7 +53,6 @@ struct CoverBench {
         cover->localScale = {2, 2, 1};
         cover->AddImage();
         clear = &cover->AddComponent<ClearImage>();
-        clear->levelScript = level;
         clear->saveGame = save;
         clear->originalTexture = std::make_shared<Texture>(LoadCover());
         clear->texture = std::make_shared<Texture>(*clear->originalTexture);
@@ -76,7 +72,7 @@ struct CoverBench {
                 e.bytes = EncodePng(t);
             }
         // The pack in play starts from its saved cover, as after a restart.
-        clear->StartLevel();
+        clear->StartLevel(3);
         save->SaveSheets();
         save->Flush();
     }
@@ -98,7 +94,6 @@ struct CoverBench {
     Engine engine;
     std::string folder;
     std::shared_ptr<PreferencesFile> prefs;
-    LevelScript* level;
     SaveGame* save;
     Element* cover;
     ClearImage* clear;

@@ -97,6 +97,16 @@ void SceneWiring::Wire() {
     c_.admob->releaseIds = settings_.releaseIds;
     c_.admob->kit = adKit_.get();
 
+    // The components report upward through these; none of them knows the level controller.
+    c_.network->onReply = [this](float percent, int people) { c_.level->SetNetworkFigures(percent, people); };
+    c_.addCoins->onFlightsDone = [this] { c_.level->EndAddCoins(); };
+    c_.admob->onRewardPaid = [this](int coins) {
+        e_.buyCoinsPanel->SetActive(false);
+        c_.addCoins->AddExtraMoney(coins);
+    };
+    for (PackParam* p : c_.packs)
+        p->onOpen = [this](const OpenedPack& pack) { c_.level->OpenPack(pack); };
+
     // Buttons whose panels open and close without a game operation behind them.
     e_.settingsButton->Button()->onClick = [this] { e_.settingsPanel->SetActive(true); };
     e_.languageButton->Button()->onClick = [this] { e_.languageMenu->SetActive(true); };
@@ -229,7 +239,6 @@ void SceneWiring::WireCover() {
 
     c_.clear = &e_.cover->AddComponent<ClearImage>();
     ClearImage& c = *c_.clear;
-    c.levelScript = c_.level;
     c.saveGame = c_.save;
     c.originalTexture = originalCover_;
     c.texture = coverTexture_;
@@ -320,7 +329,6 @@ void SceneWiring::WireMenu() {
         p.packWords = assets_.Text(info.wordsPath, log);
         for (const auto& pic : info.picturePaths)
             p.packImages.push_back(assets_.LazyPicture(pic));
-        p.levelScript = c_.level;
         p.mainScript = c_.main;
         tile.Button()->onClick = [&p] { p.OpenPack(); };
         c_.packs.push_back(&p);

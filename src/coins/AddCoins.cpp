@@ -1,6 +1,5 @@
 #include "coins/AddCoins.h"
 
-#include "level/LevelScript.h"
 #include "platform/Animator.h"
 #include "platform/Engine.h"
 #include "state/PrefKeys.h"
@@ -12,7 +11,6 @@ namespace sw {
 
 void AddCoins::OnFirstFrame() {
     Source();
-    if (!levelScript) levelScript = Get<LevelScript>();
 }
 
 SoundPlayer& AddCoins::Source() {
@@ -24,7 +22,8 @@ float AddCoins::Dt() const {
     return GetEngine().GetClock().frameTime;
 }
 
-void AddCoins::StartAnim() {
+void AddCoins::StartAnim(float inkLeft) {
+    completePercent = inkLeft;
     coinsCount = 1;
     StartRoutine(CoinsAnim());
 }
@@ -70,9 +69,9 @@ Routine AddCoins::CoinsAnim() {
         co_await NextFrame();
     }
 
-    // Read once. Kept to 0..1 so that a bad figure can neither add coins nor stall the sequence
+    // Kept to 0..1 so that a bad figure can neither add coins nor stall the sequence
     // (a NaN would make the pause below endless and the level would never show its next panel).
-    float p = levelScript ? levelScript->CompletePercent() : 0.0f;
+    float p = completePercent;
     if (!(p >= 0.0f)) p = 0.0f;
     if (p > 1.0f) p = 1.0f;
 
@@ -139,7 +138,7 @@ Routine AddCoins::CoinsMoveAnim(int id) {
     if (coin) coin->SetActive(false);
     StartRoutine(PanelCoinAnim());
     if (--waitCount == 0) {
-        if (levelScript) levelScript->EndAddCoins();
+        if (onFlightsDone) onFlightsDone();
     }
 }
 

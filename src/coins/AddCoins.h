@@ -27,7 +27,7 @@
 //   start frame .. 1/3 s                   position = lerp(start, counter coin, t), t += 3 dt
 //   frame after t = 1 (the landing)        coin hidden; PanelCoinAnim starts (addCoins -= 1, pulse;
 //                                          at the peak the counter = balance - addCoins, coinSound);
-//                                          waitCount -= 1; at 0 the level controller's EndAddCoins:
+//                                          waitCount -= 1; at 0 onFlightsDone (the level end's next panel):
 //                                          on the only coin's landing, or the next-to-last one's
 //
 // Pulse (0.2 s): grow 10 dt per frame from the start frame (counter coin 1 -> 1.2, counter 1 -> 1.3),
@@ -39,13 +39,13 @@
 #include "platform/Component.h"
 #include "platform/Sound.h"
 
+#include <functional>
 #include <vector>
 
 namespace sw {
 
 class Animator;
 class Element;
-class LevelScript;
 
 class AddCoins : public Component {
   public:
@@ -58,6 +58,9 @@ class AddCoins : public Component {
     Element* moneyText = nullptr;     // the coin counter's label
     ClipRef coinSound;                // at each pulse peak, full volume
     ClipRef showSound;                // when a flying coin appears, volume 0.5
+    // Told once per reward sequence, at the landing named above; the scene has it show the level
+    // end's next panel (LevelScript::EndAddCoins).
+    std::function<void()> onFlightsDone;
 
     static constexpr float appearRate = 5;    // coin scale per second (0.2 s)
     static constexpr float drainRate = 0.75f; // ink bar fraction per second
@@ -68,10 +71,10 @@ class AddCoins : public Component {
     static constexpr double flyWait = 0.2;    // seconds from the last coin's appearance to the flights
 
     // --- Operations -----------------------------------------------------------------
-    void OnFirstFrame() override; // finds the sound player and the level controller on this object
+    void OnFirstFrame() override; // makes the sound player
 
-    // The reward of the solved level; reads the controller's completePercent (0..1).
-    void StartAnim();
+    // The reward of a level solved with this fraction of its ink left (0..1).
+    void StartAnim(float completePercent);
     // A bonus of this many coins, already stored in "coins".
     void AddExtraMoney(int coins);
 
@@ -98,7 +101,7 @@ class AddCoins : public Component {
     SoundPlayer& Source();
 
     SoundPlayer* audioSource = nullptr; // this object's sound player
-    LevelScript* levelScript = nullptr; // the level controller on this object
+    float completePercent = 0;          // ink fraction of the reward being played, as StartAnim was given it
     int waitCount = 0;                  // coins still awaited in the current phase (appearing, then flying)
     int hideCount = 0;                  // lit indicators the draining bar has not reached
     int coinsCount = 0;                 // flying coins of the current reward

@@ -5,6 +5,7 @@
 #include "level/LetterParam.h"
 #include "level/Utf16.h"
 #include "menu/MainScript.h"
+#include "menu/PackParam.h"
 #include "menu/PlaySounds.h"
 #include "platform/Element.h"
 #include "platform/Engine.h"
@@ -38,7 +39,6 @@ LevelScript::~LevelScript() {
 
 void LevelScript::OnCreate() {
     audioSource = &GetEngine().Sound().CreatePlayer();
-    admob = Get<Admob>();
     network = Get<Network>();
     Preferences& prefs = GetEngine().Prefs();
     if (!prefs.HasKey(PrefKeys::kCoins)) prefs.SetInt(PrefKeys::kCoins, 30);
@@ -532,8 +532,9 @@ void LevelScript::EndLevel() {
     prefs.SetInt(PrefKeys::kComplete, prefs.GetInt(PrefKeys::kComplete) + 1);
     prefs.DeleteKey(PrefKeys::Ink(curPack));
 
-    // The cover hands over the ink left, clears the pack's sheet entry and saves.
-    if (ClearImage* cover = sheet ? sheet->GetComponent<ClearImage>() : nullptr) cover->EndLevel();
+    // The cover returns the ink left, clears the pack's sheet entry and saves.
+    if (ClearImage* cover = sheet ? sheet->GetComponent<ClearImage>() : nullptr)
+        completePercent = cover->EndLevel();
     prefs.SetInt(PrefKeys::kCoins, prefs.GetInt(PrefKeys::kCoins) + Reward(completePercent));
 
     if (answerPanel && answerPanel->ChildCount() > 0)
@@ -575,7 +576,7 @@ Routine LevelScript::EndLevelAnim() {
         co_await NextFrame();
         if (t >= 1) break;
     }
-    if (AddCoins* coins = Get<AddCoins>()) coins->StartAnim();
+    if (AddCoins* coins = Get<AddCoins>()) coins->StartAnim(completePercent);
 }
 
 void LevelScript::EndAddCoins() {
@@ -660,6 +661,16 @@ void LevelScript::StartFade(Fade fade) {
     StartRoutine(FadePanelAnim(fade));
 }
 
+void LevelScript::OpenPack(const OpenedPack& pack) {
+    curPack = pack.pack;
+    maxLevels = static_cast<int>(pack.images.size());
+    words = pack.words;
+    images = pack.images;
+    SetText(cardText, pack.name);
+    if (packImage && packImage->Image()) packImage->Image()->sprite = pack.picture;
+    OpenPack();
+}
+
 void LevelScript::OpenPack() {
     if (fadeRunning) return;
     StartFade(Fade::OpenPack);
@@ -711,7 +722,7 @@ Routine LevelScript::FadePanelAnim(Fade fade) {
         if (menuPanel) menuPanel->SetActive(false);
         LoadAlphabet();
         level = GetEngine().Prefs().GetInt(PrefKeys::Pack(curPack));
-        if (cover) cover->StartLevel();
+        if (cover) cover->StartLevel(curPack);
         if (NextLevel()) ReplayHints();
     } else if (fade == Fade::NextLevel) {
         NextLevel();

@@ -35,10 +35,10 @@
 
 namespace sw {
 
-class Admob;
 class AnswerParam;
 class Element;
 class Network;
+struct OpenedPack;
 class SaveGame;
 class SoundPlayer;
 
@@ -72,7 +72,7 @@ class LevelScript : public Component {
     Color network2color;              // crowd panel colour when the player did worse
     std::string decimalSeparator = "."; // of the device's number format, for the crowd's player count
 
-    // The open pack, set by the pack tile before it opens the level screen.
+    // The open pack, set by OpenPack(const OpenedPack&) before it opens the level screen.
     int curPack = 0;                // pack id
     int maxLevels = 0;              // levels in the pack (its picture count)
     std::vector<std::string> words; // the word list's lines, one per level; words separated by "/"
@@ -88,7 +88,7 @@ class LevelScript : public Component {
     static constexpr int kPackBonus = 30;       // coins for completing a pack
 
     // --- Engine hooks -----------------------------------------------------------------
-    void OnCreate() override; // sound player, Admob and Network from this element; "coins" 30 when absent
+    void OnCreate() override; // sound player and Network from this element; "coins" 30 when absent
     ~LevelScript() override;
 
     // --- Level set-up -------------------------------------------------------------------
@@ -128,14 +128,18 @@ class LevelScript : public Component {
     static std::string GetNetworkPeople(int people, const std::string& decimalSeparator);
 
     // --- Screen transitions (one fade each; a request while one runs is dropped) -------------
-    void OpenPack();         // the pack tile: menu -> level screen on the pack's current level; banner
+    void OpenPack(); // the pack tile: menu -> level screen on the pack's current level; banner
+    // A pack tile hands its pack over: its words, pictures and card, then OpenPack().
+    void OpenPack(const OpenedPack& pack);
     void GoNextLevel();      // the next-level button: the pack's next level; interstitial request
     void GoToMenu();         // the menu button: level screen -> menu
     void GoToMenuFromLast(); // the win panel's button: pack bonus of 30 coins, then to the menu
 
-    // --- Calls from other components -------------------------------------------------------
-    void SetCompletePercent(float fraction) { completePercent = fraction; } // ink left at the end, 0..1
-    // The crowd figures for this level, from the statistics client.
+    // --- Calls the scene wires -------------------------------------------------------------
+    // The ink left at the end, 0..1; EndLevel takes it from the cover on `sheet`, so this only
+    // matters for a level screen without one.
+    void SetCompletePercent(float fraction) { completePercent = fraction; }
+    // The crowd figures for this level, from the statistics client's replies.
     void SetNetworkFigures(float percent, int people) { networkPercent = percent, networkPeople = people; }
 
     // --- Read-only state (tests and the automation snapshot) --------------------------------
@@ -215,7 +219,6 @@ class LevelScript : public Component {
     void StartFade(Fade fade);
 
     SoundPlayer* audioSource = nullptr; // this element's sound player
-    Admob* admob = nullptr;             // found on this element
     Network* network = nullptr;         // found on this element
 
     float completePercent = 0;         // ink fraction left when the level was solved, 0..1

@@ -1,6 +1,5 @@
 #include "menu/PackParam.h"
 
-#include "level/LevelScript.h"
 #include "menu/MainScript.h"
 #include "platform/Engine.h"
 #include "platform/Split.h"
@@ -45,7 +44,6 @@ void PackParam::OnCreate() {
     packName = ChildAt(&tile, 3);
 
     if (Engine* engine = tile.GetEngine()) {
-        if (!levelScript) levelScript = FindInTree<LevelScript>(engine->Root());
         if (!mainScript) mainScript = FindInTree<MainScript>(engine->Root());
     }
     // The tile's own button opens the pack, unless the scene has given it something else to do.
@@ -104,16 +102,7 @@ void PackParam::OpenPack() {
         GetEngine().GetLog().Write(PackKey() + " holds " + std::to_string(s) + ", not a level; not opening");
         return;
     }
-    if (!levelScript) return;
-
-    levelScript->curPack = pack_id;
-    levelScript->maxLevels = static_cast<int>(packImages.size());
-    levelScript->words = Split(packWords, '\n');
-    levelScript->images = packImages;
-    SetText(levelScript->cardText, TextOf(packName));
-    if (levelScript->packImage && levelScript->packImage->Image())
-        levelScript->packImage->Image()->sprite = picture;
-    levelScript->OpenPack();
+    if (onOpen) onOpen({pack_id, Split(packWords, '\n'), packImages, TextOf(packName), picture});
 }
 
 std::string PackParam::Name() const {

@@ -1,6 +1,5 @@
 #include "scratch/ClearImage.h"
 
-#include "level/LevelScript.h"
 #include "platform/Animator.h"
 #include "platform/Element.h"
 #include "platform/Engine.h"
@@ -63,13 +62,12 @@ void ClearImage::OnCreate() {
 
 // --- Level controller -----------------------------------------------------------------
 
-void ClearImage::StartLevel() {
+void ClearImage::StartLevel(int pack) {
     if (saveGame) saveGame->TakeCovers(); // the pack's entry must hold its latest cover before it is read
     rect = GetElement().GetRect();
     if (ImagePart* image = GetElement().Image()) image->color = kWhite;
     canClear = true;
 
-    const int pack = LevelPack();
     Preferences& prefs = GetEngine().Prefs();
     const std::string key = PrefKeys::Ink(pack);
     if (prefs.HasKey(key))
@@ -107,13 +105,13 @@ void ClearImage::NextLevel() {
     UpdateCoins(false);
 }
 
-void ClearImage::EndLevel() {
+float ClearImage::EndLevel() {
     canClear = false;
-    HandOverInk(InkFraction());
     if (saveGame) {
         saveGame->ResetSheet(curPack); // a cover of this level still being encoded is dropped
         saveGame->SaveSheets();
     }
+    return InkFraction();
 }
 
 float ClearImage::InkFraction() const {
@@ -140,7 +138,7 @@ void ClearImage::OnDrag(Vec2 screen) {
 void ClearImage::OnEndDrag(Vec2 /*screen*/) {
     if (!canClear) return;
     audioSource->SetMute(true);
-    GetEngine().Prefs().SetFloat(PrefKeys::Ink(LevelPack()), InkFraction());
+    GetEngine().Prefs().SetFloat(PrefKeys::Ink(curPack), InkFraction());
     if (!saveGame) return;
     if (encodeInBackground && texture) {
         // A copy of the pixels costs a fraction of a millisecond; the PNG is
@@ -293,14 +291,6 @@ void ClearImage::ComputeImgSize() {
     else
         imgSize =
             ((rect.width / 720) * 10 / static_cast<float>(screen.height)) * static_cast<float>(screen.width);
-}
-
-int ClearImage::LevelPack() const {
-    return levelScript ? levelScript->CurPack() : curPack;
-}
-
-void ClearImage::HandOverInk(float fraction) {
-    if (levelScript) levelScript->SetCompletePercent(fraction);
 }
 
 } // namespace sw

@@ -15,7 +15,8 @@
 // waits for the PNG.
 //
 // Sits on the cover element (the level controller's `sheet`), which takes the
-// finger's drags. The level controller calls StartLevel, NextLevel and EndLevel.
+// finger's drags. The level controller calls StartLevel, NextLevel and EndLevel;
+// the cover knows no level controller: it is given the pack and returns the ink.
 
 #include "platform/Component.h"
 #include "platform/Input.h"
@@ -31,7 +32,6 @@ namespace sw {
 
 class Animator;
 class Element;
-class LevelScript;
 class SaveGame;
 class SoundPlayer;
 class Texture;
@@ -39,8 +39,7 @@ class Texture;
 class ClearImage : public Component, public DragHandler {
   public:
     // --- Scene values ---------------------------------------------------------
-    LevelScript* levelScript = nullptr; // level controller: its pack is read, the ink fraction handed over
-    SaveGame* saveGame = nullptr;       // owner of the save record
+    SaveGame* saveGame = nullptr;             // owner of the save record
     std::shared_ptr<Texture> originalTexture; // the pristine cover
     std::shared_ptr<Texture> texture;         // the working cover the element shows; same size, square
     std::shared_ptr<Texture> eraser;          // brush mask: per-pixel alpha is the erase strength, 0..1
@@ -53,12 +52,14 @@ class ClearImage : public Component, public DragHandler {
     bool encodeInBackground = true;    // false: the stroke end encodes on the main thread
 
     // --- Operations for the level controller -------------------------------------
-    // A pack opens: restores the pack's cover and ink, or the pristine ones.
-    void StartLevel();
+    // Pack `pack` opens: restores its cover and ink, or the pristine ones. Its strokes store
+    // under that pack until the next StartLevel.
+    void StartLevel(int pack);
     // The pack's next level: pristine cover and full ink.
     void NextLevel();
-    // The word is solved: stops scratching, hands over the ink fraction, resets the sheet entry and saves.
-    void EndLevel();
+    // The word is solved: stops scratching, resets the sheet entry and saves. Returns the ink
+    // fraction left, 0..1.
+    float EndLevel();
     // Waits for the covers still being encoded, stores them in their sheet
     // entries and waits for the save file.
     void FinishPendingCovers();
@@ -93,8 +94,6 @@ class ClearImage : public Component, public DragHandler {
     void UpdateCoins(bool fastHide);
     void ResetCover();
     void ComputeImgSize();
-    int LevelPack() const;
-    void HandOverInk(float fraction);
 
     Rect rect;                      // the cover element's own rect at level start, canvas units
     double soundCurTime = 0;        // time gathered towards the next scratching sound, seconds

@@ -1,7 +1,5 @@
 #include "services/Admob.h"
 
-#include "coins/AddCoins.h"
-#include "menu/MainScript.h"
 #include "platform/Element.h"
 #include "platform/Engine.h"
 #include "state/PrefKeys.h"
@@ -9,8 +7,6 @@
 namespace sw {
 
 void Admob::OnFirstFrame() {
-    mainScript_ = Get<MainScript>();
-    addCoins_ = Get<AddCoins>();
     ids_ = isTest ? testIds : releaseIds;
     if (!kit) return;
     kit->Initialize(ids_.appId);
@@ -152,8 +148,6 @@ void Admob::HandleRewardBasedVideoClosed() {
     canGetReward_ = false;
     Preferences& prefs = GetEngine().Prefs();
     prefs.SetInt(PrefKeys::kCoins, prefs.GetInt(PrefKeys::kCoins) + rewardCoins);
-    if (mainScript_ && mainScript_->buyCoinsMenu) mainScript_->buyCoinsMenu->SetActive(false);
-    if (addCoins_) addCoins_->AddExtraMoney(rewardCoins);
     if (onRewardPaid) onRewardPaid(rewardCoins);
 }
 

@@ -12,9 +12,7 @@
 
 namespace sw {
 
-class AddCoins;
 class Element;
-class MainScript;
 
 // One set of identifiers: application, banner unit, interstitial unit, rewarded-video unit.
 struct AdIds {
@@ -32,7 +30,8 @@ class Admob : public Component {
     AdIds testIds;                // the ad network's public test identifiers
     AdIds releaseIds;             // this platform's release identifiers
     AdKit* kit = nullptr;         // the app's advertising kit; without one nothing is shown
-    // Told after a video has paid (coins stored, coins panel hidden, coin animation started).
+    // Told after a video has paid, with the coins already stored; the scene closes the coins
+    // panel and starts the counter's count-up.
     std::function<void(int coins)> onRewardPaid;
 
     static constexpr int interstitialInterval = 3; // one interstitial per this many requests
@@ -72,8 +71,6 @@ class Admob : public Component {
     void HandleRewardBasedVideoClosed();
     void Log(const std::string& line);
 
-    MainScript* mainScript_ = nullptr; // taken from this element on the first frame
-    AddCoins* addCoins_ = nullptr;     // taken from this element on the first frame
     AdIds ids_;
     std::unique_ptr<AdKit::Banner> bannerView_;
     std::unique_ptr<AdKit::Interstitial> interstitial_;

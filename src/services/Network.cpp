@@ -1,15 +1,10 @@
 #include "services/Network.h"
 
-#include "level/LevelScript.h"
 #include "platform/Engine.h"
 
 #include <string>
 
 namespace sw {
-
-void Network::OnFirstFrame() {
-    levelScript_ = Get<LevelScript>();
-}
 
 void Network::LoadPercent(int pack, int level) {
     StartRoutine(LoadPercentNet(pack, level));
@@ -42,7 +37,6 @@ Routine Network::LoadPercentNet(int pack, int level) {
         co_return;
     }
     netParam_ = reply;
-    if (levelScript_) levelScript_->SetNetworkFigures(reply.percent, reply.people);
     if (onReply) onReply(reply.percent, reply.people);
 }
 

@@ -11,15 +11,13 @@
 
 namespace sw {
 
-class LevelScript;
-
 class Network : public Component {
   public:
     // --- Scene values ---------------------------------------------------------------
     std::string baseUrl;        // scheme and host of the statistics server, ending in "/"
     HttpClient* http = nullptr; // the app's HTTP client; without one no request is made
-    // Told of every reply that was read (figure in percent, player count), after the level
-    // controller on this element has been given it.
+    // Told of every reply that was read (figure in percent, player count); the scene hands it to
+    // the level controller.
     std::function<void(float percent, int people)> onReply;
 
     static constexpr const char* fetchPath = "pictures/get_params.php";
@@ -34,15 +32,13 @@ class Network : public Component {
     const NetParam& GetNetParam() const { return netParam_; } // the last reply read
     int Pending() const { return pending_; }                  // fetches and reports in flight
 
-    void OnFirstFrame() override;
     ~Network() override { StopAllRoutines(); } // routines count on the fields below
 
   private:
     Routine LoadPercentNet(int pack, int level);
     Routine SendPercentNet(int pack, int level, int percent);
 
-    LevelScript* levelScript_ = nullptr; // taken from this element on the first frame
-    NetParam netParam_;                  // the last reply read
+    NetParam netParam_; // the last reply read
     int pending_ = 0;
 };
 

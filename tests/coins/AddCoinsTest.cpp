@@ -1,6 +1,5 @@
 // The coin reward sequence and the bonus count-up, recorded frame by frame.
 #include "coins/AddCoins.h"
-#include "level/LevelScript.h"
 #include "platform/Animator.h"
 #include "support/EngineFixture.h"
 
@@ -22,13 +21,9 @@ class AddCoinsTest : public test::EngineFixture {
   protected:
     void SetUp() override {
         Element& controller = Root().AddChild("controller");
-        level = &controller.AddComponent<LevelScript>();
         anim = &controller.AddComponent<AddCoins>();
-        // The level controller's EndAddCoins shows the next panel (a level of five, the first).
-        level->maxLevels = 5;
-        nextPanel = &Root().AddChild("nextPanel");
-        nextPanel->SetActive(false);
-        level->nextPanel = nextPanel;
+        // In the game this is the level controller's EndAddCoins (the next panel).
+        anim->onFlightsDone = [this] { ++flightsDone; };
 
         Element& counter = Root().AddChild("coinsButton");
         counter.anchoredPosition = {230, 580};
@@ -58,8 +53,7 @@ class AddCoinsTest : public test::EngineFixture {
     void StartReward(float ink, int balance) {
         engine.Prefs().SetInt("coins", balance);
         anim->fillCoinsLine->Image()->fillAmount = ink;
-        level->SetCompletePercent(ink);
-        anim->StartAnim();
+        anim->StartAnim(ink);
         Record(); // what the start did in its own frame
     }
 
@@ -87,11 +81,8 @@ class AddCoinsTest : public test::EngineFixture {
             if (out && !wasOut[j]) ev.push_back("out " + std::to_string(j));
             wasOut[j] = out;
         }
-        if (nextPanel->ActiveSelf()) {
+        for (; endCalls < flightsDone; ++endCalls)
             ev.push_back("end");
-            ++endCalls;
-            nextPanel->SetActive(false); // so that a second call would show again
-        }
         const std::string money = anim->moneyText->Text()->text;
         if (money != lastMoney) ev.push_back("money " + money);
         lastMoney = money;
@@ -129,10 +120,9 @@ class AddCoinsTest : public test::EngineFixture {
         return s;
     }
 
-    LevelScript* level = nullptr;
     AddCoins* anim = nullptr;
-    Element* nextPanel = nullptr;
-    int endCalls = 0; // times EndAddCoins showed the next panel
+    int flightsDone = 0; // onFlightsDone calls so far
+    int endCalls = 0;    // of them, those Record has turned into "end" events
 
     int frame = 0; // frame 0 is the one StartAnim was called in
     std::map<int, std::vector<std::string>> events;

@@ -1,6 +1,7 @@
 // The four screen transitions: rates, the 0.8 s wait, and what happens while the overlay covers.
 
 #include "level/LevelScene.h"
+#include "menu/PackParam.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,30 @@ TEST_F(TransitionTest, OpenPackFadesInAFifthOfASecondThenOpensTheStoredLevel) {
     Step(1, kDt);
     EXPECT_FALSE(fadePanel->ActiveSelf());
     EXPECT_FALSE(level->FadeRunning());
+}
+
+TEST_F(TransitionTest, APackHandedOverByItsTileOpensWithItsWordsPicturesAndCard) {
+    Element& card = Root().AddChild("card");
+    level->cardText = &card.AddChild("cardText");
+    level->cardText->AddText();
+    level->packImage = &card.AddChild("packImage");
+    level->packImage->AddImage();
+    levelPanel->SetActive(false);
+    menuPanel->SetActive(true);
+    engine.Prefs().SetInt("pack7", 1);
+    auto sprite = [](const char* name) { return std::make_shared<Sprite>(Sprite{name, nullptr}); };
+    const OpenedPack pack{7, {"ANT", "BEE", ""}, {sprite("l0"), sprite("l1")}, "Pack 7", sprite("p7")};
+    level->OpenPack(pack);
+    EXPECT_TRUE(level->FadeRunning());
+    EXPECT_EQ(level->CurPack(), 7);
+    EXPECT_EQ(level->maxLevels, 2); // the pictures count the levels
+    EXPECT_EQ(level->words, pack.words);
+    EXPECT_EQ(level->images, pack.images);
+    EXPECT_EQ(level->cardText->Text()->text, "Pack 7");
+    EXPECT_EQ(level->packImage->Image()->sprite, pack.picture);
+    Step(4, kDt);
+    EXPECT_TRUE(levelPanel->ActiveSelf());
+    EXPECT_EQ(level->Word(), "BEE");
 }
 
 TEST_F(TransitionTest, OpenPackReplaysStoredHints) {

@@ -1,6 +1,5 @@
 // Pack tiles: lock and progress display, opening a pack, the unlock dialog, names by language.
 #include "menu/PackParam.h"
-#include "level/LevelScript.h"
 #include "menu/MainScript.h"
 #include "state/LangSystem.h"
 #include "support/EngineFixture.h"
@@ -30,18 +29,7 @@ class PackTileTest : public test::EngineFixture {
         LangSystem::lng.premiumPackNames = Texts("premium");
 
         controller = &Root().AddChild("controller");
-        level = &controller->AddComponent<LevelScript>();
         menu = &controller->AddComponent<MainScript>();
-        Element& levelCard = Root().AddChild("levelCard");
-        level->cardText = &levelCard.AddChild("cardText");
-        level->cardText->AddText();
-        level->packImage = &levelCard.AddChild("packImage");
-        level->packImage->AddImage();
-        // The level controller's fade overlay: shown the moment it starts opening a pack.
-        fade = &Root().AddChild("fadePanel");
-        fade->AddImage();
-        fade->SetActive(false);
-        level->fadePanel = fade;
 
         grid = &Root().AddChild("content");
         grid->Stretch();
@@ -85,6 +73,8 @@ class PackTileTest : public test::EngineFixture {
         for (int i = 0; i < levels; ++i)
             p.packImages.push_back(MakeSprite("level" + std::to_string(i)));
         p.packWords = "w0\nw1\n";
+        // In the game the scene hands this to the level controller.
+        p.onOpen = [this](const OpenedPack& pack) { opened.push_back(pack); };
         return p;
     }
 
@@ -96,12 +86,11 @@ class PackTileTest : public test::EngineFixture {
 
     lang savedLang;
     Element* controller = nullptr;
-    LevelScript* level = nullptr;
     MainScript* menu = nullptr;
     Element* grid = nullptr;
     Element* unlock = nullptr;
-    Element* fade = nullptr;
-    bool Opened() const { return fade->ActiveSelf(); }
+    std::vector<OpenedPack> opened; // what the tiles handed on, in order
+    bool Opened() const { return !opened.empty(); }
 };
 
 TEST_F(PackTileTest, OrdinaryPackOpensOnceEnoughLevelsAreSolved) {
@@ -198,7 +187,7 @@ TEST_F(PackTileTest, FinishedOrdinaryPackIsDisabledAndFinishedPremiumOnlyLogs) {
     EXPECT_FALSE(Tappable(ordinary));
 }
 
-TEST_F(PackTileTest, OpenPackHandsThePackToTheLevelController) {
+TEST_F(PackTileTest, OpenPackHandsThePackOn) {
     PackParam& p = AddTile(5, 3);
     p.packWords = "cat\r\ndog\nsun\n";
     Start();
@@ -208,14 +197,14 @@ TEST_F(PackTileTest, OpenPackHandsThePackToTheLevelController) {
     engine.Prefs().SetInt("pack5", 2);
     menu->UpdateAllPacks();
     EXPECT_EQ(Tap(TileOf(p)), "pack:5");
-    ASSERT_TRUE(Opened());
-    EXPECT_EQ(level->curPack, 5);
-    EXPECT_EQ(level->maxLevels, 3);
-    EXPECT_EQ(level->words, (std::vector<std::string>{"cat\r", "dog", "sun", ""}));
-    ASSERT_EQ(level->images.size(), 3u);
-    EXPECT_EQ(level->images[2], p.packImages[2]);
-    EXPECT_EQ(level->cardText->Text()->text, "pack:1 5");
-    EXPECT_EQ(level->packImage->Image()->sprite->name, "picture5");
+    ASSERT_EQ(opened.size(), 1u);
+    const OpenedPack& o = opened[0];
+    EXPECT_EQ(o.pack, 5);
+    EXPECT_EQ(o.words, (std::vector<std::string>{"cat\r", "dog", "sun", ""}));
+    EXPECT_EQ(o.images, p.packImages);
+    EXPECT_EQ(o.name, "pack:1 5");
+    ASSERT_NE(o.picture, nullptr);
+    EXPECT_EQ(o.picture->name, "picture5");
 }
 
 TEST_F(PackTileTest, NamesFollowTheLanguageWithPremiumNumberedFromOne) {

@@ -51,7 +51,7 @@ class ClearImageTest : public test::EngineFixture {
 
 TEST_F(ClearImageTest, TouchesMapOntoTheShownCoverAndClampToItsEdges) {
     Build();
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     EXPECT_EQ(SetCanvasBounds::Instance->scale, 1);
     EXPECT_FLOAT_EQ(Clear().ImgSize(), 320.0f / 1280 * 10);
     const Rect r = engine.ScreenRect(*scene->cover);
@@ -81,7 +81,7 @@ class ClearImageTallScreenTest : public test::EngineFixture {
 TEST_F(ClearImageTallScreenTest, CanvasThatMatchesWidthMapsTheSameWay) {
     CoverScene scene(engine, CoverSceneConfig{});
     Start();
-    scene.clear->StartLevel();
+    scene.clear->StartLevel(scene.pack);
     EXPECT_EQ(SetCanvasBounds::Instance->scale, 0);
     EXPECT_NEAR(scene.clear->ImgSize(), (320.0f / 720) * 10 / 2340 * 1080, 1e-5f);
     const Rect r = engine.ScreenRect(*scene.cover);
@@ -95,7 +95,7 @@ TEST_F(ClearImageTallScreenTest, CanvasThatMatchesWidthMapsTheSameWay) {
 
 TEST_F(ClearImageTest, InkClearsExactlyAQuarterOfAnOpaqueCover) {
     Build();
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     EXPECT_FLOAT_EQ(Clear().EraserMaxLife(), 64 * 64 * 0.25f);
     // Hard 8 x 8 dabs side by side: each costs 64 of the 1024.
     for (int by = 0; by < 64 && Clear().EraserCurLife() > 0; by += 8)
@@ -110,7 +110,7 @@ TEST_F(ClearImageTest, InkClearsExactlyAQuarterOfAnOpaqueCover) {
 
 TEST_F(ClearImageTest, TheLastDabIsCompletedAndThenNothingMore) {
     Build(test::WithBrush(test::SolidTexture(9, {1, 1, 1, 1})));
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     // 9 x 9 dabs cost 81: twelve leave 52, and the thirteenth is completed in full.
     int dabs = 0;
     for (int by = 0; by + 9 <= 64 && Clear().EraserCurLife() > 0; by += 9)
@@ -134,7 +134,7 @@ TEST_F(ClearImageTest, TheLastDabIsCompletedAndThenNothingMore) {
 
 TEST_F(ClearImageTest, RubbingClearedPixelsCostsNothingAndSoftDabsMultiply) {
     Build(test::WithBrush(test::RoundBrush(16, true)));
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     DabAtPixel(32, 32);
     const float afterOne = Clear().EraserCurLife();
     EXPECT_LT(afterOne, Clear().EraserMaxLife());
@@ -148,7 +148,7 @@ TEST_F(ClearImageTest, RubbingClearedPixelsCostsNothingAndSoftDabsMultiply) {
 
     // A hard brush over pixels already clear: free.
     Build(test::WithBrush(test::SolidTexture(8, {1, 1, 1, 1})));
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     DabAtPixel(20, 20);
     const float ink = Clear().EraserCurLife();
     DabAtPixel(20, 20);
@@ -157,7 +157,7 @@ TEST_F(ClearImageTest, RubbingClearedPixelsCostsNothingAndSoftDabsMultiply) {
 
 TEST_F(ClearImageTest, InkSpentIsTheAlphaRemovedEvenOverEdgesAndCorners) {
     Build(test::WithBrush(test::RoundBrush(20, true)));
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     const std::vector<uint8_t> before(Cover().Data(), Cover().Data() + Cover().ByteSize());
     const Vec2 spots[] = {{0, 0},    {1, 0},    {0, 1},    {1, 1},        {0.5f, 0},
                           {0, 0.5f}, {1, 0.5f}, {0.5f, 1}, {0.02f, 0.97f}};
@@ -182,7 +182,7 @@ TEST_F(ClearImageTest, CoverLargerThanItsTextureSizeSettingStaysInside) {
     // A scene whose textureSize overstates the cover must still never address outside it.
     Build(test::WithBrush(test::RoundBrush(20, false)));
     Clear().textureSize = 4096;
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     for (Vec2 s : {Vec2{1, 1}, Vec2{0.5f, 0.5f}, Vec2{0, 1}})
         Stroke({s});
     EXPECT_EQ(Cover().GetPixel(63, 63).a, 0);
@@ -190,7 +190,7 @@ TEST_F(ClearImageTest, CoverLargerThanItsTextureSizeSettingStaysInside) {
 
 TEST_F(ClearImageTest, StrokeInterpolationStepsFromTheDragStart) {
     Build(test::WithBrush(test::SolidTexture(2, {1, 1, 1, 1})));
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     const uint64_t v0 = Cover().Version();
     // 0.5 -> 0.8 along x with steps of 0.05: six interpolated dabs after the first.
     Clear().OnBeginDrag(scene->ScreenAt(0.5f, 0.5f));
@@ -203,7 +203,7 @@ TEST_F(ClearImageTest, StrokeInterpolationStepsFromTheDragStart) {
 
 TEST_F(ClearImageTest, EraserPosIsKeptAcrossStrokes) {
     Build(test::WithBrush(test::SolidTexture(2, {1, 1, 1, 1})));
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
 
     // Before any interpolated dab eraserPos is (0, 0): a first move within one
     // step of it makes no dab, however far it is from where the drag began.
@@ -248,7 +248,7 @@ TEST_F(ClearImageTest, IndicatorsFollowTheInkFraction) {
     // Indicator i goes out once the fraction falls to i / 5 or below.
     for (const Case& c : {Case{1, 5}, Case{0.4f, 2}, Case{0.2f, 1}, Case{0.21f, 2}, Case{0, 0}}) {
         engine.Prefs().SetFloat("eraser3", c.ink);
-        Clear().StartLevel();
+        Clear().StartLevel(scene->pack);
         EXPECT_FLOAT_EQ(scene->inkBar->Image()->fillAmount, c.ink);
         for (int i = 0; i < 5; ++i) {
             Animator& coin = *scene->coins[static_cast<size_t>(i)];
@@ -264,7 +264,7 @@ TEST_F(ClearImageTest, IndicatorsFollowTheInkFraction) {
 
 TEST_F(ClearImageTest, ScratchingHidesIndicatorsWithTheirAnimation) {
     Build(test::WithBrush(test::SolidTexture(32, {1, 1, 1, 1})));
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     Step();
     // One 32 x 32 dab spends exactly the whole quarter.
     DabAtPixel(16, 16);
@@ -280,7 +280,7 @@ TEST_F(ClearImageTest, ScratchingHidesIndicatorsWithTheirAnimation) {
 
 TEST_F(ClearImageTest, ScratchSoundsKeepTheirIntervalAndStopWithTheStroke) {
     Build(test::WithBrush(test::SolidTexture(1, {1, 1, 1, 1})));
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     Step(10, 0.05f); // game time 0.5 s: the first dab finds more than an interval gathered
     Clear().OnBeginDrag(scene->ScreenAt(0.1f, 0.1f));
     EXPECT_EQ(Played().size(), 1u);
@@ -305,7 +305,7 @@ TEST_F(ClearImageTest, ScratchSoundsKeepTheirIntervalAndStopWithTheStroke) {
 
 TEST_F(ClearImageTest, StrokeEndStoresInkAndCoverInTheSheetEntry) {
     Build();
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     Stroke({{0.3f, 0.3f}, {0.6f, 0.4f}});
     const float ink = Clear().InkFraction();
     EXPECT_LT(ink, 1);
@@ -329,7 +329,7 @@ TEST_F(ClearImageTest, StrokeEndStoresInkAndCoverInTheSheetEntry) {
 
 TEST_F(ClearImageTest, DragOnOneSpotErasesOneDabThroughTheInputPath) {
     Build();
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     Vec2 s = scene->ScreenAtPixel(30, 30);
     engine.QueuePointer({PointerPhase::Down, s});
     engine.QueuePointer({PointerPhase::Up, s});
@@ -342,19 +342,19 @@ TEST_F(ClearImageTest, DragOnOneSpotErasesOneDabThroughTheInputPath) {
 
 TEST_F(ClearImageTest, StartLevelRestoresThePacksCoverAndInk) {
     Build();
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     DabAtPixel(10, 10);
     const std::vector<uint8_t> scratched(Cover().Data(), Cover().Data() + Cover().ByteSize());
 
     // Another pack: pristine cover and full ink.
     scene->SetPack(101);
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     EXPECT_EQ(Clear().CurPack(), 101);
     EXPECT_EQ(Clear().InkFraction(), 1);
     EXPECT_EQ(scene->ClearedPixels(), 0);
 
     scene->SetPack(3);
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     EXPECT_FLOAT_EQ(Clear().InkFraction(), 1 - 64.0f / 1024);
     EXPECT_EQ(scene->ClearedPixels(), 64);
     EXPECT_EQ(Cover().GetPixel(10, 10).a, 0);
@@ -376,21 +376,20 @@ TEST_F(ClearImageTest, UnreadableSavedCoverMeansThePristineOneAndOneLogLine) {
         DabAtPixel(5, 5); // a scratched cover that the failed decode must not leave behind
         sheet.bytes = c.bytes;
         const size_t before = LogLines().size();
-        Clear().StartLevel();
+        Clear().StartLevel(scene->pack);
         EXPECT_EQ(scene->ClearedPixels(), 0) << c.what;
         EXPECT_EQ(LogLines().size(), before + 1) << c.what;
     }
 }
 
-TEST_F(ClearImageTest, EndLevelHandsOverTheInkAndStopsDrags) {
+TEST_F(ClearImageTest, EndLevelReturnsTheInkAndStopsDrags) {
     Build();
-    Clear().StartLevel();
+    Clear().StartLevel(scene->pack);
     DabAtPixel(10, 10);
     scene->save->save.SheetFor(3)->hint1Count = 2;
     scene->save->save.SheetFor(3)->language = 4;
     engine.Prefs().DeleteKey("eraser3"); // the level end deletes the key before calling
-    Clear().EndLevel();
-    EXPECT_FLOAT_EQ(scene->level->CompletePercent(), 1 - 64.0f / 1024);
+    EXPECT_FLOAT_EQ(Clear().EndLevel(), 1 - 64.0f / 1024);
     const sheetsSave& sheet = *scene->save->save.SheetFor(3);
     EXPECT_EQ(sheet.bytes, std::vector<uint8_t>{0});
     EXPECT_EQ(sheet.hint1Count, 0);
@@ -434,7 +433,7 @@ class ClearImageBackgroundTest : public test::EngineFixture {
         config.dataDir = dir;
         scene = std::make_unique<CoverScene>(engine, config);
         Start();
-        scene->clear->StartLevel();
+        scene->clear->StartLevel(scene->pack);
     }
     ~ClearImageBackgroundTest() override {
         std::error_code ec;
@@ -490,9 +489,9 @@ TEST_F(ClearImageBackgroundTest, ACoverStillBeingEncodedAtTheLevelEndIsDropped) 
 TEST_F(ClearImageBackgroundTest, StartLevelReadsTheLatestCover) {
     Dab(40, 40);
     scene->SetPack(101);
-    scene->clear->StartLevel();
+    scene->clear->StartLevel(scene->pack);
     scene->SetPack(3);
-    scene->clear->StartLevel(); // right away: the pending cover must be in the entry first
+    scene->clear->StartLevel(scene->pack); // right away: the pending cover must be in the entry first
     EXPECT_EQ(scene->clear->texture->GetPixel(40, 40).a, 0);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // A level screen reduced to what the cover needs: the layout component, the
-// level controller, the save owner, the cover with its textures, five coin
-// indicators and the ink bar.
+// pack the level controller would open, the save owner, the cover with its
+// textures, five coin indicators and the ink bar.
 
-#include "level/LevelScript.h"
 #include "platform/Animator.h"
 #include "platform/Engine.h"
 #include "platform/SetCanvasBounds.h"
@@ -73,8 +72,6 @@ struct CoverScene {
     CoverScene(Engine& engine, const CoverSceneConfig& config) : engine(&engine) {
         Element& root = engine.Root();
         bounds = &root.AddComponent<SetCanvasBounds>();
-        Element& controller = root.AddChild("controller");
-        level = &controller.AddComponent<LevelScript>();
         SetPack(config.pack);
         Element& saveElement = root.AddChild("save");
         save = &saveElement.AddComponent<SaveGame>();
@@ -91,7 +88,6 @@ struct CoverScene {
             coins.push_back(&AddCoinIndicatorAnimator(root.AddChild("coin" + std::to_string(i)), true));
 
         clear = &cover->AddComponent<ClearImage>();
-        clear->levelScript = level;
         clear->saveGame = save;
         clear->originalTexture = PatternCover(config.coverSide);
         clear->texture = PatternCover(config.coverSide);
@@ -107,7 +103,8 @@ struct CoverScene {
         cover->Image()->sprite = std::make_shared<Sprite>(Sprite{"cover", clear->texture});
     }
 
-    void SetPack(int pack) { level->curPack = pack; }
+    // The pack the next StartLevel(pack) opens, as the level controller would pass it.
+    void SetPack(int p) { pack = p; }
 
     // The screen pixel over cover coordinate (u, v), from where the cover is shown.
     Vec2 ScreenAt(float u, float v) const {
@@ -130,7 +127,7 @@ struct CoverScene {
 
     Engine* engine;
     SetCanvasBounds* bounds = nullptr;
-    LevelScript* level = nullptr;
+    int pack = 0;
     SaveGame* save = nullptr;
     Element* cover = nullptr;
     Element* inkBar = nullptr;

@@ -3,9 +3,6 @@
 
 #include "services/Admob.h"
 
-#include "coins/AddCoins.h"
-#include "menu/MainScript.h"
-
 #include "support/EngineFixture.h"
 
 #include <cmath>
@@ -194,33 +191,6 @@ TEST_F(AdmobTest, AWatchedVideoPaysFifteenOnceAndAnUnfinishedOnePaysNothing) {
     Watch(false);
     EXPECT_EQ(engine.Prefs().GetInt("coins"), 35);
     EXPECT_EQ(paid, std::vector<int>{15});
-}
-
-TEST_F(AdmobTest, APaidVideoHidesTheCoinsPanelAndCountsTheCounterUp) {
-    // The menu controller and the coin animation on the controller's own object, as in the scene.
-    Element& level = Root().AddChild("controller");
-    Element& coinsPanel = Root().AddChild("buyCoinsPanel");
-    Element& counter = Root().AddChild("moneyText");
-    counter.AddText();
-    MainScript& menu = level.AddComponent<MainScript>();
-    menu.buyCoinsMenu = &coinsPanel;
-    AddCoins& coins = level.AddComponent<AddCoins>();
-    coins.moneyText = &counter;
-    coins.coinSound = std::make_shared<SoundClip>(SoundClip{"coin", nullptr});
-    admob = &level.AddComponent<Admob>();
-    kit = std::make_unique<AdKit>(engine, AdKit::Mode::Fill);
-    admob->kit = kit.get();
-    engine.Prefs().SetInt("coins", 40);
-    Start();
-    Step();
-    LoadAll();
-    Watch(true);
-    EXPECT_FALSE(coinsPanel.ActiveSelf());
-    EXPECT_EQ(engine.Prefs().GetInt("coins"), 55);
-    Run(2);
-    EXPECT_EQ(counter.Text()->text, "55");
-    const auto played = Played();
-    EXPECT_EQ(std::count(played.begin(), played.end(), "coin"), 3); // the bonus count-up's pulses
 }
 
 TEST_F(AdmobTest, APaidRewardIsNotPaidAgainByALaterClose) {

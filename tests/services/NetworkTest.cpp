@@ -3,8 +3,6 @@
 
 #include "services/Network.h"
 
-#include "level/LevelScript.h"
-
 #include "services/ScriptedHttpServer.h"
 #include "services/StatsServerProcess.h"
 #include "support/EngineFixture.h"
@@ -93,27 +91,6 @@ TEST_F(NetworkTest, RepliesAreReadByMemberName) {
         EXPECT_EQ(network->GetNetParam().people, c.people);
     }
     EXPECT_TRUE(LogLines().empty());
-}
-
-TEST_F(NetworkTest, TheLevelControllerOnTheSameObjectReceivesTheFigures) {
-    LevelScript& level = network->GetElement().AddComponent<LevelScript>();
-    Reply next{200, R"({"percent":38.5,"people":1520})"};
-    ScriptedHttpServer server([&](const auto&) { return next; });
-    Use(server);
-    Start();
-    Step(); // first frame: the controller is found
-    network->LoadPercent(101, 3);
-    RunUntilSettled();
-    EXPECT_FLOAT_EQ(level.NetworkPercent(), 38.5f);
-    EXPECT_EQ(level.NetworkPeople(), 1520);
-
-    // A failed fetch leaves what the level set-up put there.
-    level.SetNetworkFigures(0, 0);
-    next = {404, R"({"percent":90,"people":9})"};
-    network->LoadPercent(101, 4);
-    RunUntilSettled();
-    EXPECT_EQ(level.NetworkPercent(), 0);
-    EXPECT_EQ(level.NetworkPeople(), 0);
 }
 
 TEST_F(NetworkTest, EachFetchFailureWritesOneLineAndLeavesEverythingAsItWas) {
