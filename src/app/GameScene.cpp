@@ -42,7 +42,7 @@ nlohmann::json GameScene::Layout(const TextFitFn& fits) {
 }
 
 void GameScene::BeforeFrame() {
-    wiring_->FollowLanguage();
+    wiring_->BeforeFrame();
     wiring_->Http().Poll();
     pictures_->BeforeFrame();
 }

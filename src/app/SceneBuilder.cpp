@@ -136,7 +136,8 @@ void SceneBuilder::BuildLevelScreen(Element& parent) {
     }
 
     // Answer row: a glow behind it, 16 slots and the clear control.
-    e_.answerGlow = &Card(lp, "answerGlow", {0.5f, 0.5f}, {0, 0}, {kRowWidth, 140}, kGold, 40);
+    // A soft light behind the solved word: a pale pill, not a dark box, on the blue.
+    e_.answerGlow = &Card(lp, "answerGlow", {0.5f, 0.5f}, {0, 0}, {kRowWidth, 140}, {1, 0.95f, 0.72f, 1}, 70);
     e_.answerGlow->Image()->raycastTarget = false;
     e_.answerGlow->SetActive(false);
     e_.answerPanel = &Box(lp, "answerPanel", {0.5f, 0.5f}, {0, 0}, {kRowWidth, 90});
@@ -168,10 +169,14 @@ void SceneBuilder::BuildLevelScreen(Element& parent) {
 
     // Letter grid and hint column sit in the bottom panel, which the banner lifts.
     // Crowd statistics, shown at the level end where the ink bar was, above the answer row's glow.
-    e_.networkPanel = &Card(lp, "networkPanel", {0.5f, 0.5f}, {0, 0}, {660, 92}, kCard, 24);
-    Element& crowd = Label(*e_.networkPanel, "crowdText", "", 26, kInk);
-    crowd.SetOffsetMin({18, 6});
-    crowd.SetOffsetMax({-18, -6});
+    // The layout component puts it where the ink bar was, 95 units above the answer row; hung a
+    // quarter of its height below that point it fits between the picture card (62 units above) and
+    // the glow (70 units around the row's centre), touching neither.
+    e_.networkPanel = &Card(lp, "networkPanel", {0.5f, 0.5f}, {0, 0}, {660, 75}, kCard, 22);
+    e_.networkPanel->pivot = {0.5f, 0.25f};
+    Element& crowd = Label(*e_.networkPanel, "crowdText", "", 24, kInk);
+    crowd.SetOffsetMin({16, 3});
+    crowd.SetOffsetMax({-16, -3});
     e_.networkPanel->SetActive(false);
 
     // The banner lifts this panel's bottom edge; its top stays, and what it holds sits on its bottom.

@@ -64,6 +64,8 @@ struct SceneElements {
     Element* rateButton = nullptr;
     Element* groupButton = nullptr;
     Element* watchVideo = nullptr;
+    Element* buyCoin = nullptr;      // the coins panel's coin
+    Element* videoMessage = nullptr; // "no video right now", in the coin's place; its box is its parent
     Element* dailyBonusClaim = nullptr;
     Element* winButton = nullptr;
     std::vector<Element*> languageChoices; // one per language, in language-index order

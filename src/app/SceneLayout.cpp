@@ -7,6 +7,7 @@
 #include "scratch/ClearImage.h"
 #include "services/Admob.h"
 #include "state/LangSystem.h"
+#include "state/PrefKeys.h"
 
 #include <algorithm>
 #include <array>
@@ -75,7 +76,11 @@ bool SceneLayout::IsStableName(const std::string& name) {
 json SceneLayout::Layout(const TextFitFn& fits) {
     json elements = json::array();
     for (const LayoutEntry& e : ReportLayout(engine_, IsStableName, fits)) {
-        json j{{"name", e.name}, {"kind", e.kind}, {"rect", RectJson(e.rect)}, {"blocks", e.blocks}};
+        json j{{"name", e.name},
+               {"path", e.path},
+               {"kind", e.kind},
+               {"rect", RectJson(e.rect)},
+               {"blocks", e.blocks}};
         if (e.fits) j["fits"] = *e.fits;
         if (e.kind == "button") j["reachable"] = e.reachable;
         elements.push_back(std::move(j));
@@ -123,7 +128,7 @@ void SceneLayout::ReachScreenEdges() {
     }
     if (e_.turnPanel) {
         e_.turnPanel->SetActive(aside);
-        const int g = engine_.Prefs().GetInt("language");
+        const int g = engine_.Prefs().GetInt(PrefKeys::kLanguage);
         e_.turnText->Text()->text = LangSystem::Text(LangSystem::lng.turnUpright, g);
     }
 }

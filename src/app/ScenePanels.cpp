@@ -70,9 +70,9 @@ void SceneBuilder::BuildPanels(Element& parent) {
     flag.AddImage().raycastTarget = false;
     flag.Image()->preserveAspect = true;
     e_.labels.languageFlag = &flag;
-    Element& langText = Box(langRow, "languageNameBox", {0.5f, 0.5f}, {40, 12}, {330, 44});
+    Element& langText = Box(langRow, "languageNameBox", {0.5f, 0.5f}, {40, 14}, {330, 44});
     e_.labels.languageName = &Label(langText, "languageName", "", 32, kInk, TextAlign::Left);
-    Element& langLabelBox = Box(langRow, "languageLabelBox", {0.5f, 0.5f}, {40, -22}, {330, 30});
+    Element& langLabelBox = Box(langRow, "languageLabelBox", {0.5f, 0.5f}, {40, -24}, {330, 30});
     e_.labels.languageLabel = &Label(langLabelBox, "settingsLanguage", "", 22, kMuted, TextAlign::Left);
     e_.rateButton = &Button(*card, "rateButton", {0.5f, 1}, {0, -460}, {480, 96}, kViolet, "", 30, kCard);
     e_.labels.rateLabel = &e_.rateButton->Child(0);
@@ -90,6 +90,9 @@ void SceneBuilder::BuildPanels(Element& parent) {
         f.AddImage().raycastTarget = false;
         f.Image()->sprite = assets_.Picture("flags/" + std::to_string(i) + ".png", engine_.GetLog());
         f.Image()->preserveAspect = true;
+        // The name centred in the room right of the flag.
+        b.Child(0).SetOffsetMin({90, 0});
+        b.Child(0).SetOffsetMax({-24, 0});
         e_.languageChoices.push_back(&b);
     }
 
@@ -97,8 +100,13 @@ void SceneBuilder::BuildPanels(Element& parent) {
     e_.buyCoinsPanel = &Dialog(parent, "buyCoinsPanel", {600, 560}, &card);
     e_.labels.buyTitle = &Title(*card, "buycoinsText", 70);
     CloseButton(*card, "buyCoinsClose");
-    e_.labels.buyDescription = &Paragraph(*card, "buycoinsDescriptionText", 130, 170);
-    Coin(*card, "buyCoin", 96).anchoredPosition = {0, -40};
+    e_.labels.buyDescription = &Paragraph(*card, "buycoinsDescriptionText", 130, 140);
+    e_.buyCoin = &Coin(*card, "buyCoin", 96);
+    e_.buyCoin->anchoredPosition = {0, -52};
+    // Said in the coin's place when no video can be shown.
+    Element& note = Box(*card, "videoMessageBox", {0.5f, 0.5f}, {0, -52}, {520, 100});
+    e_.videoMessage = &Label(note, "videoMessage", "", 30, kRed);
+    note.SetActive(false);
     e_.watchVideo = &Button(*card, "watchVideo", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "+15", 40, kCard);
 
     // Unlock dialog: body (child 0) -> name (0), description (1), group (2) -> lock (0), picture (1), count
@@ -131,11 +139,13 @@ void SceneBuilder::BuildPanels(Element& parent) {
     e_.labels.continueLabels.push_back(&e_.dailyBonusClaim->Child(0));
 
     // Win panel after a pack's last level.
-    e_.winPanel = &Dialog(parent, "winPanel", {600, 640}, &card);
+    // As wide as the crowd panel of the level end under it, so nothing of that sticks out.
+    e_.winPanel = &Dialog(parent, "winPanel", {680, 640}, &card);
     e_.labels.endPackTitle = &Title(*card, "endPackText", 80, 80, 48);
     e_.labels.endPackDescription = &Paragraph(*card, "endPackDescriptionText", 150, 150);
-    Coin(*card, "winCoin", 96).anchoredPosition = {-70, -30};
-    Element& bonusBox = Box(*card, "endPackBonusBox", {0.5f, 0.5f}, {60, -30}, {200, 80});
+    // The coin, then the bonus beside it on one line: the row is centred as a whole.
+    Coin(*card, "winCoin", 80).anchoredPosition = {-230, -30};
+    Element& bonusBox = Box(*card, "endPackBonusBox", {0.5f, 0.5f}, {50, -30}, {440, 80});
     e_.labels.endPackBonus = &Label(bonusBox, "endPackBonusText", "", 40, kGoldDark, TextAlign::Left);
     e_.winButton = &Button(*card, "winButton", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "", 40, kCard);
     e_.labels.continueLabels.push_back(&e_.winButton->Child(0));

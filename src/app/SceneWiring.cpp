@@ -23,6 +23,7 @@
 #include "services/MyFacebook.h"
 #include "services/Network.h"
 #include "state/LangSystem.h"
+#include "state/PrefKeys.h"
 #include "state/SaveGame.h"
 
 #include <algorithm>
@@ -111,7 +112,15 @@ void SceneWiring::Wire() {
     e_.settingsButton->Button()->onClick = [this] { e_.settingsPanel->SetActive(true); };
     e_.languageButton->Button()->onClick = [this] { e_.languageMenu->SetActive(true); };
     e_.coinsCounter->Button()->onClick = [this] { e_.buyCoinsPanel->SetActive(true); };
-    e_.watchVideo->Button()->onClick = [this] { c_.admob->ShowRewardAd(); };
+    e_.watchVideo->Button()->onClick = [this] {
+        // Without a video to show, the panel says so in the coin's place instead of doing nothing.
+        const bool ready = c_.admob->VideoReady();
+        c_.admob->ShowRewardAd();
+        const int g = engine_.Prefs().GetInt(PrefKeys::kLanguage);
+        e_.videoMessage->Text()->text = LangSystem::Text(LangSystem::lng.videoUnavailable, g);
+        e_.videoMessage->Parent()->SetActive(!ready);
+        e_.buyCoin->SetActive(ready);
+    };
     e_.menuPanel->SetActive(true);
 }
 
@@ -191,9 +200,14 @@ void SceneWiring::WireButtonSounds() {
     }
 }
 
-void SceneWiring::FollowLanguage() {
+void SceneWiring::BeforeFrame() {
+    // A closed coins panel opens again with its coin, whatever it said last time.
+    if (!e_.buyCoinsPanel->ActiveSelf() && e_.videoMessage->Parent()->ActiveSelf()) {
+        e_.videoMessage->Parent()->SetActive(false);
+        e_.buyCoin->SetActive(true);
+    }
     // The house ads speak the player's language.
-    const int g = engine_.Prefs().GetInt("language");
+    const int g = engine_.Prefs().GetInt(PrefKeys::kLanguage);
     if (g == adLanguage_) return;
     adLanguage_ = g;
     const lang& t = LangSystem::lng;

@@ -61,8 +61,9 @@ class SceneWiring {
     void Wire();
     // After the creation hooks: button sounds, then the start-up actions of the options (--pack).
     void AfterStart();
-    // Before each frame: the house ads follow a change of the player's language.
-    void FollowLanguage();
+    // Before each frame: the house ads follow a change of the player's language, and the coins panel
+    // forgets its last message once it is closed.
+    void BeforeFrame();
     HttpClient& Http() { return *http_; }
     const SceneComponents& Components() const { return c_; }
 

@@ -46,6 +46,7 @@ struct Walker {
         if (shown.width > 0 && shown.height > 0 && scale.x != 0 && scale.y != 0 && Shows(e)) {
             LayoutEntry entry;
             entry.name = isStable(e.Name()) ? e.Name() : path;
+            entry.path = path;
             entry.kind = e.Button() ? "button" : e.Text() ? "text" : "image";
             entry.rect = shown;
             entry.blocks = e.IsRaycastTarget();

@@ -18,6 +18,7 @@ class Engine;
 
 struct LayoutEntry {
     std::string name;         // the stable name where it has one, else the path of names from the root
+    std::string path;         // the path of names from the root, always
     std::string kind;         // "button", "text" or "image"
     Rect rect;                // screen pixels from the bottom-left, cut to the clipping parents
     std::optional<bool> fits; // texts: fits its box at or above the smallest size the renderer allows

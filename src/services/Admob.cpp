@@ -94,6 +94,10 @@ void Admob::ShowInterstitialAd() {
         interstitial_->Show();
 }
 
+bool Admob::VideoReady() const {
+    return rewardBasedVideo_ && kitAlive_.lock() && rewardBasedVideo_->IsLoaded();
+}
+
 void Admob::ShowRewardAd() {
     if (rewardBasedVideo_ && kitAlive_.lock() && rewardBasedVideo_->IsLoaded()) rewardBasedVideo_->Show();
 }

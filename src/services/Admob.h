@@ -42,6 +42,7 @@ class Admob : public Component {
     void HideBanner();         // hides the banner; downPanel's bottom offset = 30
     void ShowInterstitialAd(); // counts the request; every third shows a loaded interstitial
     void ShowRewardAd();       // shows the video if one is loaded
+    bool VideoReady() const;   // a video is loaded: ShowRewardAd would show it
     // The screen turned or was resized: a loaded banner's height is measured again for the new
     // canvas, and the lifted panel follows it while the banner is shown.
     void ScreenChanged();

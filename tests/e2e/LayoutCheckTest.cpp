@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace sw::test {
@@ -85,6 +86,26 @@ std::vector<std::string> Faults(const json& layout) {
             if (Overlap(R(els[buttons[a]]["rect"]), R(els[buttons[b]]["rect"])) > 1)
                 out.push_back("buttons overlap: " + els[buttons[a]]["name"].get<std::string>() + " and " +
                               els[buttons[b]]["name"].get<std::string>());
+    // A text with something drawn over it that is not its own part (a coin over a label).
+    for (size_t i = front; i < els.size(); ++i) {
+        if (els[i]["kind"] != "text") continue;
+        const Rect4 t = R(els[i]["rect"]);
+        const std::string path = els[i]["path"];
+        for (size_t j = i + 1; j < els.size(); ++j) {
+            const std::string other = els[j]["path"];
+            if (other.rfind(path + "/", 0) == 0) continue; // its own child
+            if (Overlap(t, R(els[j]["rect"])) > 0.02 * t.w * t.h)
+                out.push_back("text under " + els[j]["name"].get<std::string>() + ": " +
+                              els[i]["name"].get<std::string>());
+        }
+    }
+    // The level end's crowd panel between the picture and the solved word, touching neither.
+    for (const json& a : els)
+        if (a["name"] == "networkPanel")
+            for (const json& b : els)
+                if ((b["name"] == "answerGlow" || b["name"] == "pictureCard") &&
+                    Overlap(R(a["rect"]), R(b["rect"])) > 1)
+                    out.push_back("the crowd panel overlaps " + b["name"].get<std::string>());
     for (const json* t : tiles) {
         for (const json* s : slots)
             if (Overlap(R((*t)["rect"]), R((*s)["rect"])) > 1)
@@ -178,7 +199,14 @@ class LayoutCheck : public ::testing::TestWithParam<int> {};
 TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
     const Shape& shape = kShapes[GetParam()];
     StatsServerProcess server;
-    const bool crowd = StatsServerProcess::Available() && server.Start();
+    bool crowd = StatsServerProcess::Available() && server.Start();
+    // Two players before us on the level the walk ends, so its end shows the crowd panel.
+    for (int k = 0; crowd && k < 2; ++k) {
+        const std::string cmd =
+            "curl -s -X POST --data 'pack=2&level=1&percent=" + std::to_string(40 + 20 * k) + "' '" +
+            server.Url() + "pictures/set_params.php' > /dev/null";
+        crowd = std::system(cmd.c_str()) == 0;
+    }
     for (int lang = 0; lang < 8; ++lang) {
         const std::string dir = TempDir("layout");
         {
@@ -234,9 +262,12 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
         for (int i = 0; i < 3; ++i) {
             walk.Spell();
             walk.Step(4);
-            walk.Send(json{{"op", "settle"}, {"timeout", 2}});
+            walk.Send(json{{"op", "settle"}, {"timeout", 10}});
             walk.Step(0.2);
-            if (i == 0) walk.Check("level end");
+            if (i == 0) {
+                if (crowd) EXPECT_TRUE(Visible(walk.State(), "networkPanel")) << shape.name << " " << lang;
+                walk.Check("level end");
+            }
             walk.Tap("nextButton");
             walk.Step(1);
         }
