@@ -258,6 +258,8 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
         // A level, its end with the crowd panel, then the third move on shows the interstitial.
         walk.Tap("pack:2");
         walk.Step(1);
+        // The level's crowd figures are in before it is solved, however slow the machine.
+        walk.Send(json{{"op", "settle"}, {"timeout", 10}});
         walk.Check("level");
         for (int i = 0; i < 3; ++i) {
             walk.Spell();
