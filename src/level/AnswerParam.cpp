@@ -1,5 +1,6 @@
 #include "level/AnswerParam.h"
 
+#include "level/PopScale.h"
 #include "platform/Engine.h"
 
 namespace sw {
@@ -7,19 +8,26 @@ namespace sw {
 void AnswerParam::ShowAnswer() {
     scaleDirection = 1;
     if (ButtonPart* b = GetElement().Button()) b->interactable = true;
-    StartRoutine(ScaleAnim({1, 1, 1}, 1));
+    StartPop({1, 1, 1}, 1);
 }
 
 void AnswerParam::HideAnswer() {
     scaleDirection = 0;
     if (ButtonPart* b = GetElement().Button()) b->interactable = false;
     if (GetElement().ChildCount() > kMistakeChild) GetElement().Child(kMistakeChild).SetActive(false);
-    StartRoutine(ScaleAnim({0, 0, 0}, 0));
+    StartPop({0, 0, 0}, 0);
 }
 
 namespace {
 constexpr Color kHintGreen{0, 1, 0, 1};
 } // namespace
+
+void AnswerParam::StartPop(Vec3 endScale, std::int32_t direction) {
+    // A slot built without its letter face has nothing to animate.
+    if (GetElement().ChildCount() <= kFaceChild) return;
+    StartRoutine(PopScale(GetEngine().GetClock(), GetElement().Child(kFaceChild), endScale, scaleDirection,
+                          direction, animSpeed));
+}
 
 void AnswerParam::SetLetter(const std::string& text) {
     if (GetElement().ChildCount() <= kFaceChild) return;
@@ -39,19 +47,6 @@ void AnswerParam::Reset() {
     SetMistake(false);
     if (GetElement().ChildCount() > kFaceChild) GetElement().Child(kFaceChild).localScale = {0, 0, 0};
     SetHinted(false);
-}
-
-Routine AnswerParam::ScaleAnim(Vec3 endScale, std::int32_t direction) {
-    // A slot built without its letter face has nothing to animate.
-    if (GetElement().ChildCount() <= kFaceChild) co_return;
-    Element& face = GetElement().Child(kFaceChild);
-    const Vec3 startScale = face.localScale;
-    float t = 0;
-    while (t < 1 && scaleDirection == direction) {
-        t = Clamp01(t + GetEngine().GetClock().frameTime * animSpeed);
-        face.localScale = Lerp(startScale, endScale, t);
-        co_await NextFrame();
-    }
 }
 
 } // namespace sw

@@ -40,7 +40,7 @@ class AnswerParam : public Component {
     void Reset();                            // a fresh level: marker off, face shrunk to nothing, white
 
   private:
-    Routine ScaleAnim(Vec3 endScale, std::int32_t direction);
+    void StartPop(Vec3 endScale, std::int32_t direction);
 };
 
 } // namespace sw

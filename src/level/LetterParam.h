@@ -25,9 +25,6 @@ class LetterParam : public Component {
     // --- Operations -----------------------------------------------------------------
     void ShowLetter(); // tappable, grows to scale 1
     void HideLetter(); // untappable, shrinks to scale 0
-
-  private:
-    Routine ScaleAnim(Vec3 endScale, std::int32_t direction);
 };
 
 } // namespace sw
