@@ -3,14 +3,19 @@
 
     python3 tools/screenshots.py [BUILD_DIR] [OUT_DIR]
 
-Each shot runs the game in a fresh data folder; the output goes to docs/ by default.
+Each shot runs the game in a fresh data folder; the output goes to docs/ by default. The level-end shot
+shows the crowd panel when the build has the statistics server (BUILD_DIR/scratchword-stats): it is
+started on a free loopback port with a throwaway database and two players' figures.
 """
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import time
+import urllib.request
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 out = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "docs")
@@ -19,10 +24,13 @@ os.makedirs(out, exist_ok=True)
 
 
 class Game:
-    def __init__(self, *args):
+    def __init__(self, *args, prefs="", stats="http://127.0.0.1:9/"):
         self.data = tempfile.mkdtemp(prefix="sw-shot-")
+        if prefs:
+            with open(os.path.join(self.data, "prefs.txt"), "w") as f:
+                f.write(prefs)
         self.p = subprocess.Popen([game, "--headless", "--script", "-", "--data-dir", self.data,
-                                   "--stats-url", "http://127.0.0.1:9/", "--ads", "none", *args],
+                                   "--stats-url", stats, "--ads", "none", *args],
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                   text=True)
 
@@ -36,9 +44,11 @@ class Game:
         reply = self.send(op="screenshot", path=path)
         if not reply.get("ok"):
             sys.exit("screenshot failed: %s" % reply)
-        # Half size keeps the repository small; the README shows them at phone size anyway.
-        if shutil.which("convert"):
-            subprocess.run(["convert", path, "-resize", "50%", path], check=True)
+        # Half size keeps the repository small; the README shows them at phone size anyway. Without
+        # ImageMagick (tools/install-deps.sh installs it) the shot stays at full size.
+        if shutil.which("convert") and subprocess.run(["convert", path, "-resize", "50%", path],
+                                                      stderr=subprocess.DEVNULL).returncode != 0:
+            print("kept at full size (no ImageMagick):", path)
         print("wrote", path)
 
     def tap_letters(self, count):
@@ -51,6 +61,10 @@ class Game:
                     used.add(i)
                     self.send(op="tap", name="letter:%d" % i)
                     break
+
+    def spell(self):
+        level = self.send(op="state")["level"]
+        self.tap_letters(len(level["word"]))
 
     def close(self):
         self.send(op="quit")
@@ -80,3 +94,65 @@ g.close()
 level_shot("level.png", "en", "1080x1920", "0,0,1080,1920", strokes)
 level_shot("level-notch.png", "ru", "1080x2340", "0,0,1080,2250", strokes)
 level_shot("level-tablet.png", "es", "1536x2048", "0,0,1536,2048", strokes)
+
+
+def stats_server():
+    """The statistics server on a free loopback port with two players on pack 1's last two levels."""
+    binary = os.path.join(build, "scratchword-stats")
+    if not os.access(binary, os.X_OK):
+        return None, "http://127.0.0.1:9/"
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    db = os.path.join(tempfile.mkdtemp(prefix="sw-shot-stats-"), "stats.db")
+    server = subprocess.Popen([binary, "--bind", "127.0.0.1", "--port", str(port), "--db", db],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    url = "http://127.0.0.1:%d/" % port
+    for _ in range(100):  # up to 5 s for it to listen
+        try:
+            for level in (9, 10):
+                for percent in (40, 70):
+                    urllib.request.urlopen(url + "pictures/set_params.php", timeout=2,
+                                           data=("pack=1&level=%d&percent=%d" % (level, percent)).encode()).read()
+            return server, url
+        except OSError:
+            time.sleep(0.05)
+    server.kill()
+    return None, "http://127.0.0.1:9/"
+
+
+# A level's end with the crowd panel, then the pack's last level and its win panel. Eight levels of
+# pack 1 are solved already.
+server, stats = stats_server()
+g = Game("--lang", "en", "--seed", "4", "--pack", "1", "--date", "2026-12-23", stats=stats,
+         prefs="i\tcoins\t120\ni\tcomplete\t8\ni\tpack1\t8\ni\tlanguage\t1\ni\tsounds\t1\n"
+               "s\tdcoins\t2026-12-23 00:00:00\n")
+g.send(op="step", seconds=0.6)
+g.send(op="settle", timeout=5)
+g.send(op="drag", on="cover", points=strokes[0])
+g.spell()
+g.send(op="step", seconds=4)
+g.send(op="settle", timeout=5)
+g.send(op="step", seconds=0.2)
+g.shot("level-end.png")
+g.send(op="tap", name="nextButton")
+g.send(op="step", seconds=1)
+g.send(op="settle", timeout=5)
+g.spell()
+g.send(op="step", seconds=4)
+g.shot("win.png")
+g.close()
+if server:
+    server.kill()
+
+# A desktop window (1920 x 1080): the portrait game in the middle, the background to the edges.
+level_shot("level-wide.png", "fr", "1920x1080", "0,0,1920,1080", strokes)
+
+# A phone held sideways (2532 x 1170, 3 pixels per CSS pixel, notch on the left): the game waits
+# under the turn screen.
+g = Game("--lang", "it", "--seed", "4", "--screen", "2532x1170", "--safe-area", "141,63,2250,1107",
+         "--touch", "--pixel-ratio", "3", "--pack", "1")
+g.send(op="step", seconds=0.5)
+g.shot("level-sideways.png")
+g.close()
