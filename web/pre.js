@@ -126,7 +126,7 @@ Module.swCovers = (function () {
     const stream = new CompressionStream("deflate");
     const writer = stream.writable.getWriter();
     const collected = new Response(stream.readable).arrayBuffer();
-    const rowsPerSlice = Math.max(1, Math.floor(65536 / (stride + 1)));
+    const rowsPerSlice = Math.max(1, Math.floor(32768 / (stride + 1)));
     for (let top = 0; top < height; top += rowsPerSlice) {
       if (job.cancelled) { writer.abort().catch(() => {}); return null; }
       const sliceStart = performance.now();

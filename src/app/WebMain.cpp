@@ -232,6 +232,13 @@ EMSCRIPTEN_KEEPALIVE int sw_resized() {
     return app->backend->FollowScreen() ? 1 : 0;
 }
 
+// Frames rendered so far, and those of them actually drawn (the rest showed nothing new): the page's
+// pixel-ratio step-down watches the drawn ones' pace, tests count idle draws.
+EMSCRIPTEN_KEEPALIVE int sw_frames(int drawn) {
+    if (!app) return 0;
+    return static_cast<int>(drawn ? app->backend->FramesDrawn() : app->backend->Frames());
+}
+
 // The page going away or coming back (pagehide, tests): the same as the tab being hidden.
 EMSCRIPTEN_KEEPALIVE void sw_pause(int paused) {
     SetPaused(paused != 0);

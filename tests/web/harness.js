@@ -170,7 +170,7 @@ async function longestTaskAfter(page, fn) {
     const w = window.__stall;
     w.on = false;
     if (w.observer) w.observer.disconnect();
-    const after = (xs) => Math.round(Math.max(0, ...xs.filter(([t]) => t >= t0 - 1).map(([, g]) => g)) * 10) / 10;
+    const after = (xs) => Math.round(xs.reduce((m, [t, g]) => (t >= t0 - 1 && g > m ? g : m), 0) * 10) / 10;
     const covers = window.Module && Module.swCovers;
     return { longestMs: after(w.gaps), frameMs: after(window.__frameWork || []),
              encodeMs: covers ? Math.round(covers.longestSliceMs * 10) / 10 : null, longTasks: w.longTasks };
@@ -219,6 +219,15 @@ async function waitStored(page) {
   await page.waitForFunction(() => Module.swSync && !Module.swSync.running, null, { timeout: 10000 });
 }
 
+// Frames rendered and frames actually drawn while the page is left alone for ms.
+async function idleDraws(page, ms) {
+  const frames = () => page.evaluate(() => [0, 1].map((d) => Module.ccall("sw_frames", "number", ["number"], [d])));
+  const a = await frames();
+  await sleep(ms);
+  const b = await frames();
+  return { frames: b[0] - a[0], drawn: b[1] - a[1] };
+}
+
 function report(measurements, goals) {
   console.log("web-measurements: " + JSON.stringify(measurements));
   // Speed and size are measured and reported, not asserted: the goals depend on the machine's load.
@@ -228,4 +237,4 @@ function report(measurements, goals) {
 }
 
 module.exports = { site, check, counts, median, sleep, startServer, launch, phone, waitReady, frameIntervals, touch,
-                   swipe, tapElement, waitState, waitStored, longestTaskAfter, report, build: JSON.parse(fs.readFileSync(path.join(site, "build.json"), "utf8")) };
+                   swipe, tapElement, waitState, waitStored, longestTaskAfter, idleDraws, report, build: JSON.parse(fs.readFileSync(path.join(site, "build.json"), "utf8")) };

@@ -12,7 +12,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { check, median, sleep, startServer, launch, phone, waitReady, frameIntervals, swipe, tapElement, waitState,
-        waitStored, longestTaskAfter, report } = require("./harness");
+        waitStored, longestTaskAfter, idleDraws, report } = require("./harness");
 
 async function main() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "sw-web-"));
@@ -44,6 +44,14 @@ async function main() {
     check(pictures === 0, "no level picture is fetched before a pack opens");
     let s = await page.evaluate(() => scratchword.state());
     check(s.screen === "menu", "the menu shows on first start");
+    // Left alone, the menu is not drawn again: frames run, nothing new is drawn.
+    await waitState(page, (x) => x.visible.indexOf("fadePanel") < 0, "the menu settled");
+    await sleep(1000);
+    const idleMenu = await idleDraws(page, 2000);
+    measurements.idleMenuFrames = idleMenu.frames;
+    measurements.idleMenuFramesDrawn = idleMenu.drawn;
+    check(idleMenu.frames > 30 && idleMenu.drawn <= idleMenu.frames / 10,
+          "the idle menu is not redrawn (" + idleMenu.drawn + " of " + idleMenu.frames + " frames drawn)");
     const coins0 = s.prefs.coins;
 
     // Open pack 1 with a tap on its tile.
@@ -66,6 +74,11 @@ async function main() {
     measurements.liftLongestFrameMs = stall.frameMs;
     measurements.liftLongestEncodeSliceMs = stall.encodeMs;
     measurements.idleLongestTaskMs = (await longestTaskAfter(page, async () => {})).longestMs;
+    measurements.pixelRatio = await page.evaluate(() => scratchword.pixelRatio);
+    const idleLevel = await idleDraws(page, 2000);
+    measurements.idleLevelFramesDrawn = idleLevel.drawn;
+    check(idleLevel.frames > 30 && idleLevel.drawn <= idleLevel.frames / 10,
+          "the idle level is not redrawn (" + idleLevel.drawn + " of " + idleLevel.frames + " frames drawn)");
     measurements.swipeLongTasks = stall.longTasks; // 50 ms or more, from the first touch on
     s = await waitState(page, (x) => x.level.ink < 1, "ink spent by the swipe");
     check(s.level.ink < 1, "the swipe scratches the cover (ink " + s.level.ink.toFixed(3) + ")");

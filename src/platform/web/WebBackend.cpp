@@ -269,14 +269,15 @@ bool WebBackend::HandleTouch(int type, const void* event) {
 void WebBackend::Render(Engine& engine) {
     int w = 0, h = 0;
     emscripten_webgl_get_drawing_buffer_size(context_, &w, &h);
-    renderer_->Draw(engine, w, h);
+    ++frames_;
+    if (renderer_->Draw(engine, w, h)) ++framesDrawn_;
 }
 
 bool WebBackend::Screenshot(Engine& engine, const std::string& path, std::string& error) {
     // The drawing buffer is not kept after a frame is shown, so the frame is drawn again and read at once.
-    Render(engine);
     int w = 0, h = 0;
     emscripten_webgl_get_drawing_buffer_size(context_, &w, &h);
+    renderer_->Draw(engine, w, h, true);
     Texture shot(w, h);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, shot.MutableData());

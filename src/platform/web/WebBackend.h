@@ -23,7 +23,7 @@ namespace sw {
 class WebBackend : public Backend {
   public:
     static constexpr const char* kCanvas = "#canvas";
-    static constexpr float kMaxPixelRatio = 2;
+    static constexpr float kMaxPixelRatio = 3; // the page steps it down when frames come slowly
 
     // Sizes the canvas to the viewport and makes the WebGL context. Null with one line in error when
     // the browser gives no WebGL.
@@ -51,6 +51,9 @@ class WebBackend : public Backend {
     bool OpenUrl(const std::string& url) override;
 
     const WebGlRenderer& Renderer() const { return *renderer_; }
+    // Frames the engine asked to render, and those that differed from the last and were drawn.
+    long Frames() const { return frames_; }
+    long FramesDrawn() const { return framesDrawn_; }
     // CSS pixels per screen pixel (the inverse of the pixel ratio in use).
     float CssPerPixel() const;
     // The engine's screen pixel (from the bottom-left) for a point on the canvas in CSS pixels.
@@ -70,6 +73,7 @@ class WebBackend : public Backend {
     std::unique_ptr<WebGlRenderer> renderer_;
     WebAudio audio_;
     Engine* engine_ = nullptr;
+    long frames_ = 0, framesDrawn_ = 0;
     bool pressed_ = false;       // the mouse button is down
     std::optional<long> finger_; // the touch that is the pointer, while one is down
 };

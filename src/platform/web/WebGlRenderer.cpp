@@ -153,12 +153,37 @@ WebGlRenderer::~WebGlRenderer() {
     if (program_) glDeleteProgram(program_);
 }
 
-void WebGlRenderer::Draw(Engine& engine, int outW, int outH) {
+bool WebGlRenderer::Draw(Engine& engine, int outW, int outH, bool force) {
     ++frame_;
     stats_ = {};
     outW_ = outW, outH_ = outH;
 
-    glViewport(0, 0, outW, outH);
+    vertices_.clear();
+    batches_.clear();
+    batchBegin_ = 0;
+    batchTexture_ = 0;
+    if (program_) {
+        list_.Build(engine, DrawTarget{outW, outH, false}, textBlocks_);
+        for (const DrawOp& op : list_.Ops())
+            Replay(op);
+        FlushBatch();
+    }
+    text_.EndFrame();
+    EvictTextures();
+    // Nothing moved: no GL call at all, and the page keeps showing the last frame.
+    const bool same = !force && stats_.uploads == 0 && outW == lastW_ && outH == lastH_ &&
+                      batches_ == lastBatches_ && vertices_ == lastVertices_;
+    if (same) return false;
+    Submit();
+    stats_.drawn = true;
+    lastW_ = outW, lastH_ = outH;
+    vertices_.swap(lastVertices_);
+    batches_.swap(lastBatches_);
+    return true;
+}
+
+void WebGlRenderer::Submit() {
+    glViewport(0, 0, outW_, outH_);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glClearColor(0, 0, 0, 1);
@@ -167,7 +192,7 @@ void WebGlRenderer::Draw(Engine& engine, int outW, int outH) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(program_);
-    glUniform2f(uScreen_, static_cast<float>(outW), static_cast<float>(outH));
+    glUniform2f(uScreen_, static_cast<float>(outW_), static_cast<float>(outH_));
     glUniform1i(uTexture_, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -182,15 +207,14 @@ void WebGlRenderer::Draw(Engine& engine, int outW, int outH) {
             reinterpret_cast<const void*>(static_cast<std::intptr_t>(offset * sizeof(float))));
         offset += sizes[i];
     }
-
-    list_.Build(engine, DrawTarget{outW, outH, false}, textBlocks_);
-    vertices_.clear();
-    batchTexture_ = 0;
-    for (const DrawOp& op : list_.Ops())
-        Replay(op);
-    FlushBatch();
-    text_.EndFrame();
-    EvictTextures();
+    for (const Batch& batch : batches_) {
+        glBindTexture(GL_TEXTURE_2D, batch.texture);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>((batch.end - batch.begin) * sizeof(float)),
+                     vertices_.data() + batch.begin, GL_STREAM_DRAW);
+        const GLsizei quads = static_cast<GLsizei>((batch.end - batch.begin) / (4 * kFloatsPerVertex));
+        glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        ++stats_.drawCalls;
+    }
 }
 
 // ---- From the list to quads --------------------------------------------------------------------
@@ -237,7 +261,7 @@ void WebGlRenderer::Emit(const Quad& q) {
           std::min(q.dst.y1, q.clip.y1)};
     if (Empty(b)) return;
     if (q.texture != batchTexture_ ||
-        vertices_.size() >= static_cast<size_t>(kMaxQuads) * 4 * kFloatsPerVertex) {
+        vertices_.size() - batchBegin_ >= static_cast<size_t>(kMaxQuads) * 4 * kFloatsPerVertex) {
         FlushBatch();
         batchTexture_ = q.texture;
     }
@@ -271,14 +295,9 @@ void WebGlRenderer::Emit(const Quad& q) {
 }
 
 void WebGlRenderer::FlushBatch() {
-    if (vertices_.empty()) return;
-    glBindTexture(GL_TEXTURE_2D, batchTexture_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)), vertices_.data(),
-                 GL_STREAM_DRAW);
-    const GLsizei quads = static_cast<GLsizei>(vertices_.size() / (4 * kFloatsPerVertex));
-    glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
-    ++stats_.drawCalls;
-    vertices_.clear();
+    if (vertices_.size() == batchBegin_) return;
+    batches_.push_back({batchTexture_, batchBegin_, vertices_.size()});
+    batchBegin_ = vertices_.size();
 }
 
 // ---- Textures -----------------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 // Every operation becomes one quad that carries its shape, so one shader draws flat and gradient
 // fills, textures with a tint, rounded cards and ellipses with antialiased edges (a distance to the
 // edge per pixel). Clips cut the quads on the CPU, so no state changes between them; a draw call is
-// made only where the texture changes. The back buffer is not kept, so every frame paints
+// made only where the texture changes. The back buffer is not kept, so every frame drawn paints
 // everything.
 //
 // Engine textures are uploaded once and then only by their dirty rectangles (glTexSubImage2D);
@@ -39,13 +39,16 @@ class WebGlRenderer {
     bool ok() const { return program_ != 0; }
 
     // Draws the engine's tree onto the drawing buffer of outW x outH pixels, scaled from the engine's
-    // screen size.
-    void Draw(Engine& engine, int outW, int outH);
+    // screen size. A frame that would be drawn exactly as the last one (same quads, textures and
+    // size, nothing uploaded) is not drawn at all, unless force: the page keeps showing the last one
+    // and the browser composites nothing (battery). False when the frame was skipped.
+    bool Draw(Engine& engine, int outW, int outH, bool force = false);
 
     struct FrameStats {
         int quads = 0;
         int drawCalls = 0;
         int uploads = 0; // texture uploads (whole or dirty rectangle)
+        bool drawn = false;
     };
     const FrameStats& LastFrame() const { return stats_; }
 
@@ -74,6 +77,7 @@ class WebGlRenderer {
     void Replay(const DrawOp& op);
     void Emit(const Quad& q);
     void FlushBatch();
+    void Submit();
     TextureEntry* Resolve(const std::shared_ptr<Texture>& texture);
     void Upload(TextureEntry& entry, const Texture& texture, int x, int y, int w, int h);
     void EvictTextures();
@@ -84,7 +88,16 @@ class WebGlRenderer {
     TextBlocks textBlocks_;
     int outW_ = 0, outH_ = 0;
     GLuint batchTexture_ = 0;
-    std::vector<float> vertices_;
+    // The frame's quads, drawn together at its end; the last drawn frame's, to compare with.
+    struct Batch {
+        GLuint texture;
+        size_t begin, end; // floats in vertices_
+        bool operator==(const Batch&) const = default;
+    };
+    std::vector<float> vertices_, lastVertices_;
+    std::vector<Batch> batches_, lastBatches_;
+    size_t batchBegin_ = 0;
+    int lastW_ = 0, lastH_ = 0;
     std::unordered_map<const Texture*, TextureEntry> textures_;
     std::vector<std::uint8_t> staging_;
     WebText text_;
