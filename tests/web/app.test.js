@@ -20,15 +20,21 @@ async function openPack(page, pack) {
 }
 
 // Spells the level's word with taps on the letter tiles; returns when the last tap's frame has run.
+// A tap that a screen change moved the tiles away from (the pixel ratio stepping down) is tapped again.
 async function solve(page) {
   const s = await page.evaluate(() => scratchword.state());
-  const used = new Set();
+  const filled = async () => (await page.evaluate(() => scratchword.state())).level.slots.filter((x) => x.filled).length;
   for (const ch of Array.from(s.level.word)) {
-    const pool = (await page.evaluate(() => scratchword.state())).level.pool;
-    const i = pool.findIndex((t, k) => t.active && t.label === ch && !used.has(k));
-    if (i < 0) throw new Error("no tile for " + ch);
-    used.add(i);
-    await tapElement(page, "letter:" + i);
+    const before = await filled();
+    for (let attempt = 0; ; attempt++) {
+      const pool = (await page.evaluate(() => scratchword.state())).level.pool;
+      const i = pool.findIndex((t) => t.active && t.label === ch);
+      if (i < 0) throw new Error("no tile for " + ch);
+      await tapElement(page, "letter:" + i);
+      if ((await filled()) > before || attempt === 2) break;
+      await sleep(200);
+      if ((await filled()) > before) break;
+    }
   }
   return s.level;
 }
