@@ -6,7 +6,7 @@
 // fills, textures with a tint, rounded cards and ellipses with antialiased edges (a distance to the
 // edge per pixel). Clips cut the quads on the CPU, so no state changes between them; a draw call is
 // made only where the texture changes. The back buffer is not kept, so every frame drawn paints
-// everything.
+// everything; a frame with nothing new is not drawn.
 //
 // Engine textures are uploaded once and then only by their dirty rectangles (glTexSubImage2D);
 // their bottom-up rows are GL's own order, so nothing is flipped.
