@@ -151,9 +151,15 @@ void EventLoop::AcceptAll() {
         }
         if (open.fetch_add(1) >= settings.maxConnections) {
             open.fetch_sub(1);
-            Refuse(fd);
-            ServerLog::Rejected("refused a connection: too many connections");
-            continue;
+            // Full: a connection that has stayed silent longest gives way (a
+            // player's request follows its connect at once, a flood's never
+            // does); with none here, the newcomer is refused at once.
+            if (!EvictOldestSilent()) {
+                Refuse(fd);
+                ServerLog::Rejected("refused a connection: too many connections");
+                continue;
+            }
+            open.fetch_add(1);
         }
         if (context.metrics) context.metrics->ConnectionOpened();
         const int one = 1;
@@ -176,6 +182,7 @@ void EventLoop::AcceptAll() {
             continue;
         }
         conn->registered = true;
+        acceptOrder.push_back(conn->id);
         connections.emplace(conn->id, std::move(conn));
     }
 }
@@ -185,6 +192,18 @@ void EventLoop::Refuse(int fd) {
     [[maybe_unused]] const ssize_t n = ::send(fd, kBusyReply.data(), kBusyReply.size(), MSG_NOSIGNAL);
     ::close(fd);
     if (context.metrics) context.metrics->ConnectionRefused();
+}
+
+bool EventLoop::EvictOldestSilent() {
+    while (!acceptOrder.empty()) {
+        const auto it = connections.find(acceptOrder.front());
+        acceptOrder.pop_front();
+        if (it == connections.end() || !it->second->fresh) continue;
+        Close(*it->second);
+        if (context.metrics) context.metrics->ConnectionRefused();
+        return true;
+    }
+    return false;
 }
 
 void EventLoop::CountAnswer(Metrics::Route route, int status, Clock::time_point started) {
@@ -456,6 +475,13 @@ void EventLoop::Close(Connection& conn) {
 
 void EventLoop::Sweep() {
     lastSweep = now;
+    // Keeps the accept order short: its front is always a silent connection
+    // younger than the read timeout, or nothing.
+    while (!acceptOrder.empty()) {
+        const auto it = connections.find(acceptOrder.front());
+        if (it != connections.end() && it->second->fresh) break;
+        acceptOrder.pop_front();
+    }
     if (!listening && !draining) {
         epoll_event ev{};
         ev.events = EPOLLIN;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -108,6 +109,7 @@ class EventLoop {
     void Sweep();
     void StartDrain();
     void Refuse(int fd);
+    bool EvictOldestSilent();
     bool OutputPending(const Connection& conn) const {
         return conn.outSent < conn.out.size() || conn.file != nullptr;
     }
@@ -127,6 +129,10 @@ class EventLoop {
     bool failed = false;
 
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
+    // Connections in the order accepted, for finding the oldest one that has
+    // not sent a byte yet; entries of connections since used or closed are
+    // dropped from the front as they are met.
+    std::deque<std::uint64_t> acceptOrder;
     std::uint64_t nextId = 2; // 0 and 1 tag the listener and the wake-up descriptor
     Clock::time_point now;
     Clock::time_point lastSweep;

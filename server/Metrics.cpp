@@ -100,7 +100,8 @@ std::string Metrics::Render() const {
            "# TYPE sw_connections_open gauge\n"
            "sw_connections_open " +
            std::to_string(connections.load(std::memory_order_relaxed)) + "\n";
-    out += "# HELP sw_connections_refused_total Connections refused past the connection limit.\n"
+    out += "# HELP sw_connections_refused_total Connections refused, or silent ones closed, past the "
+           "connection limit.\n"
            "# TYPE sw_connections_refused_total counter\n"
            "sw_connections_refused_total " +
            std::to_string(refused.load(std::memory_order_relaxed)) + "\n";

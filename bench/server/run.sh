@@ -133,7 +133,7 @@ fi
 kill -TERM "$server"
 wait "$server" || { echo "server did not stop cleanly" >&2; conn_ok=0; }
 pids=("${pids[@]/$server}")
-grep -v ' info: ' "$work/server.err" | head -n 5 || true
+grep -v 'level=info' "$work/server.err" | head -n 5 || true
 
 rps=$(field rps "$out")
 p99=$(field p99_ms "$out")

@@ -123,6 +123,30 @@ TEST(StatsServerConnections, PastTheLimitANewConnectionIsRefusedAtOnce) {
     EXPECT_GE(std::atoi(metrics.body.c_str() + at + 30), 1) << metrics.body;
 }
 
+TEST(StatsServerConnections, AtTheLimitTheOldestSilentConnectionMakesRoom) {
+    TempFolder folder;
+    StatsServerProcess server;
+    // One loop, so that every connection meets the same limit and order.
+    ASSERT_TRUE(
+        server.Start({"--db", folder.Path() + "/s.sqlite", "--max-connections", "2", "--threads", "1"}))
+        << server.Stderr();
+    HttpTestClient oldest(server.Port());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    HttpTestClient younger(server.Port());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    HttpTestClient player(server.Port());
+    EXPECT_EQ(player.Post(kFetch, FetchBody(1, 1)).status, 200);
+    EXPECT_TRUE(oldest.PeerClosed());
+    // Now the player's connection is in use: the next newcomer takes the
+    // younger silent one's place, and the one after that is refused.
+    HttpTestClient second(server.Port());
+    EXPECT_EQ(second.Post(kFetch, FetchBody(1, 1)).status, 200);
+    EXPECT_TRUE(younger.PeerClosed());
+    HttpTestClient third(server.Port());
+    EXPECT_EQ(third.Read().status, 503);
+    EXPECT_EQ(player.Post(kFetch, FetchBody(1, 1)).status, 200);
+}
+
 class StatsServerPacksTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -171,7 +195,7 @@ TEST_F(StatsServerPacksTest, OnlyListedPacksAndLevelsAreFetchedOrReported) {
 
 TEST_F(StatsServerPacksTest, AMissingOrBrokenPackListFailsToStart) {
     std::ofstream(folder.Path() + "/broken.json") << "{\"id\": 1}";
-    for (const std::string path : {folder.Path() + "/none.json", folder.Path() + "/broken.json"}) {
+    for (const std::string& path : {folder.Path() + "/none.json", folder.Path() + "/broken.json"}) {
         SCOPED_TRACE(path);
         std::string err;
         EXPECT_EQ(StatsServerProcess::RunToExit(
@@ -266,7 +290,9 @@ TEST(StatsServerOperations, HealthAndMetricsAnswerInTheirFormats) {
         ASSERT_NE(end, std::string::npos);
         const std::string line = metrics.body.substr(at, end - at);
         EXPECT_TRUE(line.rfind("# ", 0) == 0 || line.rfind("sw_", 0) == 0) << line;
-        if (line[0] != '#') EXPECT_NE(line.find(' '), std::string::npos) << line;
+        if (line[0] != '#') {
+            EXPECT_NE(line.find(' '), std::string::npos) << line;
+        }
         at = end + 1;
     }
 }
