@@ -25,21 +25,6 @@ std::string Post(const std::string& url, const std::string& body) {
     return out;
 }
 
-void Spell(GameSession& game) {
-    json s = game.Send(json{{"op", "state"}});
-    const json& level = s["level"];
-    std::vector<bool> used(level["pool"].size(), false);
-    const std::string word = level["word"];
-    for (char c : word) {
-        for (size_t k = 0; k < used.size(); ++k)
-            if (!used[k] && level["pool"][k]["label"] == std::string(1, c)) {
-                used[k] = true;
-                game.Send(json{{"op", "tap"}, {"name", "letter:" + std::to_string(k)}});
-                break;
-            }
-    }
-}
-
 TEST(CrowdStats, TheLevelEndShowsTheServersFigureAndReportsThePlayers) {
     if (!StatsServerProcess::Available()) GTEST_SKIP() << "the statistics server is not built";
     StatsServerProcess server;
@@ -54,7 +39,7 @@ TEST(CrowdStats, TheLevelEndShowsTheServersFigureAndReportsThePlayers) {
                       "--pack", "1", "--ads", "none"});
     game.Send(json{{"op", "step"}, {"seconds", 0.5}});
     EXPECT_EQ(game.Send(json{{"op", "settle"}, {"timeout", 5}})["pending"], 0);
-    Spell(game); // no scratching: the player keeps all the ink
+    SpellWord(game); // no scratching: the player keeps all the ink
     game.Send(json{{"op", "step"}, {"seconds", 4}});
     EXPECT_EQ(game.Send(json{{"op", "settle"}, {"timeout", 5}})["pending"], 0);
     json s = game.Send(json{{"op", "state"}});
@@ -79,7 +64,7 @@ TEST(CrowdStats, WithTheServerDownTheLevelEndsWithoutCrowdFigures) {
     game.Send(json{{"op", "step"}, {"frames", 1}});
     // Log lines come with the snapshot after them, so the ones of the whole run are gathered.
     json logs = game.Send(json{{"op", "state"}})["log"];
-    Spell(game);
+    SpellWord(game);
     game.Send(json{{"op", "step"}, {"seconds", 4}});
     game.Send(json{{"op", "settle"}, {"timeout", 5}});
     json s = game.Send(json{{"op", "state"}});

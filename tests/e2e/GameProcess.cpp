@@ -129,4 +129,23 @@ void GameSession::Kill() {
     Finish();
 }
 
+void SpellWord(GameSession& game) {
+    const nlohmann::json s = game.Send(nlohmann::json{{"op", "state"}});
+    const nlohmann::json& level = s["level"];
+    std::vector<bool> used(level["pool"].size(), false);
+    const std::string word = level["word"];
+    for (size_t i = 0; i < word.size();) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        const std::string letter = word.substr(i, len);
+        i += len;
+        for (size_t k = 0; k < used.size(); ++k)
+            if (!used[k] && level["pool"][k]["label"] == letter) {
+                used[k] = true;
+                game.Send(nlohmann::json{{"op", "tap"}, {"name", "letter:" + std::to_string(k)}});
+                break;
+            }
+    }
+}
+
 } // namespace sw::test

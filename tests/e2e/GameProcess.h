@@ -34,6 +34,9 @@ class GameSession {
     std::string buffer_;
 };
 
+// Spells the level's word with taps on its tiles (letters of any script); the word check runs after.
+void SpellWord(GameSession& game);
+
 // Writes the commands to a script file and runs `scratchword --headless --script FILE ARGS...`.
 GameRun RunGame(const std::vector<std::string>& commands, const std::vector<std::string>& args);
 std::string TempDir(const std::string& tag);

@@ -165,24 +165,7 @@ class Walk {
         if (shape_.w > shape_.h && shape_.touch) Resize(shape_.h, shape_.w, UprightSafe(shape_));
     }
 
-    void Spell() {
-        json s = State();
-        const json& level = s["level"];
-        std::vector<bool> used(level["pool"].size(), false);
-        const std::string word = level["word"];
-        for (size_t i = 0; i < word.size();) {
-            unsigned char c = static_cast<unsigned char>(word[i]);
-            size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : 3;
-            const std::string l = word.substr(i, len);
-            i += len;
-            for (size_t k = 0; k < used.size(); ++k)
-                if (!used[k] && level["pool"][k]["label"] == l) {
-                    used[k] = true;
-                    Tap("letter:" + std::to_string(k));
-                    break;
-                }
-        }
-    }
+    void Spell() { SpellWord(game_); }
 
   private:
     void Resize(int w, int h, const std::vector<int>& safe) {

@@ -37,24 +37,7 @@ class ScreenChange : public ::testing::Test {
             pts.push_back(json::array({0.2 + 0.03 * i, v}));
         ASSERT_EQ(Send(json{{"op", "drag"}, {"on", "cover"}, {"points", pts}})["ok"], true);
     }
-    void Spell() {
-        json s = State();
-        const json& level = s["level"];
-        std::vector<bool> used(level["pool"].size(), false);
-        const std::string word = level["word"];
-        for (size_t i = 0; i < word.size();) {
-            unsigned char c = static_cast<unsigned char>(word[i]);
-            size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : 3;
-            const std::string l = word.substr(i, len);
-            i += len;
-            for (size_t k = 0; k < used.size(); ++k)
-                if (!used[k] && level["pool"][k]["label"] == l) {
-                    used[k] = true;
-                    Send(json{{"op", "tap"}, {"name", "letter:" + std::to_string(k)}});
-                    break;
-                }
-        }
-    }
+    void Spell() { SpellWord(*game); }
     std::string dir;
     std::unique_ptr<GameSession> game;
 };

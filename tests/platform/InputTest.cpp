@@ -23,6 +23,15 @@ class InputTest : public test::EngineFixture {
         b.AddButton().onClick = [clicks] { ++*clicks; };
         return b;
     }
+    // A screen-filling area whose drags are logged, and the engine started.
+    DragLog& StartWithDragArea() {
+        Element& area = Root().AddChild("area");
+        area.Stretch();
+        area.AddImage();
+        auto& log = area.AddComponent<DragLog>();
+        Start();
+        return log;
+    }
 };
 
 TEST_F(InputTest, TapHitsTheTopmostActiveInteractableButton) {
@@ -65,11 +74,7 @@ TEST_F(InputTest, ChildOfAButtonSendsTheTapToItAndScaleZeroCannotBeHit) {
 }
 
 TEST_F(InputTest, DragGoesToTheElementUnderThePointerAtBegin) {
-    Element& area = Root().AddChild("area");
-    area.Stretch();
-    area.AddImage();
-    auto& log = area.AddComponent<DragLog>();
-    Start();
+    DragLog& log = StartWithDragArea();
     engine.QueuePointer({PointerPhase::Down, {100, 100}});
     Step();
     engine.QueuePointer({PointerPhase::Move, {300, 100}});
@@ -101,11 +106,7 @@ TEST_F(InputTest, ACancelledTouchIsNoTapAndEndsTheDragWhereThePointerWas) {
 }
 
 TEST_F(InputTest, AHoldTakesThePointerAwayEndingTheDragAndDroppingInput) {
-    Element& area = Root().AddChild("area");
-    area.Stretch();
-    area.AddImage();
-    auto& log = area.AddComponent<DragLog>();
-    Start();
+    DragLog& log = StartWithDragArea();
     engine.QueuePointer({PointerPhase::Down, {100, 100}});
     engine.QueuePointer({PointerPhase::Move, {300, 100}});
     Step();
@@ -123,11 +124,7 @@ TEST_F(InputTest, AHoldTakesThePointerAwayEndingTheDragAndDroppingInput) {
 }
 
 TEST_F(InputTest, TheWheelGoesToTheHandlerUnderThePointerButNotDuringADrag) {
-    Element& area = Root().AddChild("area");
-    area.Stretch();
-    area.AddImage();
-    auto& log = area.AddComponent<DragLog>();
-    Start();
+    DragLog& log = StartWithDragArea();
     engine.QueuePointer({PointerPhase::Wheel, {100, 100}, 2});
     engine.QueuePointer({PointerPhase::Down, {100, 100}});
     engine.QueuePointer({PointerPhase::Wheel, {100, 100}, 5});
