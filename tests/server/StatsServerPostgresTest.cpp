@@ -6,6 +6,7 @@
 #include "TcpProxy.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <chrono>
@@ -185,6 +186,36 @@ TEST_F(StatsServerPostgresTest, ThreeInstancesUnderLoadWithOneKilledAgreeAndCoun
         EXPECT_NE(onA.find("\"percent\":" + std::to_string(20 + level) + ","), std::string::npos) << onA;
     }
     ASSERT_EQ(third.Stop(SIGTERM), 0) << third.Stderr();
+}
+
+TEST_F(StatsServerPostgresTest, ACommitTheDatabaseHoldsUpAnswers503AndStoresNothing) {
+    ASSERT_EQ(Report(a.Port(), pack, 1, 10), 200);
+    // An operator's transaction locks the table against every writer.
+    PGconn* other = PQconnectdb(uri.c_str());
+    ASSERT_EQ(PQstatus(other), CONNECTION_OK) << PQerrorMessage(other);
+    PQclear(PQexec(other, "BEGIN"));
+    PGresult* locked = PQexec(other, "LOCK TABLE level_stats IN EXCLUSIVE MODE");
+    ASSERT_EQ(PQresultStatus(locked), PGRES_COMMAND_OK) << PQerrorMessage(other);
+    PQclear(locked);
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Report(a.Port(), pack, 1, 90), 503);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    EXPECT_EQ(Fetch(a.Port(), pack, 1), R"({"percent":10,"people":1})");
+
+    PQclear(PQexec(other, "ROLLBACK"));
+    PQfinish(other);
+    int status = 0;
+    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
+        status = Report(a.Port(), pack, 1, 30);
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(status, 200);
+    // The refused report is in no instance's figures, nor in the table.
+    EXPECT_EQ(FetchUntil(b.Port(), pack, 1, R"({"percent":20,"people":2})"), R"({"percent":20,"people":2})");
+    StatsServerProcess fresh;
+    ASSERT_TRUE(fresh.Start({"--db", uri})) << fresh.Stderr();
+    EXPECT_EQ(Fetch(fresh.Port(), pack, 1), R"({"percent":20,"people":2})");
 }
 
 // The server's own database connections through a relay that can stall or cut them.
