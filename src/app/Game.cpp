@@ -3,19 +3,60 @@
 #include "app/GameScene.h"
 #include "platform/FileSystem.h"
 #include "platform/PreferencesFile.h"
+#include "platform/Store.h"
+#include "state/SaveGame.h"
 
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 namespace sw {
 
+namespace {
+
+// A data folder whose files cannot be read must not look like a first start (30 coins where the
+// folder holds 500): the game refuses to start instead.
+bool DataFolderReadable(const std::string& dir, std::string& error) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) {
+        error = "cannot read the data folder " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    ::closedir(d);
+    for (const char* name : {PreferencesFile::kFileName, SaveGame::kFileName}) {
+        std::string text;
+        const ReadStatus status = ReadFileStatus(JoinPath(dir, name), text);
+        if (status == ReadStatus::Unreadable) {
+            error = "cannot read the data folder " + dir + ": " + name + " is " + DescribeReadStatus(status);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::unique_ptr<Game> Game::Create(const Options& options, std::unique_ptr<Backend> backend,
-                                   std::string& error) {
+                                   std::string& error, int* exitStatus) {
     std::unique_ptr<Game> g(new Game());
     g->options_ = options;
+    if (exitStatus) *exitStatus = 1;
     if (!EnsureDirectory(options.dataDir)) {
         error = "cannot create the data folder " + options.dataDir;
         return nullptr;
     }
+    if (!DataFolderReadable(options.dataDir, error)) return nullptr;
+#ifndef SW_HAVE_WEB
+    // A second copy on the same folder would overwrite the first one's progress: it stops instead
+    // (exit status 2). Running read-only was the other choice, but a player would then play on and
+    // lose every step without noticing. The browser keeps one tab at a time its own way.
+    if (!LockFolder(options.dataDir, error)) {
+        if (exitStatus) *exitStatus = 2;
+        return nullptr;
+    }
+#endif
     if (!g->assets_.Open(options.assetsDir, error)) return nullptr;
     g->backend_ = std::move(backend);
     g->engine_ = std::make_unique<Engine>(*g->backend_, options.screen, options.seed);
@@ -47,10 +88,17 @@ int Game::Settle(double timeoutSeconds) {
     return scene_->Settle(timeoutSeconds);
 }
 
-void Game::Quit() {
-    if (quit_) return;
+bool Game::Quit() {
+    if (quit_) return quitSaved_;
     quit_ = true;
-    engine_->Quit();
+    // Quit writes what is pending and, when that fails, tries once more (Store::Flush retries).
+    quitSaved_ = engine_->Quit();
+    if (!quitSaved_) {
+        const Store* store = engine_->GetStore();
+        std::cerr << "scratchword: progress could not be saved to the data folder " << options_.dataDir
+                  << ": " << (store ? store->FailureText() : std::string("no store")) << '\n';
+    }
+    return quitSaved_;
 }
 
 Vec2 Game::CoverToScreen(Vec2 cover) {

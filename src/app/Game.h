@@ -19,8 +19,10 @@ class PreferencesFile;
 class Game {
   public:
     // Builds everything; nothing half-built escapes: on failure returns null with one line in error.
+    // exitStatus (when given) gets the status the process should end with on failure: 2 when another
+    // copy of the game holds the data folder, else 1.
     static std::unique_ptr<Game> Create(const Options& options, std::unique_ptr<Backend> backend,
-                                        std::string& error);
+                                        std::string& error, int* exitStatus = nullptr);
     ~Game();
 
     Engine& GetEngine() { return *engine_; }
@@ -33,7 +35,9 @@ class Game {
     // Lets HTTP transfers progress on the wall clock without a frame; returns how many are still in flight.
     int Settle(double timeoutSeconds);
     // The app is being closed: flush what the platform holds.
-    void Quit();
+    // False (with one line on stderr) when the data folder refused the last
+    // writes: the process should then end with a non-zero status.
+    bool Quit();
     // Screen pixel of a cover coordinate (0..1 from the bottom-left), through the camera.
     Vec2 CoverToScreen(Vec2 cover);
     // The automation snapshot.
@@ -55,6 +59,7 @@ class Game {
     std::unique_ptr<GameScene> scene_;
     std::shared_ptr<PreferencesFile> prefsFile_;
     bool quit_ = false;
+    bool quitSaved_ = true;
     TextFitFn textFits_;
 };
 

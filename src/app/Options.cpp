@@ -137,8 +137,8 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
                 return error = "--ads wants fill, fail or none, not '" + o.ads + "'", std::nullopt;
         } else if (a == "--dt") {
             if (!value(v)) return std::nullopt;
-            if (!ParseFloat(v, o.dt) || !(o.dt > 0) || o.dt > 10)
-                return error = "--dt wants seconds above 0, not '" + v + "'", std::nullopt;
+            if (!ParseFloat(v, o.dt) || !(o.dt >= kMinFrameTime && o.dt <= kMaxFrameTime))
+                return error = "--dt wants seconds from 0.0001 to 10, not '" + v + "'", std::nullopt;
         } else if (a == "--pack") {
             if (!value(v)) return std::nullopt;
             long long p = 0;

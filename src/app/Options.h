@@ -10,6 +10,13 @@
 
 namespace sw {
 
+// The frame times a headless run takes (--dt, a step's "dt"): shorter frames make a "seconds" step
+// run without end, longer ones an infinite clock.
+constexpr float kMinFrameTime = 0.0001f;
+constexpr float kMaxFrameTime = 10.0f;
+// The most frames one step may run.
+constexpr long long kMaxStepFrames = 10000000;
+
 struct Options {
     bool headless = false;
     std::string script;    // "-" for stdin; empty: no script
@@ -22,7 +29,7 @@ struct Options {
     std::optional<std::uint64_t> seed;
     std::string statsUrl;     // --stats-url; empty: from the settings file
     std::string ads = "fill"; // fill | fail | none
-    float dt = 1.0f / 60;     // headless frame time, seconds
+    float dt = 1.0f / 60;     // headless frame time, seconds, kMinFrameTime..kMaxFrameTime
     std::optional<int> pack;  // --pack ID
     float windowScale = 0;    // 0: fit the desktop
     bool checkContent = false;

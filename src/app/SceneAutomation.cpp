@@ -17,7 +17,7 @@ namespace {
 const char* kPanelNames[] = {"menuPanel",      "levelPanel",    "nextPanel",  "winPanel",
                              "networkPanel",   "buyCoinsPanel", "unlockMenu", "daylyCoinsPanel",
                              "languageMenu",   "settingsPanel", "fadePanel",  "adBanner",
-                             "adInterstitial", "adVideo",       "turnPanel"};
+                             "adInterstitial", "adVideo",       "turnPanel",  "saveNotice"};
 
 json PrefsJson(const Preferences& prefs) {
     json out = json::object();

@@ -43,6 +43,8 @@ struct SceneElements {
     std::vector<Element*> indicators;
     std::vector<Element*> flyingCoins;
     Element* fadePanel = nullptr;
+    Element* saveNotice = nullptr; // "progress cannot be saved", shown once when the data folder fails
+    Element* saveNoticeText = nullptr;
 
     // Menu screen parts.
     Element* menuTitle = nullptr;

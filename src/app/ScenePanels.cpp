@@ -159,6 +159,11 @@ void SceneBuilder::BuildPanels(Element& parent) {
         e_.flyingCoins.push_back(&c);
     }
 
+    // The notice that progress cannot be saved: a strip at the top, over both screens.
+    e_.saveNotice = &Card(parent, "saveNotice", {0.5f, 1}, {0, -170}, {660, 90}, kInk, 24);
+    e_.saveNoticeText = &Label(*e_.saveNotice, "saveNoticeText", "", 32, kCard);
+    e_.saveNotice->SetActive(false);
+
     // The fade overlay covers the whole screen, notch included.
     e_.fadePanel = &engine_.Root().AddChild("fadePanel");
     e_.fadePanel->Stretch();

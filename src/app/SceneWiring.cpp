@@ -12,6 +12,7 @@
 #include "menu/MainScript.h"
 #include "menu/PackParam.h"
 #include "menu/PlaySounds.h"
+#include "menu/SaveNotice.h"
 #include "platform/AdKit.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Animator.h"
@@ -75,6 +76,7 @@ void SceneWiring::Wire() {
 
     // Kits: HTTP, house ads, analytics.
     http_ = std::make_unique<HttpClient>();
+    http_->SetLimits({1 << 20, settings_.httpTimeoutSeconds});
     adKit_ = std::make_unique<AdKit>(engine_, AdMode(options_.ads));
     analytics_ = std::make_unique<AnalyticsKit>(options_.dataDir);
     c_.analytics = analytics_.get();
@@ -291,6 +293,9 @@ void SceneWiring::WireMenu() {
     Log& log = engine_.GetLog();
     c_.sounds = &e_.controller->AddComponent<PlaySounds>();
     c_.sounds->buttonSound = assets_.Sound("button", log);
+    SaveNotice& notice = e_.controller->AddComponent<SaveNotice>();
+    notice.panel = e_.saveNotice;
+    notice.label = e_.saveNoticeText;
     c_.main = &e_.controller->AddComponent<MainScript>();
     MainScript& m = *c_.main;
     m.content = e_.packGrid;

@@ -1,6 +1,7 @@
 #include "app/ScriptRunner.h"
 
 #include "app/Game.h"
+#include "app/Options.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,13 +32,15 @@ int ScriptRunner::Run(std::istream& in, std::ostream& out) {
     std::string line;
     bool quit = false;
     while (!quit && std::getline(in, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        out << Handle(line, quit) << '\n';
+        // Every line gets exactly one reply, a blank one too: a driver waiting for it never hangs.
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            out << Error("blank line: one JSON object per line").dump() << '\n';
+        else
+            out << Handle(line, quit) << '\n';
         out.flush();
     }
-    // The end of input ends the run like "quit".
-    game_.Quit();
-    return 0;
+    // The end of input ends the run like "quit"; a data folder that refused the last writes fails it.
+    return game_.Quit() ? 0 : 1;
 }
 
 namespace {
@@ -54,17 +57,21 @@ struct Command {
 json Step(Command& c) {
     float dt = c.game.FrameTime();
     if (auto it = c.cmd.find("dt"); it != c.cmd.end()) {
-        if (!it->is_number() || !(it->get<float>() > 0)) return Error("\"dt\" must be a number above 0");
-        dt = it->get<float>();
+        const double v = it->is_number() ? it->get<double>() : 0;
+        if (!(v >= kMinFrameTime && v <= kMaxFrameTime))
+            return Error("\"dt\" must be seconds from 0.0001 to 10");
+        dt = static_cast<float>(v);
     }
     if (auto f = c.cmd.find("frames"); f != c.cmd.end()) {
-        if (!f->is_number_integer() || f->get<long long>() < 0 || f->get<long long>() > 10000000)
+        if (!f->is_number_integer() || f->get<long long>() < 0 || f->get<long long>() > kMaxStepFrames)
             return Error("\"frames\" must be a whole number from 0");
         for (long long i = 0; i < f->get<long long>(); ++i)
             c.game.Frame(dt);
     } else if (auto s = c.cmd.find("seconds"); s != c.cmd.end()) {
         if (!s->is_number() || s->get<double>() < 0 || s->get<double>() > 1e6)
             return Error("\"seconds\" must be a number from 0");
+        if (s->get<double>() / dt > static_cast<double>(kMaxStepFrames))
+            return Error("\"seconds\" over \"dt\" would run more than 10000000 frames");
         // Frames of dt until the simulated, unscaled time has covered the span.
         double target = c.engine.GetClock().unscaledTime + s->get<double>();
         while (c.engine.GetClock().unscaledTime + 1e-9 < target)

@@ -37,6 +37,9 @@ Settings Settings::Load(const std::string& path, std::string& error) {
         // The desktop and browser builds use the Android set as their release identifiers.
         s.releaseIds = Ids(ads->value("android", nlohmann::json()));
     }
+    if (auto it = j.find("httpTimeoutSeconds");
+        it != j.end() && it->is_number() && it->get<double>() >= 0.1 && it->get<double>() <= 600)
+        s.httpTimeoutSeconds = *it;
     s.vkUrl = Str(j, "vkUrl", "");
     s.rateUrl = Str(j, "rateUrl", "");
     return s;

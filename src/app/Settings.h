@@ -13,6 +13,7 @@ struct Settings {
     bool isTest = true;
     AdIds testIds, releaseIds;
     std::string vkUrl, rateUrl;
+    double httpTimeoutSeconds = 10; // the longest a statistics transfer may take (0.1 to 600)
 
     // Reads the file; a missing or broken file keeps the defaults and says why in error.
     static Settings Load(const std::string& path, std::string& error);

@@ -61,8 +61,7 @@ int RunWindow(sw::Game& game, sw::SdlBackend& window) {
         last = now;
         game.Frame(dt);
     }
-    game.Quit();
-    return 0;
+    return game.Quit() ? 0 : 1;
 }
 #endif
 
@@ -103,10 +102,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         sw::SdlBackend* raw = window.get();
-        auto game = sw::Game::Create(*options, std::move(window), error);
+        int status = 1;
+        auto game = sw::Game::Create(*options, std::move(window), error, &status);
         if (!game) {
             std::cerr << "scratchword: " << error << '\n';
-            return 1;
+            return status;
         }
         MeasureTextsWith(*game, options->assetsDir + "/fonts");
         if (!options->script.empty()) return RunScript(*game, options->script);
@@ -122,10 +122,11 @@ int main(int argc, char** argv) {
         return offscreen->RenderToPng(e, path, err);
     });
 #endif
-    auto game = sw::Game::Create(*options, std::move(backend), error);
+    int status = 1;
+    auto game = sw::Game::Create(*options, std::move(backend), error, &status);
     if (!game) {
         std::cerr << "scratchword: " << error << '\n';
-        return 1;
+        return status;
     }
 #ifdef SW_HAVE_SDL
     MeasureTextsWith(*game, options->assetsDir + "/fonts");

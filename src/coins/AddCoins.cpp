@@ -2,6 +2,7 @@
 
 #include "platform/Animator.h"
 #include "platform/Engine.h"
+#include "state/Coins.h"
 #include "state/PrefKeys.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ void AddCoins::SetPulseScale(bool grow, float t) {
 void AddCoins::ShowBalanceMinus(int notYetCounted) {
     if (moneyText && moneyText->Text())
         moneyText->Text()->text =
-            std::to_string(GetEngine().Prefs().GetInt(PrefKeys::kCoins) - notYetCounted);
+            std::to_string(std::max(0, Coins::Get(GetEngine().Prefs()) - notYetCounted));
 }
 
 Routine AddCoins::CoinsAnim() {

@@ -2,6 +2,7 @@
 
 #include "coins/AddCoins.h"
 #include "platform/Engine.h"
+#include "state/Coins.h"
 #include "state/PrefKeys.h"
 
 namespace sw {
@@ -40,7 +41,7 @@ void DaylyCoins::AddCoins() {
     Preferences& prefs = GetEngine().Prefs();
     prefs.SetString(PrefKeys::kDailyCoins, Locale::FormatDay(Today()));
     if (daylyCoinsPanel) daylyCoinsPanel->SetActive(false);
-    prefs.SetInt(PrefKeys::kCoins, prefs.GetInt(PrefKeys::kCoins) + bonusCoins);
+    Coins::Add(prefs, bonusCoins);
     if (addCoins) addCoins->AddExtraMoney(bonusCoins);
 }
 

@@ -14,6 +14,7 @@
 #include "services/Admob.h"
 #include "services/MyFacebook.h"
 #include "services/Network.h"
+#include "state/Coins.h"
 #include "state/LangSystem.h"
 #include "state/PrefKeys.h"
 #include "state/SaveGame.h"
@@ -41,8 +42,8 @@ void LevelScript::OnCreate() {
     audioSource = &GetEngine().Sound().CreatePlayer();
     network = Get<Network>();
     Preferences& prefs = GetEngine().Prefs();
-    if (!prefs.HasKey(PrefKeys::kCoins)) prefs.SetInt(PrefKeys::kCoins, 30);
-    SetText(moneyText, std::to_string(prefs.GetInt(PrefKeys::kCoins)));
+    Coins::Settle(prefs, GetEngine().GetLog(), 30);
+    SetText(moneyText, std::to_string(Coins::Get(prefs)));
 }
 
 int LevelScript::Language() const {
@@ -176,7 +177,7 @@ bool LevelScript::NextLevel() {
     // 1-2: screen furniture and texts.
     if (menuButton) menuButton->SetActive(true);
     if (answerGlow) answerGlow->SetActive(false);
-    SetText(moneyText, std::to_string(prefs.GetInt(PrefKeys::kCoins)));
+    SetText(moneyText, std::to_string(Coins::Get(prefs)));
     SetText(levelText, std::to_string(level + 1) + "/" + std::to_string(maxLevels));
 
     // 3-6: the word and fresh per-level state.
@@ -441,13 +442,11 @@ void LevelScript::DisableWordHint() {
 
 bool LevelScript::PayForHint(int price) {
     Preferences& prefs = GetEngine().Prefs();
-    const int coins = prefs.GetInt(PrefKeys::kCoins);
-    if (coins < price) {
+    if (!Coins::Spend(prefs, price)) {
         if (buyCoinsPanel) buyCoinsPanel->SetActive(true);
         return false;
     }
-    prefs.SetInt(PrefKeys::kCoins, coins - price);
-    SetText(moneyText, std::to_string(coins - price));
+    SetText(moneyText, std::to_string(Coins::Get(prefs)));
     return true;
 }
 
@@ -535,7 +534,7 @@ void LevelScript::EndLevel() {
     // The cover returns the ink left, clears the pack's sheet entry and saves.
     if (ClearImage* cover = sheet ? sheet->GetComponent<ClearImage>() : nullptr)
         completePercent = cover->EndLevel();
-    prefs.SetInt(PrefKeys::kCoins, prefs.GetInt(PrefKeys::kCoins) + Reward(completePercent));
+    Coins::Add(prefs, Reward(completePercent));
 
     if (answerPanel && answerPanel->ChildCount() > 0)
         answerPanel->Child(answerPanel->ChildCount() - 1).SetActive(false);
@@ -691,7 +690,7 @@ void LevelScript::GoToMenu() {
 void LevelScript::GoToMenuFromLast() {
     if (fadeRunning) return;
     Preferences& prefs = GetEngine().Prefs();
-    prefs.SetInt(PrefKeys::kCoins, prefs.GetInt(PrefKeys::kCoins) + kPackBonus);
+    Coins::Add(prefs, kPackBonus);
     if (AddCoins* coins = Get<AddCoins>()) coins->AddExtraMoney(kPackBonus);
     StartFade(Fade::ToMenuAfterBonus);
 }

@@ -128,7 +128,17 @@ void Engine::RunFrame(float realDt) {
     // 7. End of frame: what the frame changed goes to the disk as one commit.
     for (auto& f : endOfFrame_)
         f();
-    if (store_) store_->Commit();
+    if (store_) {
+        store_->Commit();
+        // A background commit that failed is told once in the log (the scene tells the player).
+        if (store_->Failing() != storeFailing_) {
+            storeFailing_ = !storeFailing_;
+            log_.Write(storeFailing_
+                           ? "store: writing the data folder failed (" + store_->FailureText() +
+                                 "); progress stays in memory and is written again with the next change"
+                           : "store: the data folder takes writes again; progress is saved");
+        }
+    }
 }
 
 void Engine::Pause(bool paused) {
@@ -164,14 +174,14 @@ Store& Engine::AttachStore(const std::string& folder) {
 
 bool Engine::FlushStore() {
     if (!store_) return true;
-    const bool wasFailing = store_->Failing();
-    if (store_->Flush()) {
-        if (wasFailing) log_.Write("store: the data folder takes writes again; progress is saved");
-        return true;
+    const bool ok = store_->Flush();
+    if (ok != !storeFailing_) {
+        storeFailing_ = !ok;
+        log_.Write(ok ? "store: the data folder takes writes again; progress is saved"
+                      : "store: writing the data folder failed (" + store_->FailureText() +
+                            "); it is tried again on the next change");
     }
-    log_.Write("store: writing the data folder failed (" + store_->FailureText() +
-               "); it is tried again on the next change");
-    return false;
+    return ok;
 }
 
 float Engine::CanvasScaleFactor() const {

@@ -148,6 +148,7 @@ class Engine {
     std::string lastClick_;
 
     bool FlushStore();
+    bool storeFailing_ = false;     // the log has told of a failing store
     std::shared_ptr<Store> store_;  // outlives the components, whose last changes it writes
     std::unique_ptr<Element> root_; // last, so components die while the services still exist
 };

@@ -56,14 +56,20 @@ struct HttpMulti {
     }
 };
 
-namespace {
+namespace {} // namespace
 
-size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+// A reply over the cap ends the transfer (curl fails it with a write error): a server cannot make
+// the game hold more than the cap.
+size_t HttpWriteBody(char* data, size_t size, size_t count, void* user) {
+    HttpRequest& r = *static_cast<HttpRequest*>(user);
+    const size_t n = size * count;
+    if (r.body_.size() + n > r.maxBody_) {
+        r.tooLarge_ = true;
+        return 0;
+    }
+    r.body_.append(data, n);
+    return n;
 }
-
-} // namespace
 
 HttpRequest::~HttpRequest() {
     if (multi_) multi_->Remove(*this);
@@ -75,6 +81,10 @@ void HttpRequest::Finish(int curlCode) {
     if (code == CURLE_OK) {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status_);
         if (status_ >= 400) error_ = "HTTP/1.1 " + std::to_string(status_) + " from " + url_;
+    } else if (tooLarge_) {
+        transportError_ = true;
+        body_.clear();
+        error_ = "the reply from " + url_ + " is larger than " + std::to_string(maxBody_) + " bytes";
     } else {
         transportError_ = true;
         error_ = errorBuffer_[0] ? std::string(errorBuffer_) : std::string(curl_easy_strerror(code));
@@ -119,8 +129,10 @@ HttpRequestPtr HttpClient::PostForm(const std::string& url, const HttpForm& fiel
     r->headers_ = curl_slist_append(r->headers_, "Expect:");
     r->headers_ = curl_slist_append(r->headers_, "Accept:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, r->headers_);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r->body_);
+    r->maxBody_ = limits_.maxReplyBytes;
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpWriteBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, r.get());
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.timeoutSeconds * 1000));
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, r->errorBuffer_);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, r.get());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

@@ -36,6 +36,7 @@ class HttpRequest {
   private:
     friend class HttpClient;
     friend struct HttpMulti;
+    friend size_t HttpWriteBody(char*, size_t, size_t, void*);
     HttpRequest() = default;
     void Finish(int curlCode);
 
@@ -50,6 +51,8 @@ class HttpRequest {
     long status_ = 0;
     bool done_ = false;
     bool transportError_ = false;
+    size_t maxBody_ = 0;    // the client's cap on the reply's size
+    bool tooLarge_ = false; // the reply went over it and the transfer was cut
 };
 
 using HttpRequestPtr = std::shared_ptr<HttpRequest>;
@@ -57,6 +60,13 @@ using HttpForm = std::vector<std::pair<std::string, std::string>>; // fields in 
 
 // "a=1&b=2": every name and value percent-encoded as application/x-www-form-urlencoded.
 std::string EncodeForm(const HttpForm& fields);
+
+// What one transfer may take: a reply beyond maxReplyBytes, or a transfer longer than
+// timeoutSeconds, ends it with a transport error.
+struct HttpLimits {
+    size_t maxReplyBytes = 1 << 20;
+    double timeoutSeconds = 10;
+};
 
 // Owns the multi handle. One per app; requests may outlive it (they end as failed on its destruction).
 class HttpClient {
@@ -66,7 +76,11 @@ class HttpClient {
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Starts a POST of an url-encoded form. No header beyond the content type, no time limit.
+    // Applies to transfers started from now on.
+    void SetLimits(const HttpLimits& limits) { limits_ = limits; }
+    const HttpLimits& Limits() const { return limits_; }
+
+    // Starts a POST of an url-encoded form. No header beyond the content type; the limits above.
     // A URL curl refuses gives a request that is already done with a transport error.
     HttpRequestPtr PostForm(const std::string& url, const HttpForm& fields);
 
@@ -79,6 +93,7 @@ class HttpClient {
 
   private:
     std::shared_ptr<HttpMulti> multi_;
+    HttpLimits limits_;
 };
 
 } // namespace sw

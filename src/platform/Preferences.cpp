@@ -122,7 +122,7 @@ std::string Preferences::ToText() const {
     return out;
 }
 
-int Preferences::FromText(const std::string& text) {
+int Preferences::FromText(const std::string& text, std::vector<std::string>* clamped) {
     int bad = 0;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -151,7 +151,11 @@ int Preferences::FromText(const std::string& text) {
         if (kind == 'i') {
             std::int32_t v = 0;
             auto [p, ec] = std::from_chars(val.data(), val.data() + val.size(), v);
-            if (ec != std::errc() || p != val.data() + val.size()) {
+            if (ec == std::errc::result_out_of_range && p == val.data() + val.size()) {
+                // A whole number too large for the store: the nearest bound, not a lost key.
+                v = val.front() == '-' ? INT32_MIN : INT32_MAX;
+                if (clamped) clamped->push_back(key + " " + std::string(val));
+            } else if (ec != std::errc() || p != val.data() + val.size()) {
                 ++bad;
                 continue;
             }

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace sw {
 
@@ -34,8 +35,9 @@ class Preferences {
     void MarkClean() { dirty_ = false; }
 
     std::string ToText() const;
-    // Reads what it can; returns the number of lines it could not read.
-    int FromText(const std::string& text);
+    // Reads what it can; returns the number of lines it could not read. An integer beyond 32 bits is
+    // read as the nearest bound, and its line (key and stored text) added to clamped when given.
+    int FromText(const std::string& text, std::vector<std::string>* clamped = nullptr);
 
   private:
     void Set(const std::string& key, Value v);

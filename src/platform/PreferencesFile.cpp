@@ -37,8 +37,11 @@ void PreferencesFile::Load() {
         return;
     }
     Preferences& prefs = engine_->Prefs();
-    const int bad = prefs.FromText(text);
+    std::vector<std::string> clamped;
+    const int bad = prefs.FromText(text, &clamped);
     prefs.MarkClean();
+    for (const std::string& c : clamped)
+        engine_->GetLog().Write("prefs: " + c + " is beyond the 32-bit range; read as the nearest bound");
     if (bad > 0) {
         engine_->GetLog().Write("prefs: " + std::to_string(bad) + " damaged line(s) in " +
                                 std::string(kFileName) + " skipped; the next write repairs the file");

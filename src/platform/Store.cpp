@@ -57,12 +57,13 @@ bool ParseRecord(const std::string& text, std::vector<std::string>& names) {
     return !names.empty();
 }
 
-// Whatever is in the way of a rename over path other than a regular file.
+// A folder in the way, which a rename cannot replace (a FIFO or a link in the file's place is
+// replaced by the new file; the first commit would otherwise half land).
 bool TargetUsable(const std::string& path, std::string& error) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
     const size_t slash = path.find_last_of('/');
-    error = (slash == std::string::npos ? path : path.substr(slash + 1)) + " is not a regular file";
+    error = (slash == std::string::npos ? path : path.substr(slash + 1)) + " is a folder, not a file";
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Element.h"
 #include "platform/Engine.h"
+#include "state/Coins.h"
 #include "state/PrefKeys.h"
 
 namespace sw {
@@ -151,7 +152,7 @@ void Admob::HandleRewardBasedVideoClosed() {
     // Paid once: a later close without a new reward must not pay again.
     canGetReward_ = false;
     Preferences& prefs = GetEngine().Prefs();
-    prefs.SetInt(PrefKeys::kCoins, prefs.GetInt(PrefKeys::kCoins) + rewardCoins);
+    Coins::Add(prefs, rewardCoins);
     if (onRewardPaid) onRewardPaid(rewardCoins);
 }
 

@@ -19,7 +19,7 @@ namespace {
 using List = std::vector<std::string> lang::*;
 
 // The language file's member names, in the record's declared order.
-const std::array<std::pair<const char*, List>, 37> kFields{{
+const std::array<std::pair<const char*, List>, 38> kFields{{
     {"menuText", &lang::menuText},
     {"packNames", &lang::packNames},
     {"premiumPackNames", &lang::premiumPackNames},
@@ -57,6 +57,7 @@ const std::array<std::pair<const char*, List>, 37> kFields{{
     {"adMark", &lang::adMark},
     {"adDone", &lang::adDone},
     {"videoUnavailable", &lang::videoUnavailable},
+    {"saveFailed", &lang::saveFailed},
 }};
 
 // Device languages the game speaks, by primary subtag.

@@ -60,6 +60,7 @@ struct lang {
     std::vector<std::string> adMark;
     std::vector<std::string> adDone;
     std::vector<std::string> videoUnavailable;
+    std::vector<std::string> saveFailed; // shown once when the data folder refuses to save progress
 };
 
 class LangSystem : public Component {

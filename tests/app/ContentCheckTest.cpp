@@ -86,7 +86,8 @@ std::string MakeAssets(const std::string& words, const std::string& alphabetLati
                           "adPlayNow",
                           "adMark",
                           "adDone",
-                          "videoUnavailable"})
+                          "videoUnavailable",
+                          "saveFailed"})
         lang += std::string(lang.size() > 1 ? "," : "") + "\"" + f +
                 "\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"]";
     WriteFileAtomic(dir + "/lang.json", lang + "}");

@@ -64,16 +64,19 @@ GameRun RunGame(const std::vector<std::string>& commands, const std::vector<std:
     return run;
 }
 
-GameSession::GameSession(const std::vector<std::string>& args) {
+GameSession::GameSession(const std::vector<std::string>& args, const std::string& stderrPath,
+                         const std::function<void()>& beforeExec) {
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
         dup2(toChild[0], 0);
         dup2(fromChild[1], 1);
-        int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, 2);
+        int err = stderrPath.empty() ? open("/dev/null", O_WRONLY)
+                                     : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) dup2(err, 2);
         close(toChild[1]);
+        if (beforeExec) beforeExec();
         close(fromChild[0]);
         std::vector<std::string> all = {SW_GAME_BINARY, "--headless", "--script", "-"};
         all.insert(all.end(), args.begin(), args.end());

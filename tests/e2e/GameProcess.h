@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,10 @@ struct GameRun {
 // A running game, driven one command at a time (for runs whose next step depends on what it shows).
 class GameSession {
   public:
-    explicit GameSession(const std::vector<std::string>& args);
+    // stderrPath: where the game's stderr goes (default: nowhere). beforeExec runs in the child just
+    // before the game starts (to drop a privilege, say).
+    explicit GameSession(const std::vector<std::string>& args, const std::string& stderrPath = "",
+                         const std::function<void()>& beforeExec = {});
     ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;

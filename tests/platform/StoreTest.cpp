@@ -189,13 +189,13 @@ TEST_F(StoreTest, AFailedCommitKeepsTheOldFilesAndIsRetried) {
     EXPECT_EQ(Read("b.txt"), "b3");
 }
 
-TEST_F(StoreTest, ATargetThatIsNotARegularFileFailsTheCommitBeforeAnythingMoves) {
+TEST_F(StoreTest, AFolderInTheWayFailsTheCommitBeforeAnythingMoves) {
     Store store(dir_);
     Files files(store, {"a.txt", "b.txt"});
     ASSERT_TRUE(EnsureDirectory(Path("b.txt")));
     files.changed = {{"a.txt", "a1"}, {"b.txt", "b1"}};
     EXPECT_FALSE(store.Flush());
-    EXPECT_EQ(store.FailureText(), "b.txt is not a regular file");
+    EXPECT_EQ(store.FailureText(), "b.txt is a folder, not a file");
     EXPECT_EQ(Read("a.txt"), "<none>") << "half a commit landed";
 }
 

@@ -46,7 +46,8 @@ const char* const kFieldNames[] = {"menuText",
                                    "adPlayNow",
                                    "adMark",
                                    "adDone",
-                                   "videoUnavailable"};
+                                   "videoUnavailable",
+                                   "saveFailed"};
 
 // A complete language file: text j of member m reads "m:j".
 nlohmann::json FullFile() {

@@ -15,17 +15,23 @@ namespace sw {
 
 // Fetches in flight by id; outcomes wait in Module.swHttp until taken.
 // clang-format off
-EM_JS(int, sw_http_start, (const char* url, const char* body), {
+EM_JS(int, sw_http_start, (const char* url, const char* body, int maxBytes, int timeoutMs), {
     const table = Module.swHttp || (Module.swHttp = {next: 1, requests: {}});
     const id = table.next++;
     const entry = {done: false, status: 0, body: "", error: "", abort: new AbortController()};
     table.requests[id] = entry;
     const target = UTF8ToString(url);
+    const timer = setTimeout(() => entry.abort.abort(new Error("no reply within " + timeoutMs + " ms")), timeoutMs);
     fetch(target, {method: "POST", body: UTF8ToString(body), signal: entry.abort.signal,
                    headers: {"Content-Type": "application/x-www-form-urlencoded"}})
-        .then((response) => response.text().then((text) => {
-            entry.status = response.status;
-            entry.body = text;
+        .then((response) => response.arrayBuffer().then((bytes) => {
+            clearTimeout(timer);
+            if (bytes.byteLength > maxBytes) {
+                entry.error = "the reply from " + target + " is larger than " + maxBytes + " bytes";
+            } else {
+                entry.status = response.status;
+                entry.body = new TextDecoder().decode(bytes);
+            }
             entry.done = true;
         }))
         .catch((e) => {
@@ -132,7 +138,8 @@ HttpRequestPtr HttpClient::PostForm(const std::string& url, const HttpForm& fiel
         r->error_ = "not an http or https address: " + url;
         return r;
     }
-    const int id = sw_http_start(r->url_.c_str(), r->form_.c_str());
+    const int id = sw_http_start(r->url_.c_str(), r->form_.c_str(), static_cast<int>(limits_.maxReplyBytes),
+                                 static_cast<int>(limits_.timeoutSeconds * 1000));
     r->easy_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
     multi_->running.push_back(r.get());
     return r;
