@@ -147,21 +147,9 @@ void SdlRenderer::Prepare(const DrawOp& d) {
     op.color = d.color;
     op.top = d.top;
     op.radius = d.radius;
-    switch (d.kind) {
-    case DrawKind::Fill:
-        op.kind = Kind::Fill;
-        break;
-    case DrawKind::Gradient:
-        op.kind = Kind::Gradient;
-        break;
-    case DrawKind::Text:
-        op.kind = Kind::Text;
-        op.texture = static_cast<SDL_Texture*>(const_cast<void*>(d.text.handle));
-        break;
-    case DrawKind::Image:
-    case DrawKind::Shape:
-        op.kind = d.kind == DrawKind::Image ? Kind::Copy : Kind::Mesh;
-        if (!d.texture) break;
+    op.kind = d.kind;
+    if (d.kind == DrawKind::Text) op.texture = static_cast<SDL_Texture*>(const_cast<void*>(d.text.handle));
+    if (d.texture) {
         TextureEntry* entry = Resolve(d.texture);
         if (!entry) return;
         op.texture = entry->texture;
@@ -177,7 +165,6 @@ void SdlRenderer::Prepare(const DrawOp& d) {
                 op.scaledCopy = true;
             }
         }
-        break;
     }
     ops_.push_back(op);
 }
@@ -437,7 +424,7 @@ SDL_Rect SdlRenderer::Damage() const {
 void SdlRenderer::Play(const Op& op, SDL_Rect clip) {
     SDL_RenderSetClipRect(renderer_, &clip);
     switch (op.kind) {
-    case Kind::Fill: {
+    case DrawKind::Fill: {
         SDL_Color c = ToSdl(op.color);
         SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -445,18 +432,18 @@ void SdlRenderer::Play(const Op& op, SDL_Rect clip) {
         SDL_RenderFillRect(renderer_, &r);
         break;
     }
-    case Kind::Gradient:
+    case DrawKind::Gradient:
         PlayGradient(op);
         break;
-    case Kind::Copy:
-    case Kind::Text: {
+    case DrawKind::Image:
+    case DrawKind::Text: {
         SDL_Color c = ToSdl(op.color);
         SDL_SetTextureColorMod(op.texture, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(op.texture, c.a);
-        SDL_RenderCopyF(renderer_, op.texture, op.kind == Kind::Copy ? &op.src : nullptr, &op.dst);
+        SDL_RenderCopyF(renderer_, op.texture, op.kind == DrawKind::Image ? &op.src : nullptr, &op.dst);
         break;
     }
-    case Kind::Mesh:
+    case DrawKind::Shape:
         // Flat cards, tiles and coins are rectangle fills and cached antialiased discs: cheap on
         // any renderer, and in software far cheaper than triangles.
         if (!op.texture && !HasGradient(op.top)) {

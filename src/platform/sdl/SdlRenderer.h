@@ -67,20 +67,20 @@ class SdlRenderer {
     const DrawList& List() const { return list_; } // the last frame's
 
   private:
-    enum class Kind : std::uint8_t { Fill, Gradient, Copy, Mesh, Text };
+    // A list operation with what SDL draws it with.
     struct Op {
-        Kind kind = Kind::Fill;
+        DrawKind kind = DrawKind::Fill;
         ImageStyle style = ImageStyle::Plain;
         SDL_Rect clip{}; // output pixels; operations never paint outside it
         SDL_FRect dst{}; // the shape's rect in output pixels, y down
-        SDL_Rect src{};  // texture pixels (Copy)
+        SDL_Rect src{};  // texture pixels (Image)
         SDL_Texture* texture = nullptr;
         const Texture* source = nullptr; // the engine texture behind it, if any
         bool scaledCopy = false;         // texture is one of source's resampled copies
         std::uint64_t version = 0;
         Color color;           // tint, or the bottom colour of a gradient
         Color top{0, 0, 0, 0}; // the gradient's top colour (alpha 0: none)
-        float radius = 0;      // output pixels (Mesh)
+        float radius = 0;      // output pixels (Shape)
         bool operator==(const Op&) const = default;
     };
     // A copy of a texture resampled to the exact pixel size it is drawn at, for a retained
