@@ -74,8 +74,9 @@ std::map<std::string, std::string> PrefsFile(const std::string& dir) {
     return out;
 }
 
-// Taps the tiles that spell the word (hint letters already in place are skipped).
-void SpellWord(GameSession& game) {
+// Taps the tiles that spell the rest of the word (hint letters already in place are skipped), then
+// lets the level end.
+void SpellTheRest(GameSession& game) {
     nlohmann::json level = game.Send(std::string(R"({"op":"state"})"))["level"];
     std::vector<bool> used(level["pool"].size(), false);
     const std::string word = level["word"];
@@ -115,7 +116,7 @@ TEST(Durability, ADiskFullAtALevelEndIsRetriedAndAQuitThatStillCannotSaveFails) 
         const int coinsBefore = std::stoi(before.at("coins"));
 
         disk.Fill();
-        SpellWord(game);
+        SpellTheRest(game);
         // The commit runs in the background: frames go on until the game has seen it fail.
         nlohmann::json s;
         std::string log; // the snapshot's log holds the lines since the previous one
