@@ -46,7 +46,7 @@ class Game:
             sys.exit("screenshot failed: %s" % reply)
         # Half size keeps the repository small; the README shows them at phone size anyway. Without
         # ImageMagick (tools/install-deps.sh installs it) the shot stays at full size.
-        if shutil.which("convert") and subprocess.run(["convert", path, "-resize", "50%", path],
+        if shutil.which("convert") and subprocess.run(["convert", path, "-resize", "50%", "-strip", path],
                                                       stderr=subprocess.DEVNULL).returncode != 0:
             print("kept at full size (no ImageMagick):", path)
         print("wrote", path)

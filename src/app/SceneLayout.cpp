@@ -82,6 +82,7 @@ json SceneLayout::Layout(const TextFitFn& fits) {
                {"rect", RectJson(e.rect)},
                {"blocks", e.blocks}};
         if (e.fits) j["fits"] = *e.fits;
+        if (!e.lines.empty()) j["lines"] = e.lines;
         if (e.kind == "button") j["reachable"] = e.reachable;
         elements.push_back(std::move(j));
     }

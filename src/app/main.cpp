@@ -22,9 +22,9 @@ namespace {
 // The layout op measures texts with the renderers' own text layout.
 void MeasureTextsWith(sw::Game& game, const std::string& fontDir) {
     auto text = std::make_shared<sw::SdlText>(nullptr, fontDir);
-    game.SetTextFit([text](const sw::TextRequest& r) -> std::optional<bool> {
+    game.SetTextFit([text](const sw::TextRequest& r) -> std::optional<sw::TextFit> {
         if (!text->HasFont()) return std::nullopt;
-        return text->FitsAtSmallest(r);
+        return sw::TextFit{text->FitsAtSmallest(r), text->Layout(r, text->FittedSize(r))};
     });
 }
 #endif

@@ -11,6 +11,13 @@ namespace sw {
 
 namespace {
 
+// The poster's tagline a sentence a line, so that no short last word is left alone on one.
+std::string SentencesOnLines(std::string text) {
+    for (size_t at = text.find(". "); at != std::string::npos; at = text.find(". ", at + 2))
+        text.replace(at + 1, 1, "\n");
+    return text;
+}
+
 // House colours: the night-sky blue of the game's backdrop with its coin gold.
 constexpr Color kInk{0.10f, 0.13f, 0.30f, 1};
 constexpr Color kSky{0.22f, 0.42f, 0.85f, 1};
@@ -326,10 +333,10 @@ void AdKit::BuildViews() {
         g.raycastTarget = false;
         AddLabel(cover, "adInterstitialCoverText", "?", 160, kInk, {0, 0}, {1, 1});
         AddLabel(inter, "adInterstitialTitle", "Scratchword", 80, kCream, {0.05f, 0.33f}, {0.95f, 0.43f});
-        Element& tag = AddLabel(inter, "adInterstitialText", texts_.tagline, 40, kCream.WithAlpha(0.9f),
-                                {0.08f, 0.22f}, {0.92f, 0.33f});
+        Element& tag = AddLabel(inter, "adInterstitialText", SentencesOnLines(texts_.tagline), 40,
+                                kCream.WithAlpha(0.9f), {0.08f, 0.22f}, {0.92f, 0.33f});
         tag.Text()->bold = false;
-        taglineLabels_.push_back(&tag);
+        posterTaglineLabel_ = &tag;
         Element& play = inter.AddChild("adInterstitialPlay");
         play.SetAnchors({0.25f, 0.1f}, {0.75f, 0.17f});
         play.sizeDelta = {0, 0};
@@ -402,6 +409,7 @@ void AdKit::SetTexts(const Texts& texts) {
     texts_ = texts;
     for (Element* e : taglineLabels_)
         e->Text()->text = texts.tagline;
+    posterTaglineLabel_->Text()->text = SentencesOnLines(texts.tagline);
     for (Element* e : watchLabels_)
         e->Text()->text = texts.watchToEnd;
     for (Element* e : playLabels_)

@@ -183,6 +183,7 @@ class AdKit {
     Texts texts_;
     // The labels that show texts_: tagline (banner, interstitial), watch, play (banner, interstitial), mark.
     std::vector<Element*> taglineLabels_, watchLabels_, playLabels_, markLabels_;
+    Element* posterTaglineLabel_ = nullptr; // the interstitial's: one sentence a line
 };
 
 } // namespace sw

@@ -51,7 +51,10 @@ struct Walker {
             entry.rect = shown;
             entry.blocks = e.IsRaycastTarget();
             if (e.Text() && !e.Text()->text.empty() && fits)
-                entry.fits = fits(TextRequestFor(engine, e, full));
+                if (std::optional<TextFit> f = fits(TextRequestFor(engine, e, full))) {
+                    entry.fits = f->fits;
+                    entry.lines = std::move(f->lines);
+                }
             if (e.Button()) {
                 const Vec2 centre{shown.x + shown.width / 2, shown.y + shown.height / 2};
                 entry.reachable = ButtonOf(engine.HitTest(centre)) == &e;

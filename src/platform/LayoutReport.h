@@ -17,18 +17,24 @@ class Element;
 class Engine;
 
 struct LayoutEntry {
-    std::string name;         // the stable name where it has one, else the path of names from the root
-    std::string path;         // the path of names from the root, always
-    std::string kind;         // "button", "text" or "image"
-    Rect rect;                // screen pixels from the bottom-left, cut to the clipping parents
-    std::optional<bool> fits; // texts: fits its box at or above the smallest size the renderer allows
-    bool blocks = false;      // catches pointers (taps do not pass through it)
-    bool reachable = false;   // buttons: a tap at the centre of rect reaches this button
+    std::string name;               // the stable name where it has one, else the path of names from the root
+    std::string path;               // the path of names from the root, always
+    std::string kind;               // "button", "text" or "image"
+    Rect rect;                      // screen pixels from the bottom-left, cut to the clipping parents
+    std::optional<bool> fits;       // texts: fits its box at or above the smallest size the renderer allows
+    std::vector<std::string> lines; // texts: the lines as drawn, when measured
+    bool blocks = false;            // catches pointers (taps do not pass through it)
+    bool reachable = false;         // buttons: a tap at the centre of rect reaches this button
 };
 
-// Whether a text fits its box at the renderer's smallest allowed size or above; nothing when no
-// text renderer is at hand.
-using TextFitFn = std::function<std::optional<bool>(const TextRequest&)>;
+// How a text comes out in its box: whether it fits at the renderer's smallest allowed size or above,
+// and the lines it is drawn in.
+struct TextFit {
+    bool fits = true;
+    std::vector<std::string> lines;
+};
+// Nothing when no text renderer is at hand.
+using TextFitFn = std::function<std::optional<TextFit>(const TextRequest&)>;
 
 // isStable names the elements whose own name is stable; the others are named by their path.
 std::vector<LayoutEntry> ReportLayout(Engine& engine, const std::function<bool(const std::string&)>& isStable,

@@ -71,6 +71,13 @@ std::vector<std::string> Faults(const json& layout) {
         const json& e = els[i];
         const std::string name = e["name"];
         if (e.contains("fits") && e["fits"] == false) out.push_back("text does not fit: " + name);
+        // A wrapped text whose last line is one short word under a full line ("word," alone).
+        if (e.contains("lines") && e["lines"].size() >= 2) {
+            const std::string last = e["lines"].back(), before = e["lines"][e["lines"].size() - 2];
+            if (last.find(' ') == std::string::npos && before.find(' ') != std::string::npos &&
+                last.size() * 3 < before.size())
+                out.push_back("one word alone on the last line: " + name + " (" + last + ")");
+        }
         if (i < front) continue;
         if (name == "inkBar" || name.ends_with("/inkBar")) inkBar = &e;
         if (name.rfind("slot:", 0) == 0 || name == "clear") slots.push_back(&e);

@@ -268,6 +268,20 @@ TEST_F(SdlRenderTest, TextLayoutWrapsBreaksAndShrinks) {
         req.shrinkToFit = false;
         const SdlText::Block* kept = text.Get(req);
         EXPECT_EQ(kept->pixelSize, 40);
+
+        // Wrapped lines come out even: the last short word is not left alone, and the line count
+        // (so the height the text needs) is what greedy wrapping gives.
+        req.shrinkToFit = true;
+        req.text = "Watch a short video and get 15 coins!";
+        req.boxWidth = 0;
+        int full = 0;
+        text.Layout(req, 30, &full);
+        req.boxWidth = full - 10; // greedy wrapping would leave "coins!" alone
+        req.boxHeight = 400;
+        auto even = text.Layout(req, 30);
+        ASSERT_EQ(even.size(), 2u);
+        EXPECT_NE(even[1], "coins!");
+        EXPECT_NE(even[1].find(' '), std::string::npos) << even[1];
     }
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(surface);

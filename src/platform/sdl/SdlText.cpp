@@ -56,7 +56,68 @@ void BreakWord(TTF_Font* font, const std::string& word, int width, Laid& out, st
     out.brokeWord = true;
 }
 
-Laid LayoutWith(TTF_Font* font, const SdlText::Request& r) {
+// Greedy wrapping of one paragraph at the width: as many words on a line as fit.
+void WrapParagraph(TTF_Font* font, const std::string& para, int width, Laid& out) {
+    std::string line;
+    size_t p = 0;
+    while (p <= para.size()) {
+        size_t sp = para.find(' ', p);
+        std::string word = para.substr(p, sp == std::string::npos ? std::string::npos : sp - p);
+        if (!word.empty()) {
+            std::string candidate = line.empty() ? word : line + " " + word;
+            int w = TextWidth(font, candidate);
+            if (w <= width) {
+                line = std::move(candidate);
+            } else {
+                if (!line.empty()) {
+                    out.widest = std::max(out.widest, TextWidth(font, line));
+                    out.lines.push_back(line);
+                    line.clear();
+                }
+                if (TextWidth(font, word) > width)
+                    BreakWord(font, word, width, out, line);
+                else
+                    line = word;
+            }
+        }
+        if (sp == std::string::npos) break;
+        p = sp + 1;
+    }
+    out.widest = std::max(out.widest, TextWidth(font, line));
+    out.lines.push_back(line);
+}
+
+// Wraps a paragraph into as few lines as the width allows, with the lines as even as they can be:
+// the narrowest width that still gives that many lines, so no short word is left alone on the last.
+void WrapBalanced(TTF_Font* font, const std::string& para, int width, Laid& out) {
+    Laid greedy;
+    WrapParagraph(font, para, width, greedy);
+    const size_t count = greedy.lines.size();
+    if (count < 2 || greedy.brokeWord) {
+        out.lines.insert(out.lines.end(), greedy.lines.begin(), greedy.lines.end());
+        out.widest = std::max(out.widest, greedy.widest);
+        out.brokeWord = out.brokeWord || greedy.brokeWord;
+        return;
+    }
+    int lo = greedy.widest / static_cast<int>(count), hi = greedy.widest;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        Laid trial;
+        WrapParagraph(font, para, mid, trial);
+        if (trial.lines.size() == count && !trial.brokeWord)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    Laid even;
+    WrapParagraph(font, para, hi, even);
+    out.lines.insert(out.lines.end(), even.lines.begin(), even.lines.end());
+    out.widest = std::max(out.widest, even.widest);
+}
+
+// balance: even lines (what is drawn); without it the greedy lines, which take as many lines and as
+// much height, for the fit tests.
+Laid LayoutWith(TTF_Font* font, const SdlText::Request& r, bool balance = false) {
     Laid out;
     size_t start = 0;
     const std::string& text = r.text;
@@ -67,34 +128,10 @@ Laid LayoutWith(TTF_Font* font, const SdlText::Request& r) {
         if (!r.wrap || r.boxWidth <= 0) {
             out.widest = std::max(out.widest, TextWidth(font, para));
             out.lines.push_back(para);
+        } else if (balance) {
+            WrapBalanced(font, para, r.boxWidth, out);
         } else {
-            std::string line;
-            size_t p = 0;
-            while (p <= para.size()) {
-                size_t sp = para.find(' ', p);
-                std::string word = para.substr(p, sp == std::string::npos ? std::string::npos : sp - p);
-                if (!word.empty()) {
-                    std::string candidate = line.empty() ? word : line + " " + word;
-                    int w = TextWidth(font, candidate);
-                    if (w <= r.boxWidth) {
-                        line = std::move(candidate);
-                    } else {
-                        if (!line.empty()) {
-                            out.widest = std::max(out.widest, TextWidth(font, line));
-                            out.lines.push_back(line);
-                            line.clear();
-                        }
-                        if (TextWidth(font, word) > r.boxWidth)
-                            BreakWord(font, word, r.boxWidth, out, line);
-                        else
-                            line = word;
-                    }
-                }
-                if (sp == std::string::npos) break;
-                p = sp + 1;
-            }
-            out.widest = std::max(out.widest, TextWidth(font, line));
-            out.lines.push_back(line);
+            WrapParagraph(font, para, r.boxWidth, out);
         }
         if (end == std::string::npos) break;
         start = end + 1;
@@ -184,7 +221,7 @@ TTF_Font* SdlText::Font(bool bold, int pixelSize) {
 std::vector<std::string> SdlText::Layout(const Request& request, int pixelSize, int* widest) {
     TTF_Font* font = Font(request.bold, pixelSize);
     if (!font) return {};
-    Laid laid = LayoutWith(font, request);
+    Laid laid = LayoutWith(font, request, true);
     if (widest) *widest = laid.widest;
     return laid.lines;
 }
@@ -206,8 +243,7 @@ bool SdlText::Fits(const Request& r, int pixelSize) {
     return r.boxHeight <= 0 || height <= r.boxHeight;
 }
 
-SdlText::Block SdlText::Render(const Request& r) {
-    Block block;
+int SdlText::FittedSize(const Request& r) {
     int size = std::clamp(r.pixelSize, 1, kMaxPixelSize);
     if (r.shrinkToFit && size > kMinPixelSize && !Fits(r, size)) {
         // The largest size that fits, down to a floor where text stays legible.
@@ -221,10 +257,16 @@ SdlText::Block SdlText::Render(const Request& r) {
         }
         size = best;
     }
+    return size;
+}
+
+SdlText::Block SdlText::Render(const Request& r) {
+    Block block;
+    const int size = FittedSize(r);
     block.pixelSize = size;
     TTF_Font* font = Font(r.bold, size);
     if (!font) return block;
-    Laid laid = LayoutWith(font, r);
+    Laid laid = LayoutWith(font, r, true);
     const int skip = TTF_FontLineSkip(font);
     std::vector<SDL_Surface*> lines;
     int width = 0;

@@ -50,6 +50,9 @@ class SdlText {
     // Whether the text fits its box at the smallest size it may be shrunk to (its own size when it
     // may not shrink); true when no font could be loaded.
     bool FitsAtSmallest(const Request& request);
+    // The size the text is drawn at: its own, or the largest it shrinks to that fits (not below the
+    // smallest allowed).
+    int FittedSize(const Request& request);
     // Layout only, for tests and measuring: the lines the text breaks into at this size.
     std::vector<std::string> Layout(const Request& request, int pixelSize, int* widest = nullptr);
 

@@ -26,26 +26,26 @@ EM_JS(int, sw_text_render, (const char* utf8, int size, int boxW, int boxH, int 
         const descent = Math.ceil(m.fontBoundingBoxDescent || px * 0.29);
         return {ascent: ascent, height: ascent + descent};
     };
-    const layout = (px) => {
+    // Greedy wrapping of one paragraph at width w; with balance, the narrowest width that keeps its
+    // line count (even lines, no short word alone on the last), as the desktop's text layout does.
+    const layout = (px, balance) => {
         ctx.font = fontAt(px);
         const width = (s) => s.length ? ctx.measureText(s).width : 0;
-        const out = {lines: [], widest: 0, broke: false};
-        const push = (line) => { out.lines.push(line); out.widest = Math.max(out.widest, width(line)); };
-        for (const raw of text.split(String.fromCharCode(10))) {
-            const para = raw.split(String.fromCharCode(13)).join("");
-            if (!wrap || boxW <= 0) { push(para); continue; }
+        const wrapAt = (para, w) => {
+            const o = {lines: [], widest: 0, broke: false};
+            const push = (line) => { o.lines.push(line); o.widest = Math.max(o.widest, width(line)); };
             let line = "";
             for (const word of para.split(" ")) {
                 if (!word.length) continue;
                 const candidate = line.length ? line + " " + word : word;
-                if (width(candidate) <= boxW) { line = candidate; continue; }
+                if (width(candidate) <= w) { line = candidate; continue; }
                 if (line.length) push(line);
                 line = "";
-                if (width(word) > boxW) {
-                    out.broke = true;
+                if (width(word) > w) {
+                    o.broke = true;
                     let piece = "";
                     for (const ch of Array.from(word)) {
-                        if (piece.length && width(piece + ch) > boxW) { push(piece); piece = ch; }
+                        if (piece.length && width(piece + ch) > w) { push(piece); piece = ch; }
                         else piece += ch;
                     }
                     line = piece;
@@ -54,6 +54,26 @@ EM_JS(int, sw_text_render, (const char* utf8, int size, int boxW, int boxH, int 
                 }
             }
             push(line);
+            return o;
+        };
+        const out = {lines: [], widest: 0, broke: false};
+        for (const raw of text.split(String.fromCharCode(10))) {
+            const para = raw.split(String.fromCharCode(13)).join("");
+            if (!wrap || boxW <= 0) { out.lines.push(para); out.widest = Math.max(out.widest, width(para)); continue; }
+            let laid = wrapAt(para, boxW);
+            if (balance && laid.lines.length >= 2 && !laid.broke) {
+                const count = laid.lines.length;
+                let lo = Math.floor(laid.widest / count), hi = Math.ceil(laid.widest);
+                while (lo < hi) {
+                    const mid = (lo + hi) >> 1;
+                    const trial = wrapAt(para, mid);
+                    if (trial.lines.length === count && !trial.broke) hi = mid; else lo = mid + 1;
+                }
+                laid = wrapAt(para, hi);
+            }
+            out.lines.push(...laid.lines);
+            out.widest = Math.max(out.widest, laid.widest);
+            out.broke = out.broke || laid.broke;
         }
         return out;
     };
@@ -72,7 +92,7 @@ EM_JS(int, sw_text_render, (const char* utf8, int size, int boxW, int boxH, int 
         }
         px = best;
     }
-    const laid = layout(px);
+    const laid = layout(px, true);
     const m = metrics(px);
     const w = Math.min(4096, Math.ceil(laid.widest));
     const h = Math.min(4096, laid.lines.length * m.height);
