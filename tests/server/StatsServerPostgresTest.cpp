@@ -51,6 +51,16 @@ std::string FetchUntil(int port, int pack, int level, const std::string& expecte
     return reply;
 }
 
+// Reports until the store takes it again after an outage (at most 5 s); the last status.
+int ReportOnceBack(int port, int pack, int level, int percent) {
+    int status = 0;
+    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
+        status = Report(port, pack, level, percent);
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return status;
+}
+
 int Status(int port, const std::string& path, const std::string& body) {
     return HttpTestClient::PostOnce(port, path, body).status;
 }
@@ -205,11 +215,7 @@ TEST_F(StatsServerPostgresTest, ACommitTheDatabaseHoldsUpAnswers503AndStoresNoth
 
     PQclear(PQexec(other, "ROLLBACK"));
     PQfinish(other);
-    int status = 0;
-    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
-        status = Report(a.Port(), pack, 1, 30);
-        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const int status = ReportOnceBack(a.Port(), pack, 1, 30);
     ASSERT_EQ(status, 200);
     // The refused report is in no instance's figures, nor in the table.
     EXPECT_EQ(FetchUntil(b.Port(), pack, 1, R"({"percent":20,"people":2})"), R"({"percent":20,"people":2})");
@@ -254,11 +260,7 @@ TEST_F(StatsServerPostgresFaultTest, AStalledDatabaseCostsReports503NotFetchesAn
     EXPECT_EQ(Health(server.Port()), 503);
 
     proxy->Resume();
-    int status = 0;
-    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
-        status = Report(server.Port(), pack, 1, 20);
-        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const int status = ReportOnceBack(server.Port(), pack, 1, 20);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(Fetch(server.Port(), pack, 1), R"({"percent":40,"people":2})");
     // The report refused during the stall was never counted (or, if its commit
@@ -280,11 +282,7 @@ TEST_F(StatsServerPostgresFaultTest, AStoppedDatabaseIsRefusedFastAndFoundAgain)
     proxy->Resume();
     EXPECT_EQ(FetchUntil(server.Port(), pack, 1, R"({"percent":45,"people":2})"),
               R"({"percent":45,"people":2})");
-    int status = 0;
-    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
-        status = Report(server.Port(), pack, 2, 10);
-        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const int status = ReportOnceBack(server.Port(), pack, 2, 10);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(FetchUntil(a.Port(), pack, 2, R"({"percent":10,"people":1})"), R"({"percent":10,"people":1})");
 }
