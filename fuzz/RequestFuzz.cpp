@@ -45,6 +45,7 @@ const StaticSite* Site() {
         std::filesystem::path root(dir);
         std::filesystem::create_directory(root / "www");
         std::ofstream(root / "www" / "index.html") << "<p>hello</p>";
+        std::ofstream(root / "www" / "index.html.gz") << "gzipped";
         std::ofstream(root / "secret.txt") << kSecret;
         std::filesystem::create_symlink(root / "secret.txt", root / "www" / "link.txt");
         std::string error;
@@ -86,7 +87,8 @@ void CheckAnswer(const HttpRequest& request, const StatsHandler::Outcome& outcom
         FUZZ_CHECK(pread(r.file->fd, sent.data(), sent.size(), 0) == static_cast<ssize_t>(sent.size()));
         FUZZ_CHECK(sent.find(kSecret) == std::string::npos);
     }
-    if (r.contentType == "application/json" && !r.headOnly) {
+    // Every JSON answer the server writes itself parses (a served .json file is the site's own).
+    if (r.contentType == "application/json" && !r.headOnly && !r.file && r.status != 304) {
         FUZZ_CHECK(nlohmann::json::accept(r.body));
         if (r.status == 200 && path == "/pictures/get_params.php") {
             sw::NetParam param;

@@ -182,6 +182,12 @@ def main():
     put("request", "query", "\x00" + post("/pictures/get_params.php?pack=1&level=1", ""))
     put("request", "get-form", "\x00GET /pictures/get_params.php HTTP/1.1\r\nHost: x\r\n\r\n")
     put("request", "garbage", "\x00\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03")
+    put("request", "encodings", "\x02GET / HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip;q=0.5, br;q=0, *\r\n"
+                                "If-None-Match: W/\"x\", \"y\"\r\n\r\nHEAD /index.html HTTP/1.1\r\nHost: x\r\n"
+                                "Accept-Encoding: gzip\r\nIf-None-Match: *\r\n\r\n")
+    put("request", "forwarded", "\x00" + post("/pictures/set_params.php", "pack=1&level=1&percent=5",
+                                               "X-Real-IP: 10.0.0.1\r\nX-Real-IP: 10.0.0.2\r\n"))
+    put("request", "operators", "\x00GET /healthz HTTP/1.1\r\nHost: x\r\n\r\nGET /metrics HTTP/1.1\r\nHost: x\r\n\r\n")
     put("request", "two-lengths", "\x00POST /pictures/get_params.php HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n"
                                   "Content-Length: 4\r\n\r\nabcd")
 

@@ -227,13 +227,13 @@ HttpResponse StaticSite::Serve(const HttpRequest& request) const {
     if (hasSibling) headers += "Vary: Accept-Encoding\r\n";
 
     HttpResponse response;
+    response.contentType = std::string(TypeOf(real));
     response.extraHeaders = std::move(headers);
     if (!request.ifNoneMatch.empty() && TagMatches(request.ifNoneMatch, tag)) {
         response.status = 304;
         return response;
     }
     if (!coding.empty()) response.extraHeaders += "Content-Encoding: " + std::string(coding) + "\r\n";
-    response.contentType = std::string(TypeOf(real));
     response.file = std::move(file);
     response.headOnly = request.method == "HEAD";
     return response;
