@@ -188,6 +188,10 @@ void EventLoop::AcceptAll() {
 }
 
 void EventLoop::Refuse(int fd) {
+    // A request already received would turn the close into a reset that can
+    // destroy the reply before it is read: take it off the socket first.
+    char sink[4096];
+    [[maybe_unused]] const ssize_t got = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
     // One try: a socket just accepted has room for a few hundred bytes.
     [[maybe_unused]] const ssize_t n = ::send(fd, kBusyReply.data(), kBusyReply.size(), MSG_NOSIGNAL);
     ::close(fd);
