@@ -677,7 +677,8 @@ class Soak:
     def moment_stroke_end(self, game, state, before):
         points = [[round(self.rng.random(), 3), round(self.rng.random(), 3)] for _ in range(self.rng.randint(2, 8))]
         game.ask({"op": "drag", "on": "cover", "points": points})  # the stroke ends in its last frame
-        shown = f32(game.ask({"op": "state"})["level"]["ink"])  # no frame runs from here on
+        after_drag = game.ask({"op": "state"})  # no frame runs from here on
+        shown = f32(after_drag["level"]["ink"])
         settled = self.rng.random() < 0.4
         ink = "eraser%d" % self.pack
         if settled:
@@ -700,7 +701,9 @@ class Soak:
             new = i1 == shown
             if settled and not new:
                 raise SoakFailure("stroke end: 20 s after the stroke, with no frame, the ink on disk is %r, "
-                                  "not the stroke's %r" % (i1, shown))
+                                  "not the stroke's %r (before the stroke %r, after it %r)" %
+                                  (i1, shown, {k: state["level"].get(k) for k in ("level", "ink", "word")},
+                                   {k: after_drag["level"].get(k) for k in ("level", "ink", "word")}))
             if not (old or new):
                 raise SoakFailure("stroke end: ink %r is neither the old %r nor the new %r" % (i1, i0, shown))
             if new and i1 < i0 and e1["alpha"] == e0["alpha"]:
