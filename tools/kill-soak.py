@@ -576,6 +576,14 @@ class Soak:
                 game.ask({"op": "quit"})
                 game.proc.wait()
                 return self.table_life(n)  # this pack is finished: the same moment on the other
+            if all(s["filled"] for s in level["slots"]) or \
+                    {"nextPanel", "winPanel"} & set(state.get("visible", [])):
+                # Hints bought before the last kill filled every slot: the level ended as it opened.
+                # Let that end reach the disk and play the moment on the next level.
+                game.ask({"op": "step", "seconds": 3})
+                game.ask({"op": "quit"})
+                game.proc.wait()
+                return self.table_life(n)
             game.ask({"op": "pause"})  # everything so far on disk: the moment starts from known files
             game.ask({"op": "resume"})
             before = self.files()
