@@ -157,16 +157,18 @@ class SaveParser {
   public:
     explicit SaveParser(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-    bool ParseFile(saveFile& out) {
-        SkipSpace();
-        if (!ParseObject([&](std::string_view key) {
-                if (key == "sheets") return ParseEntries(out.sheets);
-                if (key == "premiumSheets") return ParseEntries(out.premiumSheets);
-                return SkipValue(0);
-            }))
-            return false;
-        SkipSpace();
-        return p_ == end_;
+    // Reads as far as the text goes: every entry that parses is kept; a damaged entry is stepped
+    // over to its end and stays fresh; damage outside the entries (a cut, a stray byte) keeps every
+    // entry read before it. report.damaged tells whether anything was wrong at all.
+    void ParseFile(saveFile& out, SaveReadReport& report) {
+        std::vector<bool> read(out.sheets.size() + out.premiumSheets.size(), false);
+        if (!ParseFrame(out, read)) report.damaged = true;
+        if (!report.damaged) return;
+        for (size_t i = 0; i < read.size(); ++i)
+            if (!read[i])
+                report.lostPacks.push_back(i < out.sheets.size() ? static_cast<int>(i) + 1
+                                                                 : static_cast<int>(i - out.sheets.size()) +
+                                                                       saveFile::kFirstPremiumId + 1);
     }
 
   private:
@@ -227,12 +229,106 @@ class SaveParser {
         }
     }
 
-    bool ParseEntries(std::vector<sheetsSave>& out) {
-        size_t i = 0;
-        return ParseArray([&] {
-            if (i == out.size()) return SkipValue(1); // extra entries are ignored
-            return ParseEntry(out[i++]);
-        });
+    // The object around the two arrays; false at the first damage (what came before it is kept).
+    bool ParseFrame(saveFile& out, std::vector<bool>& read) {
+        bool clean = true;
+        SkipSpace();
+        if (!Expect('{')) return false;
+        SkipSpace();
+        if (Peek('}')) {
+            ++p_;
+        } else {
+            for (;;) {
+                SkipSpace();
+                if (!ParseString(&key_) || !Expect(':')) return false;
+                SkipSpace();
+                bool ok;
+                if (key_ == "sheets")
+                    ok = ParseEntries(out.sheets, read, 0, clean);
+                else if (key_ == "premiumSheets")
+                    ok = ParseEntries(out.premiumSheets, read, out.sheets.size(), clean);
+                else
+                    ok = SkipValue(0);
+                if (!ok) return false;
+                SkipSpace();
+                if (Peek(',')) {
+                    ++p_;
+                    continue;
+                }
+                if (!Expect('}')) return false;
+                break;
+            }
+        }
+        SkipSpace();
+        return clean && p_ == end_;
+    }
+
+    // One array of entries. A damaged entry is skipped to its end (clean becomes false); false when
+    // the array itself cannot be followed any further.
+    bool ParseEntries(std::vector<sheetsSave>& out, std::vector<bool>& read, size_t first, bool& clean) {
+        if (!Expect('[')) return false;
+        SkipSpace();
+        if (Peek(']')) {
+            ++p_;
+            return true;
+        }
+        for (size_t i = 0;; ++i) {
+            SkipSpace();
+            const char* start = p_;
+            bool ok;
+            if (i < out.size()) {
+                sheetsSave entry;
+                ok = ParseEntry(entry) && AtSeparator();
+                if (ok) {
+                    out[i] = std::move(entry);
+                    read[first + i] = true;
+                }
+            } else {
+                ok = SkipValue(1) && AtSeparator(); // extra entries are ignored
+            }
+            if (!ok) {
+                clean = false;
+                p_ = start;
+                if (!SkipDamaged()) return false;
+            }
+            SkipSpace();
+            if (Peek(',')) {
+                ++p_;
+                continue;
+            }
+            return Expect(']');
+        }
+    }
+
+    bool AtSeparator() {
+        SkipSpace();
+        return Peek(',') || Peek(']');
+    }
+
+    // Steps over a damaged value without judging it: to the end of its brackets (strings
+    // respected), or to the next ',' or closing bracket around it. False at the end of the text.
+    bool SkipDamaged() {
+        int depth = 0;
+        while (p_ != end_) {
+            const char c = *p_;
+            if (c == '"') {
+                for (++p_; p_ != end_ && *p_ != '"'; ++p_)
+                    if (*p_ == '\\' && ++p_ == end_) return false;
+                if (p_ == end_) return false;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) return true;
+                if (--depth == 0) {
+                    ++p_;
+                    return true;
+                }
+            } else if (c == ',' && depth == 0) {
+                return true;
+            }
+            ++p_;
+        }
+        return false;
     }
 
     bool ParseEntry(sheetsSave& out) {
@@ -510,10 +606,19 @@ class SaveParser {
 
 bool ReadSaveJson(std::string_view text, saveFile& out) {
     saveFile read = saveFile::Fresh();
-    SaveParser parser(text);
-    if (!parser.ParseFile(read)) return false;
+    SaveReadReport report;
+    SaveParser(text).ParseFile(read, report);
+    if (report.damaged) return false;
     out = std::move(read);
     return true;
+}
+
+SaveReadReport ReadSaveJsonAsFarAsItGoes(std::string_view text, saveFile& out) {
+    saveFile read = saveFile::Fresh();
+    SaveReadReport report;
+    SaveParser(text).ParseFile(read, report);
+    out = std::move(read);
+    return report;
 }
 
 } // namespace sw

@@ -59,4 +59,13 @@ std::string WriteSaveJson(const saveFile& save);
 // fails the whole read: returns false and leaves out untouched.
 bool ReadSaveJson(std::string_view text, saveFile& out);
 
+// What reading a damaged file kept and lost.
+struct SaveReadReport {
+    bool damaged = false;       // anything at all was wrong
+    std::vector<int> lostPacks; // packs whose entry could not be read: fresh (pristine cover, no hints)
+};
+// Reads as far as the text goes: every entry that parses is kept, each damaged or unreachable one
+// is fresh. Never fails; out is replaced (an unreadable text gives the fresh record).
+SaveReadReport ReadSaveJsonAsFarAsItGoes(std::string_view text, saveFile& out);
+
 } // namespace sw

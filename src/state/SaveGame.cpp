@@ -47,13 +47,28 @@ void SaveGame::Load() {
                                        DescribeReadStatus(status) + "; starting from fresh progress");
         return;
     }
-    saveFile loaded = saveFile::Fresh();
-    if (!ReadSaveJson(text, loaded)) {
-        GetEngine().GetLog().Write("save: " + std::string(kFileName) +
-                                   " is damaged; starting from fresh progress, the next save replaces it");
-        return;
+    const SaveReadReport report = ReadSaveJsonAsFarAsItGoes(text, save);
+    if (!report.damaged) return;
+    // A damaged file costs only what is damaged; the file itself is kept beside (the newest damaged
+    // one) before the next save replaces it.
+    const std::string kept = std::string(kFileName) + ".damaged";
+    const bool copied = WriteFileAtomic(JoinPath(dataDir, kept), text);
+    std::string what;
+    const size_t entries = save.sheets.size() + save.premiumSheets.size();
+    if (report.lostPacks.size() >= entries) {
+        what = "nothing in it could be read; starting from fresh progress";
+    } else if (report.lostPacks.empty()) {
+        what = "every entry was read and is kept";
+    } else {
+        std::string packs;
+        for (int p : report.lostPacks)
+            packs += (packs.empty() ? "" : ", ") + std::to_string(p);
+        what = "the level in progress of pack(s) " + packs +
+               " starts with the pristine cover and no hints; the rest is kept";
     }
-    save = std::move(loaded);
+    GetEngine().GetLog().Write(
+        "save: " + std::string(kFileName) + " is damaged: " + what + "; " +
+        (copied ? "the damaged file is kept as " + kept : "keeping the damaged file as " + kept + " failed"));
 }
 
 // The save file's content, made on the writer thread: the entries' texts as

@@ -301,3 +301,73 @@ TEST(SaveGameTest, KillAtAnyMomentLeavesTheOldOrTheNewFile) {
 
 } // namespace
 } // namespace sw
+
+namespace sw {
+namespace {
+
+// A damaged spot costs only the entries it touches; the rest loads, and the damaged file is kept.
+TEST(SaveGameTest, ADamagedFileKeepsEveryEntryThatParses) {
+    saveFile good = saveFile::Fresh();
+    for (int pack : {1, 5, 20, 101, 110}) {
+        sheetsSave& e = *good.SheetFor(pack);
+        e.bytes.assign(40, static_cast<uint8_t>(pack));
+        e.hint1Count = pack % 3 + 1;
+        e.isHint2 = pack % 2;
+        e.language = 2;
+    }
+    const std::string text = WriteSaveJson(good);
+    auto replaceIn = [&](int pack, const std::string& from, const std::string& to) {
+        // Within the entry of pack: its text starts at the n-th '{"bytes"'.
+        const int index = pack < 100 ? pack - 1 : 20 + pack - 101;
+        size_t at = 0;
+        for (int i = 0; i <= index; ++i)
+            at = text.find("{\"bytes\"", at + (i ? 1 : 0));
+        std::string out = text;
+        const size_t hit = out.find(from, at);
+        out.replace(hit, from.size(), to);
+        return out;
+    };
+    const std::string cover5 = std::string("[") + "5," + "5";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<int> lost; // packs whose entry comes back fresh
+    };
+    const Case cases[] = {
+        {"a trailing byte", text + "x", {}},
+        {"the last byte cut", text.substr(0, text.size() - 1), {}},
+        {"1.5 in the last entry",
+         replaceIn(110, "\"hint1Count\":" + std::to_string(110 % 3 + 1), "\"hint1Count\":1.5"),
+         {110}},
+        {"256 in one cover", replaceIn(5, "5,5,5", "5,256,5"), {5}},
+        {"a cut inside pack 20's entry",
+         text.substr(0, text.find("{\"bytes\"", text.find("],\"premiumSheets\"") - 200) + 30),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_TRUE(WriteFileAtomic(dir.File("save.json"), c.text));
+        GameRun run(dir.Path());
+        saveFile want = good;
+        for (int p : c.lost)
+            *want.SheetFor(p) = sheetsSave{};
+        if (std::string(c.what).find("cut inside") != std::string::npos) {
+            // Everything from pack 20's entry on is beyond the cut.
+            for (int p : {20, 101, 110})
+                *want.SheetFor(p) = sheetsSave{};
+        }
+        EXPECT_EQ(run.save->save, want);
+        ASSERT_EQ(run.engine.GetLog().Lines().size(), 1u);
+        EXPECT_NE(run.engine.GetLog().Lines()[0].find("save.json.damaged"), std::string::npos)
+            << run.engine.GetLog().Lines()[0];
+        EXPECT_EQ(ReadWholeFile(dir.File("save.json.damaged")).value_or(""), c.text);
+        run.save->SaveSheets();
+        ASSERT_TRUE(run.save->Flush());
+        EXPECT_EQ(ReadWholeFile(dir.File("save.json")).value_or(""), WriteSaveJson(want)) << "repaired";
+        EXPECT_EQ(ReadWholeFile(dir.File("save.json.damaged")).value_or(""), c.text) << "kept beside";
+    }
+}
+
+} // namespace
+} // namespace sw
