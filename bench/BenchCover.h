@@ -72,11 +72,12 @@ inline double TotalAlpha(const Texture& t) {
 }
 
 // Random strokes of dabs until a third of the cover's alpha is gone.
-inline void ScratchByAThird(Texture& cover, unsigned seed) {
+// Rubs share of the cover's alpha away with random strokes of the soft brush.
+inline void ScratchAway(Texture& cover, double share, unsigned seed) {
     const std::vector<float> brush = SoftBrush();
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> pos(0.0f, 1.0f);
-    const double target = TotalAlpha(cover) * (2.0 / 3.0);
+    const double target = TotalAlpha(cover) * (1.0 - share);
     float x = pos(rng) * cover.width(), y = pos(rng) * cover.height();
     float angle = pos(rng) * 6.283f;
     while (TotalAlpha(cover) > target) {
@@ -93,6 +94,15 @@ inline void ScratchByAThird(Texture& cover, unsigned seed) {
         if (pos(rng) < 0.2f) x = pos(rng) * cover.width(), y = pos(rng) * cover.height();
     }
     cover.Apply();
+}
+
+inline void ScratchByAThird(Texture& cover, unsigned seed) {
+    ScratchAway(cover, 1.0 / 3.0, seed);
+}
+
+// As far as a level's ink goes: a quarter of the cover, the way play leaves it.
+inline void ScratchTheInkBudget(Texture& cover, unsigned seed) {
+    ScratchAway(cover, 0.25, seed);
 }
 
 } // namespace sw::bench

@@ -1,6 +1,6 @@
-// The save file with 30 packs in progress, each holding the cover scratched by
-// a third as PNG: writing (cached and cold) and reading against nlohmann's DOM,
-// and the main-thread cost of a whole stroke end.
+// The save file with 30 packs in progress, each holding the cover scratched to
+// the full ink budget (a quarter of it, as play leaves it) as PNG: writing (cached and cold) and reading
+// against nlohmann's DOM, and the main-thread cost of a whole stroke end.
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -29,15 +29,15 @@ struct SaveSetup {
         for (auto* list : {&save.sheets, &save.premiumSheets})
             for (sheetsSave& entry : *list) {
                 Texture t = cover;
-                ScratchByAThird(t, seed++);
+                ScratchTheInkBudget(t, seed++);
                 entry.bytes = EncodePng(t);
                 entry.hint1Count = static_cast<int32_t>(seed % 3);
                 entry.language = 1;
             }
         Texture t = cover;
-        ScratchByAThird(t, 999);
+        ScratchTheInkBudget(t, 999);
         altPng = EncodePng(t);
-        ScratchByAThird(cover, 1000);
+        ScratchTheInkBudget(cover, 1000);
         text = WriteSaveJson(save);
         folder = (std::filesystem::temp_directory_path() / ("sw-bench-save-" + std::to_string(::getpid())))
                      .string();
