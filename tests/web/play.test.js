@@ -115,6 +115,22 @@ async function main() {
     await swipe(page, cdp, await page.evaluate(() => scratchword.rect("cover")), 60);
     s = await waitState(page, (x) => x.level.ink < 1, "pack 2 scratched");
     const pack2Ink = s.level.ink;
+
+    // The phone turned sideways asks to be held upright and holds the game; turned back, the canvas
+    // takes the upright size again and the level is as it was.
+    const upright = page.viewportSize();
+    const canvasSize = () => page.evaluate(() => [document.querySelector("#canvas").width, document.querySelector("#canvas").height]);
+    const uprightCanvas = await canvasSize();
+    await page.setViewportSize({ width: upright.height, height: upright.width });
+    s = await waitState(page, (x) => x.visible.indexOf("turnPanel") >= 0, "the turn screen");
+    const sideways = await canvasSize();
+    check(sideways[0] > sideways[1], "turned sideways the phone shows the turn screen on a wide canvas (" + sideways + ")");
+    await page.setViewportSize(upright);
+    s = await waitState(page, (x) => x.visible.indexOf("turnPanel") < 0, "upright again");
+    const back = await canvasSize();
+    check(s.screen === "level" && s.level.pack === 2 && Math.abs(s.level.ink - pack2Ink) < 1e-6 &&
+          back[0] === uprightCanvas[0] && back[1] === uprightCanvas[1],
+          "turned back upright the canvas and the level are as they were");
     await page.waitForTimeout(500); // the cover's save follows the stroke by a frame or two
     const before = await page.evaluate(() => scratchword.state());
     await waitStored(page);
