@@ -428,7 +428,15 @@ class Soak:
         state = self.observe(game)
         on_disk = self.barrier_prefs
         shown = self.history[-1]
+        # A pack bonus owed (the game was killed at the win panel) is paid as the game starts.
+        owed = [k for k in on_disk if k.startswith("bonus") and k[5:].isdigit()]
         for key, value in on_disk.items():
+            if key in owed:
+                if key in shown:
+                    raise SoakFailure("restart: the owed bonus %s was not paid" % key)
+                continue
+            if key == "coins":
+                value = min(value + 30 * len(owed), 2 ** 31 - 1)
             if shown.get(key) != value:
                 raise SoakFailure("restart: key %s is %r in the file but %r in the game" % (key, value, shown.get(key)))
         level = state.get("level")

@@ -43,7 +43,25 @@ void LevelScript::OnCreate() {
     network = Get<Network>();
     Preferences& prefs = GetEngine().Prefs();
     Coins::Settle(prefs, GetEngine().GetLog(), 30);
+    PayOwedPackBonuses();
     SetText(moneyText, std::to_string(Coins::Get(prefs)));
+}
+
+void LevelScript::PayOwedPackBonuses() {
+    Preferences& prefs = GetEngine().Prefs();
+    const std::string prefix = PrefKeys::kPackBonusPrefix;
+    std::vector<std::string> owed;
+    for (const auto& [key, value] : prefs.All())
+        if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0 &&
+            key.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+            owed.push_back(key);
+    for (const std::string& key : owed) {
+        // Paid in the same commit that removes the key: never twice, never lost.
+        Coins::Add(prefs, kPackBonus);
+        prefs.DeleteKey(key);
+        GetEngine().GetLog().Write("pack " + key.substr(prefix.size()) +
+                                   ": its bonus was not collected before the game closed; paid now");
+    }
 }
 
 int LevelScript::Language() const {
@@ -530,6 +548,9 @@ void LevelScript::EndLevel() {
     prefs.SetInt(PrefKeys::Pack(curPack), level);
     prefs.SetInt(PrefKeys::kComplete, prefs.GetInt(PrefKeys::kComplete) + 1);
     prefs.DeleteKey(PrefKeys::Ink(curPack));
+    // The pack's bonus is owed from this moment on, so that closing the game at the win panel
+    // cannot lose it (it is paid at the next start).
+    if (level >= maxLevels) prefs.SetInt(PrefKeys::PackBonus(curPack), 1);
 
     // The cover returns the ink left, clears the pack's sheet entry and saves.
     if (ClearImage* cover = sheet ? sheet->GetComponent<ClearImage>() : nullptr)
@@ -691,6 +712,7 @@ void LevelScript::GoToMenuFromLast() {
     if (fadeRunning) return;
     Preferences& prefs = GetEngine().Prefs();
     Coins::Add(prefs, kPackBonus);
+    prefs.DeleteKey(PrefKeys::PackBonus(curPack));
     if (AddCoins* coins = Get<AddCoins>()) coins->AddExtraMoney(kPackBonus);
     StartFade(Fade::ToMenuAfterBonus);
 }

@@ -88,7 +88,9 @@ class LevelScript : public Component {
     static constexpr int kPackBonus = 30;       // coins for completing a pack
 
     // --- Engine hooks -----------------------------------------------------------------
-    void OnCreate() override; // sound player and Network from this element; "coins" 30 when absent
+    void OnCreate() override;
+    // Pays the pack bonuses owed since a game closed at the win panel (start).
+    void PayOwedPackBonuses(); // sound player and Network from this element; "coins" 30 when absent
     ~LevelScript() override;
 
     // --- Level set-up -------------------------------------------------------------------

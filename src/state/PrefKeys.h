@@ -17,6 +17,10 @@ struct PrefKeys {
     static std::string Pack(int pack) { return "pack" + std::to_string(pack); }
     // Ink left on the pack's cover while its level is under way (0..1).
     static std::string Ink(int pack) { return "eraser" + std::to_string(pack); }
+    // 1 from the end of the pack's last level until its bonus is paid (the win panel's button, or
+    // the next start when the game was closed at the win panel).
+    static std::string PackBonus(int pack) { return "bonus" + std::to_string(pack); }
+    static constexpr const char* kPackBonusPrefix = "bonus";
 };
 
 } // namespace sw

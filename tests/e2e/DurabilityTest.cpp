@@ -322,3 +322,53 @@ TEST(Durability, AFolderInUseOrUnreadableIsRefusedAtStart) {
 
 } // namespace
 } // namespace sw::test
+
+namespace sw::test {
+namespace {
+
+// The game closed at the win panel: the pack's bonus, owed since the last level's end, is paid at
+// the next start, once.
+TEST(Durability, APackBonusNotCollectedIsPaidAtTheNextStart) {
+    const std::string dir = TempDir("bonus");
+    const std::vector<std::string> args = {
+        "--data-dir", dir,      "--lang", "en",          "--ads",
+        "none",       "--seed", "4",      "--stats-url", "http://127.0.0.1:9/"};
+    int levels = 0;
+    {
+        GameSession look(args);
+        look.Send(std::string(R"({"op":"tap","name":"pack:1"})"));
+        look.Send(std::string(R"({"op":"step","seconds":1})"));
+        levels = look.Send(std::string(R"({"op":"state"})"))["level"]["maxLevels"];
+        look.Send(std::string(R"({"op":"quit"})"));
+        ASSERT_EQ(look.Finish(), 0);
+    }
+    ASSERT_GT(levels, 0);
+    // One level before the end of pack 1.
+    WriteText(dir + "/prefs.txt", "i\tcoins\t100\ni\tcomplete\t" + std::to_string(levels - 1) +
+                                      "\ni\tpack1\t" + std::to_string(levels - 1) + "\n");
+    int coinsAtTheWinPanel = 0;
+    {
+        GameSession game(args);
+        game.Send(std::string(R"({"op":"tap","name":"pack:1"})"));
+        game.Send(std::string(R"({"op":"step","seconds":1})"));
+        SpellTheRest(game);
+        game.Send(std::string(R"({"op":"step","seconds":3})"));
+        const nlohmann::json s = game.Send(std::string(R"({"op":"state"})"));
+        ASSERT_TRUE(Contains(s["visible"], "winPanel"));
+        EXPECT_EQ(s["prefs"]["bonus1"], 1) << "owed from the level's end";
+        coinsAtTheWinPanel = s["prefs"]["coins"];
+        game.Send(std::string(R"({"op":"quit"})")); // closed without the win panel's button
+        ASSERT_EQ(game.Finish(), 0);
+    }
+    for (int run = 0; run < 2; ++run) {
+        const GameRun again = RunGame({R"({"op":"state"})"}, args);
+        ASSERT_EQ(again.replies.size(), 1u);
+        EXPECT_EQ(again.replies[0]["prefs"]["coins"], coinsAtTheWinPanel + 30) << "paid once, run " << run;
+        EXPECT_FALSE(again.replies[0]["prefs"].contains("bonus1"));
+        EXPECT_EQ(AllLog(again).find("its bonus was not collected") != std::string::npos, run == 0)
+            << AllLog(again);
+    }
+}
+
+} // namespace
+} // namespace sw::test
