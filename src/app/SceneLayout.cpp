@@ -10,7 +10,6 @@
 #include "state/PrefKeys.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 namespace sw {
@@ -55,7 +54,8 @@ void LayOutPictureCard(Engine& engine, const SceneElements& e) {
 }
 
 bool SceneLayout::IsStableName(const std::string& name) {
-    static const std::array<std::string_view, 46> kNames{
+    // The protocol's names, and the few more the layout check looks for.
+    static constexpr std::string_view kNames[] = {
         "menuPanel",       "levelPanel",     "clear",         "cover",          "picture",
         "hint1",           "hint2",          "menuButton",    "nextButton",     "winButton",
         "nextPanel",       "winPanel",       "networkPanel",  "buyCoinsPanel",  "unlockMenu",

@@ -164,6 +164,48 @@ TEST(RectLayout, CanvasScalerFollowsWidthOrHeight) {
     EXPECT_FLOAT_EQ(engine.CanvasSize().y, 1280);
 }
 
+TEST(RectLayout, TheStageIsTheWidestPortraitColumnAndCoordinatesFollowIt) {
+    struct Case {
+        int w, h;
+        Rect safe;
+        Rect stage;     // screen pixels
+        Rect stageSafe; // the stage's own pixels
+    };
+    for (const Case& c : {
+             Case{1080, 1920, {0, 0, 1080, 1920}, {0, 0, 1080, 1920}, {0, 0, 1080, 1920}}, // a phone: all of
+                                                                                           // it
+             Case{1536, 2048, {0, 0, 1536, 2048}, {0, 0, 1536, 2048}, {0, 0, 1536, 2048}}, // exactly 3:4
+             Case{1920, 1080, {0, 0, 1920, 1080}, {555, 0, 810, 1080}, {0, 0, 810, 1080}},
+             // Sideways with a notch on the left: the safe area's part inside the column.
+             Case{2532, 1170, {141, 63, 2250, 1107}, {827, 0, 878, 1170}, {0, 63, 878, 1107}},
+         }) {
+        HeadlessBackend backend;
+        Engine engine(backend, {c.w, c.h, c.safe});
+        EXPECT_EQ(engine.StageRect(), c.stage) << c.w << "x" << c.h;
+        EXPECT_EQ(engine.Stage().width, static_cast<int>(c.stage.width));
+        EXPECT_EQ(engine.Stage().safeArea, c.stageSafe) << c.w << "x" << c.h;
+        // The stage's centre is the canvas's origin and the camera's, and the mapping goes both ways.
+        const Vec2 centre{c.stage.x + c.stage.width / 2, c.stage.height / 2};
+        EXPECT_NEAR(engine.ScreenToRoot(centre).x, 0, 1e-3);
+        EXPECT_NEAR(engine.ScreenToWorld(centre).x, 0, 1e-4);
+        const Vec2 back = engine.RootToScreen(engine.ScreenToRoot({c.stage.x + 5, 7}));
+        EXPECT_NEAR(back.x, c.stage.x + 5, 1e-2);
+    }
+    // A new screen takes effect at once; its layouts follow at the start of the next frame.
+    HeadlessBackend backend;
+    Engine engine(backend, {1080, 1920, {0, 0, 1080, 1920}});
+    int relayouts = 0;
+    engine.OnScreenChanged([&relayouts] { ++relayouts; });
+    engine.RunFrame(0);
+    EXPECT_EQ(relayouts, 0);
+    engine.SetScreen({1920, 1080, {0, 0, 1920, 1080}});
+    EXPECT_EQ(engine.StageRect().width, 810);
+    EXPECT_EQ(relayouts, 0);
+    engine.RunFrame(0);
+    engine.RunFrame(0);
+    EXPECT_EQ(relayouts, 1);
+}
+
 TEST(RectLayout, GridPlacesActiveChildrenInRowsFromTheUpperLeft) {
     HeadlessBackend backend;
     Engine engine(backend, {720, 1280, {0, 0, 720, 1280}});
