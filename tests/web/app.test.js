@@ -250,6 +250,48 @@ async function conventions(browser, srv) {
   await context.close();
 }
 
+// A new build: the running page keeps its own, the new service worker fills a cache of its own and
+// deletes the old one, and the next start is the new build. The "new build" is a copy of the site
+// whose version (service worker and page) is changed.
+async function update(browser, dir) {
+  const copy = path.join(dir, "site-copy");
+  fs.cpSync(site, copy, { recursive: true });
+  for (const f of fs.readdirSync(copy)) if (/\.(br|gz)$/.test(f)) fs.rmSync(path.join(copy, f));
+  const own = path.join(dir, "update");
+  fs.mkdirSync(own);
+  const srv = await startServer(own, copy);
+  try {
+    const context = await phone(browser);
+    const page = await context.newPage();
+    await page.goto(srv.url + "?lang=en");
+    await waitReady(page);
+    await page.waitForFunction(() => scratchword.offlineReady === true, null, { timeout: 30000 });
+    const v1 = build.version, v2 = "0123456789ab";
+    for (const f of ["sw.js", "index.html"]) {
+      const file = path.join(copy, f);
+      fs.writeFileSync(file, fs.readFileSync(file, "utf8").split(v1).join(v2));
+    }
+    const shells = () => page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith("scratchword-shell-")));
+    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+    for (let i = 0; i < 150; i++) {
+      const now = await shells();
+      if (now.length === 1 && now[0] === "scratchword-shell-" + v2) break;
+      await sleep(200);
+    }
+    const running = await page.evaluate(() => scratchword.build);
+    const left = await shells();
+    check(running === v1 && JSON.stringify(left) === JSON.stringify(["scratchword-shell-" + v2]),
+          "a new build replaces the old cache while the running page stays on its own build (" + running + "; " + left.join(", ") + ")");
+    await page.reload();
+    const next = await waitReady(page);
+    const now = await page.evaluate(() => scratchword.build);
+    check(next.ready && now === v2, "the next start is the new build (" + now + ")");
+    await context.close();
+  } finally {
+    srv.stop();
+  }
+}
+
 async function main() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "sw-web-app-"));
   const srv = await startServer(dir);
@@ -258,7 +300,8 @@ async function main() {
   for (const [name, run] of [["install and offline", () => installAndOffline(browser, srv, m)],
                              ["tabs and reloads", () => tabsAndReloads(browser, srv)],
                              ["back button", () => backButton(browser, srv)],
-                             ["conventions", () => conventions(browser, srv)]]) {
+                             ["conventions", () => conventions(browser, srv)],
+                             ["update", () => update(browser, dir)]]) {
     try {
       await run();
     } catch (e) {

@@ -76,9 +76,9 @@ function startProxy(targetPort) {
   return new Promise((resolve) => s.listen(0, "127.0.0.1", () => { proxy.port = s.address().port; resolve(proxy); }));
 }
 
-async function startServer(dir) {
+async function startServer(dir, siteDir = site) {
   const port = await freePort();
-  const child = spawn(server, ["--bind", "127.0.0.1", "--port", String(port), "--db", path.join(dir, "stats.db"), "--web", site],
+  const child = spawn(server, ["--bind", "127.0.0.1", "--port", String(port), "--db", path.join(dir, "stats.db"), "--web", siteDir],
                       { stdio: ["ignore", "pipe", "pipe"] });
   child.stderr.on("data", (d) => process.stderr.write("server: " + d));
   const deadline = Date.now() + 10000;
