@@ -60,6 +60,7 @@ std::unique_ptr<Game> Game::Create(const Options& options, std::unique_ptr<Backe
     if (!g->assets_.Open(options.assetsDir, error)) return nullptr;
     g->backend_ = std::move(backend);
     g->engine_ = std::make_unique<Engine>(*g->backend_, options.screen, options.seed);
+    g->engine_->SetReducedMotion(options.reducedMotion);
     Log& log = g->engine_->GetLog();
     // The preferences come from the data folder before any component reads them.
     g->prefsFile_ = PreferencesFile::Attach(*g->engine_, options.dataDir);

@@ -57,6 +57,7 @@ std::string UsageText() {
   --settings FILE         settings file (default: config/settings.json)
   --check-content         check every pack against the game's limits and exit (0 clean, 1 faults)
   --verbose               copy the diagnostic log to stderr
+  --reduced-motion        decorative motion (pops, pulses, coin flights) kept small; timings unchanged
 )";
 }
 
@@ -81,6 +82,8 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
             o.checkContent = true;
         else if (a == "--verbose")
             o.verbose = true;
+        else if (a == "--reduced-motion")
+            o.reducedMotion = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
         else if (a == "--script") {

@@ -33,8 +33,9 @@ struct Options {
     std::optional<int> pack;  // --pack ID
     float windowScale = 0;    // 0: fit the desktop
     bool checkContent = false;
-    std::string settingsFile; // --settings FILE; default: config/settings.json beside the assets
-    bool verbose = false;     // log lines to stderr in windowed runs too
+    std::string settingsFile;   // --settings FILE; default: config/settings.json beside the assets
+    bool verbose = false;       // log lines to stderr in windowed runs too
+    bool reducedMotion = false; // the player asked for less motion (the browser's prefers-reduced-motion)
     bool help = false;
 };
 

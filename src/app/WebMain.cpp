@@ -87,6 +87,9 @@ EM_JS(void, sw_pictures_missing, (), { if (Module.swPicturesFailed) Module.swPic
 EM_JS(int, sw_pictures_failing, (), { return Module.swPictures.failed.size > 0 ? 1 : 0; });
 // clang-format on
 // clang-format off
+EM_JS(int, sw_reduced_motion, (), { return Module.swReducedMotion ? 1 : 0; });
+// clang-format on
+// clang-format off
 EM_JS(void, sw_language, (int index), { if (Module.swLanguage) Module.swLanguage(index); });
 // clang-format on
 
@@ -298,6 +301,8 @@ int main() {
     options->statsUrl = TakeString(sw_origin());
     options->screen = backend->Screen();
     options->safeAreaGiven = true;
+    // The player's prefers-reduced-motion, as the page read it.
+    options->reducedMotion = sw_reduced_motion() != 0;
     // The log goes to the browser console.
     options->verbose = true;
 

@@ -46,10 +46,12 @@ void AddCoins::ShowCoin(int id) {
 
 void AddCoins::SetCoinScale(int id, float s) {
     if (id < 0 || static_cast<size_t>(id) >= coins.size() || !coins[static_cast<size_t>(id)]) return;
+    if (GetEngine().ReducedMotion()) s = 1; // the coin shows at once instead of growing
     coins[static_cast<size_t>(id)]->localScale = {s, s, s};
 }
 
 void AddCoins::SetPulseScale(bool grow, float t) {
+    if (GetEngine().ReducedMotion()) t = grow ? 0 : 1; // no pulse: the counter still counts at the peak
     const float coin = grow ? Lerp(1, 1.2f, t) : Lerp(1.2f, 1, t);
     const float text = grow ? Lerp(1, 1.3f, t) : Lerp(1.3f, 1, t);
     if (panelCoin) panelCoin->localScale = {coin, coin, coin};
@@ -133,7 +135,8 @@ Routine AddCoins::CoinsMoveAnim(int id) {
     const Vec3 end = panelCoin ? panelCoin->WorldPosition() : start;
     for (float t = 0; t < 1;) {
         t = Clamp01(t + flightRate * Dt());
-        if (coin) coin->SetWorldPosition(Lerp(start, end, t));
+        // With reduced motion the coin is at the counter at once; its flight still takes as long.
+        if (coin) coin->SetWorldPosition(GetEngine().ReducedMotion() ? end : Lerp(start, end, t));
         co_await NextFrame();
     }
     if (coin) coin->SetActive(false);

@@ -26,7 +26,7 @@ void AnswerParam::StartPop(Vec3 endScale, std::int32_t direction) {
     // A slot built without its letter face has nothing to animate.
     if (GetElement().ChildCount() <= kFaceChild) return;
     StartRoutine(PopScale(GetEngine().GetClock(), GetElement().Child(kFaceChild), endScale, scaleDirection,
-                          direction, animSpeed));
+                          direction, animSpeed, GetEngine().ReducedMotion()));
 }
 
 void AnswerParam::SetLetter(const std::string& text) {

@@ -590,7 +590,7 @@ Routine LevelScript::EndLevelAnim() {
         if (answerGlow && answerGlow->Image())
             answerGlow->Image()->color = answerGlow->Image()->color.WithAlpha(t / 2.5f);
         const float p = t <= 0.5f ? t : 1 - t;
-        const float s = 1 + 0.4f * p;
+        const float s = GetEngine().ReducedMotion() ? 1 : 1 + 0.4f * p; // the slots' pulse is decoration
         for (int i = 0; i < AllLetters(); ++i)
             if (Element* slot = Slot(i)) slot->localScale = {s, s, s};
         co_await NextFrame();

@@ -73,6 +73,10 @@ class Engine {
     // input (dropped) and routines wait until the hold ends, so everything resumes where it stood.
     void SetHeld(bool held);
     bool Held() const { return held_; }
+    // The player asked for less motion: decorative motion (pops, pulses, coin flights) jumps to its
+    // end instead of moving, while every routine keeps its duration, so timings and results stay.
+    void SetReducedMotion(bool reduced) { reducedMotion_ = reduced; }
+    bool ReducedMotion() const { return reducedMotion_; }
     // The widest portrait column of a screen (see the stage, above), in its pixels.
     static Rect StageOf(int width, int height);
 
@@ -124,6 +128,7 @@ class Engine {
     Rect stageRect_;
     bool screenChanged_ = false;
     bool held_ = false;
+    bool reducedMotion_ = false;
     std::vector<std::function<void()>> screenListeners_;
     Log log_;
     Clock clock_;

@@ -218,6 +218,29 @@ TEST_F(AddCoinsTest, HalfInkPaysFourCoinsAfterAShortPause) {
     EXPECT_EQ(anim->hideCoins[4]->CurrentState(), "shown");
 }
 
+// Less motion asked for: a coin shows at full size, is at the counter as its flight starts, the
+// counter does not pulse; every flight still takes its 20 frames and the sequence ends as before.
+TEST_F(AddCoinsTest, ReducedMotionMovesNothingAndKeepsEveryTiming) {
+    engine.SetReducedMotion(true);
+    Start();
+    Step();
+    StartReward(0.5f, 34);
+    Run(1);
+    EXPECT_EQ(anim->coins[0]->localScale, (Vec3{1, 1, 1}));
+    Run(199);
+    SCOPED_TRACE(Dump());
+    EXPECT_EQ(anim->CoinsCount(), 4);
+    for (int i : {0, 3, 2, 1}) {
+        const std::string id = std::to_string(i);
+        EXPECT_EQ(FrameOf("land " + id) - FrameOf("fly " + id), 20) << "coin " << id;
+    }
+    EXPECT_EQ(FrameOf("end"), FrameOf("land 2"));
+    EXPECT_EQ(FrameOf("land 3"), FrameOf("land 2") + 6);
+    EXPECT_EQ(anim->panelCoin->localScale, (Vec3{1, 1, 1}));
+    EXPECT_EQ(anim->moneyText->Text()->text, "34");
+    EXPECT_EQ(endCalls, 1);
+}
+
 TEST_F(AddCoinsTest, ALongFramePassingTwoIndicatorsReleasesBothCoinsInThatFrame) {
     Start();
     Step();

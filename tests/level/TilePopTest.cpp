@@ -71,6 +71,22 @@ TEST_F(TilePopTest, ShowGrowsLinearlyToExactlyOneAndTurnsTheButtonOn) {
     EXPECT_EQ(slot->localScale, (Vec3{1, 1, 1})); // the slot keeps its own scale
 }
 
+TEST_F(TilePopTest, ReducedMotionShowsAndHidesAtOnceWithTheSameButtons) {
+    engine.SetReducedMotion(true);
+    for (const Pop& p : pops) {
+        SCOPED_TRACE(p.name);
+        p.show();
+        EXPECT_TRUE(p.button->Button()->interactable);
+        EXPECT_EQ(p.animated->localScale, (Vec3{1, 1, 1}));
+        Step(3, kDt);
+        EXPECT_EQ(p.animated->localScale, (Vec3{1, 1, 1}));
+        p.hide();
+        EXPECT_EQ(p.animated->localScale, (Vec3{0, 0, 0}));
+        Step(3, kDt);
+        EXPECT_EQ(p.animated->localScale, (Vec3{0, 0, 0}));
+    }
+}
+
 TEST_F(TilePopTest, AFrameLongerThanThePopEndsItExactlyAtTheEndScale) {
     for (const Pop& p : pops) {
         SCOPED_TRACE(p.name);
