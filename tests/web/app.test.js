@@ -26,14 +26,14 @@ async function solve(page) {
   const filled = async () => (await page.evaluate(() => scratchword.state())).level.slots.filter((x) => x.filled).length;
   for (const ch of Array.from(s.level.word)) {
     const before = await filled();
-    for (let attempt = 0; ; attempt++) {
+    for (let attempt = 0; attempt < 3; attempt++) {
       const pool = (await page.evaluate(() => scratchword.state())).level.pool;
       const i = pool.findIndex((t) => t.active && t.label === ch);
       if (i < 0) throw new Error("no tile for " + ch);
       await tapElement(page, "letter:" + i);
-      if ((await filled()) > before || attempt === 2) break;
-      await sleep(200);
-      if ((await filled()) > before) break;
+      const placed = await page.waitForFunction((n) => scratchword.state().level.slots.filter((x) => x.filled).length > n,
+                                                before, { timeout: 1500 }).then(() => true, () => false);
+      if (placed) break;
     }
   }
   return s.level;

@@ -211,7 +211,7 @@ async function waitState(page, pred, what, timeout = 15000) {
     if (pred(s)) return s;
     await sleep(50);
   }
-  throw new Error("timed out waiting for " + what + "; state: " + JSON.stringify(s).slice(0, 500));
+  throw new Error("timed out waiting for " + what + "; state: " + JSON.stringify(s).slice(0, 2000));
 }
 
 // Waits until every write so far has been copied to IndexedDB.
