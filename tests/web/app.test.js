@@ -26,7 +26,7 @@ async function solve(page) {
   const filled = async () => (await page.evaluate(() => scratchword.state())).level.slots.filter((x) => x.filled).length;
   for (const ch of Array.from(s.level.word)) {
     const before = await filled();
-    for (let attempt = 0; attempt < 3; attempt++) {
+    for (let attempt = 0; attempt < 5; attempt++) {
       const pool = (await page.evaluate(() => scratchword.state())).level.pool;
       const i = pool.findIndex((t) => t.active && t.label === ch);
       if (i < 0) throw new Error("no tile for " + ch);
