@@ -33,6 +33,19 @@ Rect Engine::StageOf(int width, int height) {
 }
 
 void Engine::SetScreen(const ScreenInfo& screen) {
+    // Pointer positions not yet delivered (and the press in progress) were taken on the old screen:
+    // they are carried over in proportion, so a tap made just before the browser changed its pixel
+    // ratio still lands on what was under the finger.
+    if (screen_.width > 0 && screen_.height > 0 &&
+        (screen.width != screen_.width || screen.height != screen_.height)) {
+        const float sx = static_cast<float>(screen.width) / static_cast<float>(screen_.width);
+        const float sy = static_cast<float>(screen.height) / static_cast<float>(screen_.height);
+        auto carry = [sx, sy](Vec2& p) { p = {p.x * sx, p.y * sy}; };
+        for (PointerEvent& e : input_)
+            carry(e.screen);
+        carry(downPos_);
+        carry(lastPos_);
+    }
     screen_ = screen;
     stageRect_ = StageOf(screen.width, screen.height);
     stage_ = screen;

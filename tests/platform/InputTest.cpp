@@ -191,6 +191,26 @@ TEST(RectLayout, TheStageIsTheWidestPortraitColumnAndCoordinatesFollowIt) {
         const Vec2 back = engine.RootToScreen(engine.ScreenToRoot({c.stage.x + 5, 7}));
         EXPECT_NEAR(back.x, c.stage.x + 5, 1e-2);
     }
+    // A tap queued just before the pixel ratio halves is carried over to the new pixels: it still
+    // reaches the button under it.
+    {
+        HeadlessBackend b;
+        Engine e(b, {1080, 1920, {0, 0, 1080, 1920}});
+        Element& button = e.Root().AddChild("button");
+        button.anchoredPosition = {200, 300};
+        button.sizeDelta = {120, 120};
+        button.AddImage();
+        int clicks = 0;
+        button.AddButton().onClick = [&clicks] { ++clicks; };
+        e.CreateComponents();
+        const Rect r = e.ScreenRect(button);
+        const Vec2 at{r.x + r.width / 2, r.y + r.height / 2};
+        e.QueuePointer({PointerPhase::Down, at});
+        e.QueuePointer({PointerPhase::Up, at});
+        e.SetScreen({540, 960, {0, 0, 540, 960}});
+        e.RunFrame(0);
+        EXPECT_EQ(clicks, 1);
+    }
     // A new screen takes effect at once; its layouts follow at the start of the next frame.
     HeadlessBackend backend;
     Engine engine(backend, {1080, 1920, {0, 0, 1080, 1920}});
