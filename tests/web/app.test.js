@@ -19,22 +19,16 @@ async function openPack(page, pack) {
   await waitState(page, (x) => x.screen === "level" && x.level && x.level.pack === pack, "pack " + pack);
 }
 
-// Spells the level's word with taps on the letter tiles; returns when the last tap's frame has run.
-// A tap that a screen change moved the tiles away from (the pixel ratio stepping down) is tapped again.
+// Spells the level's word on the keyboard (each key takes the first tile of its letter, as a tap
+// would; the play-through taps them); returns once every slot is filled.
 async function solve(page) {
   const s = await page.evaluate(() => scratchword.state());
-  const filled = async () => (await page.evaluate(() => scratchword.state())).level.slots.filter((x) => x.filled).length;
   for (const ch of Array.from(s.level.word)) {
-    const before = await filled();
-    for (let attempt = 0; attempt < 5; attempt++) {
-      const pool = (await page.evaluate(() => scratchword.state())).level.pool;
-      const i = pool.findIndex((t) => t.active && t.label === ch);
-      if (i < 0) throw new Error("no tile for " + ch);
-      await tapElement(page, "letter:" + i);
-      const placed = await page.waitForFunction((n) => scratchword.state().level.slots.filter((x) => x.filled).length > n,
-                                                before, { timeout: 1500 }).then(() => true, () => false);
-      if (placed) break;
-    }
+    const before = (await page.evaluate(() => scratchword.state())).level.slots.filter((x) => x.filled).length;
+    await page.keyboard.type(ch.toLowerCase());
+    await page.waitForFunction((n) => scratchword.state().level.slots.filter((x) => x.filled).length > n, before,
+                               { timeout: 5000 })
+      .catch(async () => { throw new Error("the key " + ch + " placed no letter; state: " + JSON.stringify(await page.evaluate(() => scratchword.state().level)).slice(0, 1500)); });
   }
   return s.level;
 }
