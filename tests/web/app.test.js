@@ -120,6 +120,39 @@ async function installAndOffline(browser, srv, m) {
   await context.close();
 }
 
+// A first visit on a slow phone network (1.6 Mbps down, 150 ms round trip): the first paint (the
+// progress bar) and the menu, in ms from navigation.
+async function slowFirstVisit(browser, srv, m) {
+  const context = await phone(browser);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Network.enable");
+  await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 150,
+                                                        downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
+  await page.goto(srv.url + "?lang=en", { timeout: 120000 });
+  const seen = await page.evaluate(() => new Promise((resolve) => {
+    const bar = document.getElementById("progress");
+    let shown = false, moved = false;
+    const poll = () => {
+      shown = shown || getComputedStyle(bar).display !== "none";
+      moved = moved || Number(bar.getAttribute("aria-valuenow")) > 5;
+      if (window.scratchword && (scratchword.ready || scratchword.error)) resolve({ shown, moved });
+      else setTimeout(poll, 20);
+    };
+    poll();
+  }));
+  await waitReady(page, 120000);
+  const t = await page.evaluate(() => {
+    const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-paint");
+    return { firstPaint: paint ? paint.startTime : null, menu: scratchword.readyMs };
+  });
+  m.slowFirstPaintMs = t.firstPaint === null ? null : Math.round(t.firstPaint);
+  m.slowMenuMs = Math.round(t.menu);
+  const after = await page.evaluate(() => getComputedStyle(document.getElementById("progress")).display);
+  check(seen.shown && seen.moved && after === "none", "a progress bar shows and moves until the menu, then goes");
+  await context.close();
+}
+
 async function tabsAndReloads(browser, srv) {
   const context = await phone(browser);
   const a = await context.newPage();
@@ -292,6 +325,7 @@ async function main() {
   const browser = await launch();
   const m = { build: build.version };
   for (const [name, run] of [["install and offline", () => installAndOffline(browser, srv, m)],
+                             ["slow first visit", () => slowFirstVisit(browser, srv, m)],
                              ["tabs and reloads", () => tabsAndReloads(browser, srv)],
                              ["back button", () => backButton(browser, srv)],
                              ["conventions", () => conventions(browser, srv)],
@@ -309,6 +343,7 @@ async function main() {
   report(m, [
     [m.repeatVisitMenuBytes < 30 * 1024, "under 30 KB on the wire before the menu on a repeat visit"],
     [m.firstVisitMenuBytes < 1.0e6, "under 1.0 MB on the wire before the menu on a first visit"],
+    [m.slowFirstPaintMs !== null && m.slowFirstPaintMs < 1000, "something on screen within 1 s at 1.6 Mbps / 150 ms"],
   ]);
 }
 main();
