@@ -170,7 +170,8 @@ async function longestTaskAfter(page, fn) {
     const w = window.__stall;
     w.on = false;
     if (w.observer) w.observer.disconnect();
-    const after = (xs) => Math.round(xs.reduce((m, [t, g]) => (t >= t0 - 1 && g > m ? g : m), 0) * 10) / 10;
+    // Every task that was still running when the lift had been delivered, or began after it.
+    const after = (xs) => Math.round(xs.reduce((m, [t, g]) => (t + g >= t0 && g > m ? g : m), 0) * 10) / 10;
     const covers = window.Module && Module.swCovers;
     return { longestMs: after(w.gaps), frameMs: after(window.__frameWork || []),
              encodeMs: covers ? Math.round(covers.longestSliceMs * 10) / 10 : null, longTasks: w.longTasks };
