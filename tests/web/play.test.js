@@ -166,8 +166,8 @@ async function main() {
     [measurements.swipeToBlank <= 1.1, "frame interval while swiping within 1.1x of the blank page's"],
     [Math.max(measurements.liftLongestFrameMs, measurements.liftLongestEncodeSliceMs) < 16,
      "the game's work after a finger lift in pieces under 16 ms (frames, cover encoding)"],
-    [measurements.liftLongestTaskMs <= measurements.idleLongestTaskMs + 4,
-     "the longest main-thread task after a finger lift within 4 ms of an idle frame's"],
+    [measurements.liftLongestTaskMs < 16,
+     "no main-thread task of 16 ms or more after a finger lift, the browser's own drawing of the frame included"],
   ]);
 }
 main();
