@@ -4,6 +4,7 @@
 #include "CoverScene.h"
 #include "platform/FileSystem.h"
 #include "platform/Png.h"
+#include "state/PrefKeys.h"
 #include "state/SaveCodec.h"
 #include "support/EngineFixture.h"
 
@@ -493,6 +494,58 @@ TEST_F(ClearImageBackgroundTest, StartLevelReadsTheLatestCover) {
     scene->SetPack(3);
     scene->clear->StartLevel(scene->pack); // right away: the pending cover must be in the entry first
     EXPECT_EQ(scene->clear->texture->GetPixel(40, 40).a, 0);
+}
+
+} // namespace
+} // namespace sw
+
+namespace sw {
+namespace {
+
+// A dab moved pixel by pixel across the last columns and rows, and into the corner, against a plain
+// reference: every brush pixel scales the alpha of the cover pixel under it (clamped to the edge)
+// one after the other, and the ink spent is the alpha removed. The dab's fast path for dabs wholly
+// inside must agree with it to the byte, up to the very edge and one pixel beyond.
+TEST_F(ClearImageTest, DabsAlongTheLastColumnsAndRowsMatchAPlainReference) {
+    Build(test::WithBrush(test::RoundBrush(20, true)));
+    const int side = Cover().width();
+    const int brush = Clear().EraserSize();
+    const Texture& mask = *Clear().eraser;
+    std::vector<Vec2i> centres;
+    for (int p = side - brush; p < side; ++p) {
+        centres.push_back({p, side / 2}); // across the last columns
+        centres.push_back({side / 2, p}); // across the last rows
+        centres.push_back({p, p});        // into the corner
+    }
+    for (const Vec2i want : centres) {
+        // Each dab on the pristine cover with full ink: what the previous dab stored is dropped.
+        engine.Prefs().DeleteKey(PrefKeys::Ink(scene->pack));
+        scene->save->ResetSheet(scene->pack);
+        Clear().StartLevel(scene->pack);
+        ASSERT_EQ(Clear().EraserCurLife(), Clear().EraserMaxLife());
+        std::vector<uint8_t> reference(Cover().Data(), Cover().Data() + Cover().ByteSize());
+        const float maxLife = Clear().EraserMaxLife();
+        const float lifeBefore = Clear().EraserCurLife();
+        DabAtPixel(want.x, want.y);
+        const Vec2i at = Clear().PixelTouchPos();
+        SCOPED_TRACE("dab centred on " + std::to_string(at.x) + "," + std::to_string(at.y));
+        float life = lifeBefore;
+        const int x0 = at.x - brush / 2, y0 = at.y - brush / 2;
+        for (int y = 0; y < brush; ++y)
+            for (int x = 0; x < brush; ++x) {
+                const int tx = std::clamp(x0 + x, 0, side - 1), ty = std::clamp(y0 + y, 0, side - 1);
+                uint8_t& alpha = reference[(static_cast<size_t>(ty) * side + tx) * 4 + 3];
+                const float a = Texture::ToFloat(alpha);
+                const float after = a * (1 - mask.GetPixel(x, y).a);
+                life = std::clamp(life - (a - after), 0.0f, maxLife);
+                alpha = Texture::ToByte(after);
+            }
+        size_t differ = 0;
+        for (size_t i = 0; i < reference.size(); ++i)
+            differ += reference[i] != Cover().Data()[i];
+        EXPECT_EQ(differ, 0u);
+        EXPECT_NEAR(Clear().EraserCurLife(), life, 1e-3f);
+    }
 }
 
 } // namespace
