@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <unistd.h>
@@ -122,7 +123,20 @@ void Assets::Load(const SpriteRef& sprite, Log& log) const {
     auto it = lazy_.find(sprite.get());
     if (it == lazy_.end()) return;
     if (!it->second->name.empty()) it->second->texture = LoadTexture(it->second->name, log);
+    decoded_.insert(*it);
     lazy_.erase(it);
+}
+
+void Assets::KeepDecoded(const std::vector<const Sprite*>& keep) const {
+    for (auto it = decoded_.begin(); it != decoded_.end();) {
+        if (std::find(keep.begin(), keep.end(), it->first) != keep.end()) {
+            ++it;
+            continue;
+        }
+        it->second->texture.reset();
+        lazy_.insert(*it);
+        it = decoded_.erase(it);
+    }
 }
 
 ClipRef Assets::Sound(const std::string& name, Log& log) const {

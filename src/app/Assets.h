@@ -48,6 +48,11 @@ class Assets {
     SpriteRef LazyPicture(const std::string& relative) const;
     // Decodes a lazy picture's texture if it has not been tried yet.
     void Load(const SpriteRef& sprite, Log& log) const;
+    // Drops the decoded textures of every lazy picture but these (they are decoded again when
+    // asked for), so that memory stays flat however many levels are played.
+    void KeepDecoded(const std::vector<const Sprite*>& keep) const;
+    // How many lazy pictures hold a decoded texture now.
+    size_t DecodedLazyPictures() const { return decoded_.size(); }
     std::shared_ptr<Texture> LoadTexture(const std::string& relative, Log& log) const;
     ClipRef Sound(const std::string& name, Log& log) const; // sounds/<name>.wav
 
@@ -58,7 +63,8 @@ class Assets {
     std::string dir_;
     std::vector<PackInfo> packs_;
     mutable std::map<std::string, SpriteRef> pictures_;
-    mutable std::map<const Sprite*, std::shared_ptr<Sprite>> lazy_; // not yet decoded
+    mutable std::map<const Sprite*, std::shared_ptr<Sprite>> lazy_;    // not yet decoded
+    mutable std::map<const Sprite*, std::shared_ptr<Sprite>> decoded_; // lazy ones decoded (or tried)
 };
 
 } // namespace sw

@@ -1,6 +1,7 @@
 #pragma once
 // Level pictures are decoded when a level first shows one, and the next level's with it, so a pack
-// opens without decoding all its pictures and the next level shows without a wait.
+// opens without decoding all its pictures and the next level shows without a wait; every other
+// level picture's texture is dropped, so memory does not grow with the levels played.
 
 #include "app/Assets.h"
 
