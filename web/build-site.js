@@ -132,11 +132,12 @@ function main() {
   };
   put("manifest.json", "manifest.json", Buffer.from(JSON.stringify(manifest, null, 1) + "\n"), false);
 
-  // The build's version: every file the page is made of, so any change makes a new one.
+  // The build's version: every file the page and its worker are made of, so any change makes a new one.
   const shellNames = ["scratchword.js", "scratchword.wasm", "scratchword.data", "NotoSans-Bold", "NotoSans-Regular",
                       "icon-192", "apple-touch-icon", "favicon.ico", "manifest.json"];
   const template = fs.readFileSync(path.join(args.page, "index.html"), "utf8");
-  const version = sha(template + shellNames.map((n) => files[n].url + ":" + files[n].size).join(",") +
+  const workerTemplate = fs.readFileSync(path.join(args.page, "sw.js"), "utf8");
+  const version = sha(template + workerTemplate + shellNames.map((n) => files[n].url + ":" + files[n].size).join(",") +
                       JSON.stringify(pictures)).slice(0, HASH_DIGITS);
   const build = { version, files, pictures };
 
@@ -149,7 +150,7 @@ function main() {
     });
   write("index.html", Buffer.from(fill(template)));
   const shell = ["./", "index.html"].concat(shellNames.map((n) => files[n].url));
-  const worker = fs.readFileSync(path.join(args.page, "sw.js"), "utf8")
+  const worker = workerTemplate
     .replace("/*SW_VERSION*/\"\"", JSON.stringify(version))
     .replace("/*SW_SHELL*/[]", JSON.stringify(shell));
   write("sw.js", Buffer.from(worker));

@@ -12,10 +12,12 @@ const PICTURES_CACHE = "scratchword-pictures";
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(SHELL_CACHE);
-    // The page may already have put what it fetched itself; only the rest comes from the network.
+    // The page may already have put what it fetched itself; only the rest is fetched. A hashed name
+    // never changes, so the browser's HTTP cache may answer for it; the others are asked anew.
     for (const url of SHELL) {
       if (await cache.match(url)) continue;
-      const response = await fetch(new Request(url, { cache: "reload" }));
+      const hashed = /\.[0-9a-f]{12}\.[a-z0-9]+$/.test(url);
+      const response = await fetch(new Request(url, { cache: hashed ? "default" : "reload" }));
       if (!response.ok) throw new Error("sw: " + url + " answered " + response.status);
       await cache.put(url, response);
     }
@@ -46,7 +48,7 @@ self.addEventListener("fetch", (event) => {
     const hit = await cache.match(key, { ignoreSearch: key === "index.html" });
     if (hit) return hit;
     if (/^assets\/packs\//.test(rel)) {
-      const picture = await (await caches.open(PICTURES_CACHE)).match(rel);
+      const picture = await (await caches.open(PICTURES_CACHE)).match(request); // keyed with ?v=<hash>
       if (picture) return picture;
     }
     return fetch(request);
