@@ -242,6 +242,11 @@ EMSCRIPTEN_KEEPALIVE int sw_frames(int drawn) {
     return static_cast<int>(drawn ? app->backend->FramesDrawn() : app->backend->Frames());
 }
 
+// 1 when the game keeps decorative motion small (the player's prefers-reduced-motion), for tests.
+EMSCRIPTEN_KEEPALIVE int sw_reduced_motion_on() {
+    return app && app->game->GetEngine().ReducedMotion() ? 1 : 0;
+}
+
 // The page going away or coming back (pagehide, tests): the same as the tab being hidden.
 EMSCRIPTEN_KEEPALIVE void sw_pause(int paused) {
     SetPaused(paused != 0);

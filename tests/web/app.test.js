@@ -261,6 +261,19 @@ async function conventions(browser, srv) {
         "the address's date is a test option only (player " + playerDay + ", test " + testDay + ")");
   await context.close();
 
+  // The player's prefers-reduced-motion reaches the game; without it the game moves as ever.
+  const motion = async (reducedMotion) => {
+    const c = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, reducedMotion });
+    const p = await c.newPage();
+    await p.goto(srv.url + "?lang=en");
+    await waitReady(p);
+    const on = await p.evaluate(() => Module.ccall("sw_reduced_motion_on", "number", [], []));
+    await c.close();
+    return on;
+  };
+  const reduced = await motion("reduce"), full = await motion("no-preference");
+  check(reduced === 1 && full === 0, "prefers-reduced-motion reaches the game (reduce " + reduced + ", no preference " + full + ")");
+
   // Without JavaScript, and from a file: a message instead of a black page.
   context = await browser.newContext({ javaScriptEnabled: false });
   page = await context.newPage();
