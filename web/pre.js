@@ -44,20 +44,26 @@ Module.preRun.push(function () {
       if (ls) ls.removeItem(MIRROR + path);
     }
   }
-  // A text file just written: its bytes go to localStorage now. One that cannot be mirrored (not
-  // UTF-8, over the quota) must not leave an older mirror behind to replace it at the next start.
-  sync.mirror = function (path) {
+  // The files one commit wrote (text): their bytes go to localStorage now, all or none, so that a
+  // start never takes one file of a commit from the mirror and its partner from an older copy. A
+  // commit that cannot be mirrored (not UTF-8, over the quota) leaves no mirror at all behind:
+  // IndexedDB's copy, always one whole moment, is what the next start then reads.
+  sync.mirror = function (paths) {
     if (sync.stopped) return;
     const ls = storage();
     if (!ls) return;
-    const key = MIRROR + path;
+    const seq = ++sync.seq;
     try {
-      const text = new TextDecoder("utf-8", { fatal: true }).decode(FS.readFile(path));
-      ls.setItem(key, text);
-      sync.mirrored[path] = ++sync.seq;
+      const decoder = new TextDecoder("utf-8", { fatal: true });
+      const texts = paths.map((path) => decoder.decode(FS.readFile(path)));
+      paths.forEach((path, i) => ls.setItem(MIRROR + path, texts[i]));
+      for (const path of paths) sync.mirrored[path] = seq;
     } catch (e) {
-      ls.removeItem(key);
-      delete sync.mirrored[path];
+      for (const path of new Set(paths.concat(Object.keys(sync.mirrored)))) {
+        ls.removeItem(MIRROR + path);
+        delete sync.mirrored[path];
+      }
+      console.warn("scratchword: this save has no quick copy, only the stored one: " + e);
     }
   };
   sync.request = function () {

@@ -327,8 +327,7 @@ int main() {
     // Every commit of the data folder is mirrored at once and copied to the browser's storage soon after.
     if (sw::Store* store = app->game->GetEngine().GetStore())
         store->OnCommitted([](const std::vector<std::string>& paths) {
-            for (const std::string& path : paths)
-                sw::WebStorage::Mirror(path);
+            sw::WebStorage::Mirror(paths);
             sw::WebStorage::RequestSync();
         });
     app->keys = std::make_unique<sw::KeyboardPlay>(app->game->Scene());

@@ -206,6 +206,32 @@ async function tabsAndReloads(browser, srv) {
     kept.push(delay + " ms: " + before + " -> " + after);
     check(after === before + 1, "a reload " + delay + " ms after a solve keeps it (pack1 " + before + " -> " + after + ")");
   }
+
+  // localStorage full: the quick copy cannot be made; the save still reaches IndexedDB whole.
+  let noQuickCopy = 0;
+  b.on("console", (msg) => { if (/no quick copy/.test(msg.text())) noQuickCopy++; });
+  await b.evaluate(() => {
+    let i = 0;
+    for (const size of [256 * 1024, 16 * 1024, 1024, 64])
+      for (const chunk = "x".repeat(size); i < 100000; i++) {
+        try { localStorage.setItem("filler:" + i, chunk); } catch (e) { break; }
+      }
+  });
+  await waitState(b, (x) => x.screen === "menu", "the menu");
+  const full = (await b.evaluate(() => scratchword.state())).prefs.pack1;
+  await openPack(b, 1);
+  await noFade(b);
+  await solve(b);
+  await b.waitForFunction((v) => scratchword.state().prefs.pack1 === v, full + 1, { timeout: 10000 });
+  await waitStored(b);
+  const mirrors = await b.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("scratchword-mirror:")).length);
+  await b.reload();
+  await waitReady(b);
+  const afterFull = (await b.evaluate(() => scratchword.state())).prefs.pack1;
+  check(noQuickCopy > 0 && afterFull === full + 1 && mirrors === 0,
+        "with localStorage full the solve is stored all the same (pack1 " + full + " -> " + afterFull +
+        ", " + noQuickCopy + " saves without a quick copy, mirrors left " + mirrors + ")");
+  await b.evaluate(() => { for (const k of Object.keys(localStorage)) if (k.startsWith("filler:")) localStorage.removeItem(k); });
   await context.close();
 }
 

@@ -6,6 +6,7 @@
 // saved file is mirrored synchronously first (Mirror), and the mirror wins at the next start.
 
 #include <string>
+#include <vector>
 
 namespace sw {
 
@@ -16,9 +17,9 @@ class WebStorage {
     // Asks for the folder to be copied to IndexedDB soon (coalesced: many writes in one frame cost
     // one copy).
     static void RequestSync();
-    // Keeps a synchronous copy of a text file just written in the data folder, until a copy to
-    // IndexedDB that began after it completes (web/pre.js).
-    static void Mirror(const std::string& path);
+    // Keeps a synchronous copy of the text files one commit just wrote in the data folder (all or
+    // none), until a copy to IndexedDB that began after it completes (web/pre.js).
+    static void Mirror(const std::vector<std::string>& paths);
     // How many copies to IndexedDB have completed, and whether the last one failed (tests, the page).
     static int SyncsDone();
 };
