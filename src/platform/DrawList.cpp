@@ -46,7 +46,9 @@ void DrawList::Build(Engine& engine, const DrawTarget& target, const TextBlocks&
     scaleY_ = screen.height > 0 ? static_cast<float>(target.height) / static_cast<float>(screen.height) : 1;
     canvasToOutput_ = engine.CanvasScaleFactor() * (scaleX_ + scaleY_) * 0.5f;
     ops_.clear();
+    looks_ = ComputeLookColors(engine);
     Walk(engine.Root(), PixelRect{0, 0, target.width, target.height});
+    looks_.clear();
     text_ = nullptr;
 }
 
@@ -77,11 +79,14 @@ void DrawList::Push(DrawOp op) {
 
 void DrawList::AddImage(Element& e, const ImagePart& img, DrawRect dst, PixelRect clip) {
     if (dst.w <= 0 || dst.h <= 0) return;
-    const bool gradient = img.gradientTop.a > 0;
-    if (img.color.a <= 0 && !gradient) return;
     DrawOp op;
     op.style = img.style;
     op.color = img.color;
+    Color gradientTop = img.gradientTop;
+    if (auto it = looks_.find(&e); it != looks_.end())
+        op.color = it->second.image, gradientTop = it->second.imageTop;
+    const bool gradient = gradientTop.a > 0;
+    if (op.color.a <= 0 && !gradient) return;
 
     if (img.sprite) {
         // A sprite whose picture failed to load (or is still loading) shows nothing in its place.
@@ -129,10 +134,10 @@ void DrawList::AddImage(Element& e, const ImagePart& img, DrawRect dst, PixelRec
     if (img.style == ImageStyle::Plain) {
         // A picture ignores a gradient.
         op.kind = op.texture ? DrawKind::Image : gradient ? DrawKind::Gradient : DrawKind::Fill;
-        if (op.kind == DrawKind::Gradient) op.top = img.gradientTop;
+        if (op.kind == DrawKind::Gradient) op.top = gradientTop;
     } else {
         op.kind = DrawKind::Shape;
-        if (gradient) op.top = img.gradientTop;
+        if (gradient) op.top = gradientTop;
         if (img.style == ImageStyle::Rounded) {
             Vec2 s = e.RootScale();
             const float radius =
@@ -173,6 +178,7 @@ void DrawList::AddText(Element& e, const TextPart& t, DrawRect dst, PixelRect cl
     op.kind = DrawKind::Text;
     op.text = block;
     op.color = t.color;
+    if (auto it = looks_.find(&e); it != looks_.end()) op.color = it->second.text;
     op.clip = clip;
     op.dst.w = bw, op.dst.h = bh;
     op.dst.x = column == 0 ? dst.x : column == 2 ? dst.x + dst.w - bw : dst.x + (dst.w - bw) * 0.5f;

@@ -9,6 +9,7 @@
 // (window and offscreen screenshots) and the WebGL renderer only replay the list.
 
 #include "platform/Color.h"
+#include "platform/Look.h"
 #include "platform/Parts.h"
 #include "platform/TextRequest.h"
 
@@ -98,6 +99,7 @@ class DrawList {
     DrawTarget target_;
     float scaleX_ = 1, scaleY_ = 1; // screen pixels to output pixels
     float canvasToOutput_ = 1;      // canvas units to output pixels (at root scale 1)
+    LookColors looks_;              // the colours the look draws with (empty: the elements' own)
 };
 
 } // namespace sw

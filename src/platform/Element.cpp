@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sw {
@@ -225,18 +226,30 @@ void Element::ApplyGrid() {
 }
 
 void Element::ApplyRow() {
-    float total = 0;
-    int n = 0;
+    std::vector<Element*> items;
     for (auto& c : children_)
-        if (c->active_) total += c->Size().x, ++n;
-    total += row_->spacing * static_cast<float>(std::max(0, n - 1));
-    float x = -total * 0.5f;
-    for (auto& c : children_) {
-        if (!c->active_) continue;
-        Vec2 s = c->Size();
-        c->anchorMin = c->anchorMax = {0.5f, 0.5f};
-        c->anchoredPosition = {x + c->pivot.x * s.x, 0};
-        x += s.x + row_->spacing;
+        if (c->active_) items.push_back(c.get());
+    const size_t n = items.size();
+    const size_t perRow = row_->maxPerRow > 0 ? static_cast<size_t>(row_->maxPerRow) : std::max<size_t>(n, 1);
+    const size_t rows = n == 0 ? 0 : (n + perRow - 1) / perRow;
+    const float rowHeight = n == 0 ? 0 : items[0]->Size().y;
+    for (size_t r = 0; r < rows; ++r) {
+        const size_t begin = r * perRow, end = std::min(n, begin + perRow);
+        float total = 0;
+        for (size_t i = begin; i < end; ++i)
+            total += items[i]->Size().x;
+        total += row_->spacing * static_cast<float>(end - begin - 1);
+        float x = -total * 0.5f;
+        const float y = rows == 1 ? 0
+                                  : ((static_cast<float>(rows) - 1) * 0.5f - static_cast<float>(r)) *
+                                        (rowHeight + row_->spacing);
+        for (size_t i = begin; i < end; ++i) {
+            Element& c = *items[i];
+            Vec2 s = c.Size();
+            c.anchorMin = c.anchorMax = {0.5f, 0.5f};
+            c.anchoredPosition = {x + c.pivot.x * s.x, y};
+            x += s.x + row_->spacing;
+        }
     }
 }
 

@@ -113,6 +113,7 @@ void Engine::RunFrame(float realDt) {
     }
     if (held_) {
         input_.clear();
+        RunBeforeLayout();
         root_->LayoutTree();
         backend_->Render(*this);
         for (auto& f : endOfFrame_)
@@ -135,6 +136,7 @@ void Engine::RunFrame(float realDt) {
     routines_.ResumeAll(clock_.frame, clock_.gameTime);
 
     // 5. Layout, 6. draw.
+    RunBeforeLayout();
     root_->LayoutTree();
     backend_->Render(*this);
 
@@ -152,6 +154,11 @@ void Engine::RunFrame(float realDt) {
                            : "store: the data folder takes writes again; progress is saved");
         }
     }
+}
+
+void Engine::RunBeforeLayout() {
+    for (auto& f : beforeLayout_)
+        f();
 }
 
 void Engine::Pause(bool paused) {

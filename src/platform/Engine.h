@@ -7,7 +7,7 @@
 //   2. first-frame hooks of components created since the last frame, in creation order
 //   3. deliver queued pointer input (taps, drags), hit-tested against the current layout
 //   4. resume routines, in start order
-//   5. lay out (grid layouts)
+//   5. lay out (the before-layout listeners, then grid layouts)
 //   6. draw (the backend)
 //   7. end-of-frame work: listeners, then the data folder's commit (platform/Store) of
 //      whatever the frame changed, as one moment
@@ -24,6 +24,7 @@
 #include "platform/Element.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Look.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/RoutineRunner.h"
@@ -77,6 +78,12 @@ class Engine {
     // end instead of moving, while every routine keeps its duration, so timings and results stay.
     void SetReducedMotion(bool reduced) { reducedMotion_ = reduced; }
     bool ReducedMotion() const { return reducedMotion_; }
+    // The player's comfort choices of look (contrast): how the renderers draw, not what happens.
+    Look& GetLook() { return look_; }
+    const Look& GetLook() const { return look_; }
+    // Called before every layout of a frame (step 5), after the routines changed what they change.
+    void OnBeforeLayout(std::function<void()> f) { beforeLayout_.push_back(std::move(f)); }
+    void RunBeforeLayout();
     // The widest portrait column of a screen (see the stage, above), in its pixels.
     static Rect StageOf(int width, int height);
 
@@ -130,6 +137,8 @@ class Engine {
     bool held_ = false;
     bool reducedMotion_ = false;
     std::vector<std::function<void()>> screenListeners_;
+    std::vector<std::function<void()>> beforeLayout_;
+    Look look_;
     Log log_;
     Clock clock_;
     RoutineRunner routines_;

@@ -35,6 +35,7 @@ struct Walker {
     Engine& engine;
     const std::function<bool(const std::string&)>& isStable;
     const TextFitFn& fits;
+    LookColors looks;
     std::vector<LayoutEntry> out;
 
     void Walk(Element& e, const std::string& parentPath, Rect clip) {
@@ -50,6 +51,14 @@ struct Walker {
             entry.kind = e.Button() ? "button" : e.Text() ? "text" : "image";
             entry.rect = shown;
             entry.blocks = e.IsRaycastTarget();
+            const auto look = looks.find(&e);
+            if (const ImagePart* img = e.Image()) {
+                entry.color = look != looks.end() ? look->second.image : img->color;
+                entry.top = look != looks.end() ? look->second.imageTop : img->gradientTop;
+                entry.textured = img->sprite && img->sprite->texture;
+            }
+            if (const TextPart* t = e.Text(); t && !t->text.empty())
+                entry.textColor = look != looks.end() ? look->second.text : t->color;
             if (e.Text() && !e.Text()->text.empty() && fits)
                 if (std::optional<TextFit> f = fits(TextRequestFor(engine, e, full))) {
                     entry.fits = f->fits;
@@ -91,7 +100,7 @@ std::vector<LayoutEntry> ReportLayout(Engine& engine, const std::function<bool(c
                                       const TextFitFn& fits) {
     engine.Root().LayoutTree();
     const ScreenInfo& screen = engine.Screen();
-    Walker w{engine, isStable, fits, {}};
+    Walker w{engine, isStable, fits, ComputeLookColors(engine), {}};
     const Rect whole{0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
     for (int i = 0; i < engine.Root().ChildCount(); ++i)
         w.Walk(engine.Root().Child(i), "", whole);

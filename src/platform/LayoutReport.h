@@ -3,6 +3,7 @@
 // (later entries are drawn over earlier ones) with its rectangle in screen pixels, whether its text
 // fits its box, and whether a tap on a button's centre reaches that button.
 
+#include "platform/Color.h"
 #include "platform/Math.h"
 #include "platform/TextRequest.h"
 
@@ -25,6 +26,10 @@ struct LayoutEntry {
     std::vector<std::string> lines; // texts: the lines as drawn, when measured
     bool blocks = false;            // catches pointers (taps do not pass through it)
     bool reachable = false;         // buttons: a tap at the centre of rect reaches this button
+    // As drawn, the look's colours included: the image's tint (a gradient's bottom), a gradient's top
+    // (alpha 0: none), whether the image is a picture, and the text's colour.
+    std::optional<Color> color, top, textColor;
+    bool textured = false;
 };
 
 // How a text comes out in its box: whether it fits at the renderer's smallest allowed size or above,

@@ -74,9 +74,11 @@ struct GridLayoutPart {
     bool fitHeight = false; // set the element's height to what the rows need (a scrolling list)
 };
 
-// Places the active children in one centred row, each keeping its own size (the answer row).
+// Places the active children in one centred row, each keeping its own size (the answer row); with
+// maxPerRow, in centred rows of at most that many, stacked downwards around the centre.
 struct RowLayoutPart {
     float spacing = 10;
+    int maxPerRow = 0; // 0: one row
 };
 
 // Scales the canvas from a reference resolution: match 0 follows the screen's width, 1 its height.

@@ -316,3 +316,39 @@ TEST_F(DrawListTest, TargetSizeScalesEverythingAndRetainedPicturesLandOnWholePix
 
 } // namespace
 } // namespace sw
+
+namespace sw {
+namespace {
+
+// High contrast: every text is drawn at least 4.5 : 1 against what lies behind it, and a button at
+// least 3 : 1; what is not a text or a button keeps its colour.
+TEST_F(DrawListTest, HighContrastBringsTextsAndButtonsApartFromWhatLiesBehind) {
+    Card(Root(), 0, 0, kW, kH, {0.16f, 0.11f, 0.42f, 1}); // a dark backdrop
+    Element& button = Place(Root(), 50, 50, 200, 80, "button");
+    button.AddImage().color = {0.18f, 0.20f, 0.45f, 1}; // nearly the backdrop's colour
+    button.AddButton();
+    Element& label = Place(button, 0, 0, 200, 80, "label");
+    label.AddText().text = "Go";
+    label.Text()->color = {0.3f, 0.3f, 0.5f, 0.8f};
+    Element& card = Place(Root(), 50, 300, 200, 100, "card");
+    card.AddImage().color = {1, 1, 1, 1};
+    Element& muted = Place(card, 0, 0, 200, 100, "muted");
+    muted.AddText().text = "Hint";
+    muted.Text()->color = {0.7f, 0.7f, 0.75f, 1}; // pale grey on white
+
+    engine.GetLook().highContrast = true;
+    const auto& ops = Build();
+    ASSERT_EQ(ops.size(), 5u);
+    const Color back = ops[0].color;
+    EXPECT_EQ(back, (Color{0.16f, 0.11f, 0.42f, 1}));
+    EXPECT_GE(ContrastRatio(ops[1].color, back), 3.0f);
+    EXPECT_EQ(ops[1].color.a, 1);
+    EXPECT_GE(ContrastRatio(ops[2].color, ops[1].color), 4.5f);
+    EXPECT_EQ(ops[2].color.a, 1) << "a dimmed text is shown whole";
+    EXPECT_EQ(ops[3].color, (Color{1, 1, 1, 1}));
+    EXPECT_GE(ContrastRatio(ops[4].color, ops[3].color), 4.5f);
+    EXPECT_EQ(label.Text()->color, (Color{0.3f, 0.3f, 0.5f, 0.8f})) << "the tree keeps its colours";
+}
+
+} // namespace
+} // namespace sw
