@@ -1,5 +1,7 @@
 #include "app/GameScene.h"
 
+#include "app/Comfort.h"
+#include "app/ComfortLayout.h"
 #include "app/PictureStreaming.h"
 #include "app/SceneAutomation.h"
 #include "app/SceneBuilder.h"
@@ -27,8 +29,17 @@ void GameScene::Build() {
     automation_ = std::make_unique<SceneAutomation>(engine_, elements_, c);
     pictures_ = std::make_unique<PictureStreaming>(assets_, engine_.GetLog(), *elements_.picture, *c.level);
     layout_ = std::make_unique<SceneLayout>(engine_, elements_, c);
+    ComfortChoices defaults;
+    defaults.reducedMotion = options_.reducedMotion;
+    comfort_ = std::make_unique<Comfort>(engine_, defaults);
+    comfortLayout_ = std::make_unique<ComfortLayout>(engine_, elements_, c, *comfort_);
     // The first layout is the creation hooks'; every later change of the screen lays the scene out again.
-    engine_.OnScreenChanged([this] { layout_->ScreenChanged(); });
+    engine_.OnScreenChanged([this] {
+        layout_->ScreenChanged();
+        comfortLayout_->Apply();
+    });
+    // What the comfort switches change goes over what the frame's game steps set, before each layout.
+    engine_.OnBeforeLayout([this] { comfortLayout_->Apply(); });
 }
 
 void GameScene::AfterStart() {
@@ -56,7 +67,11 @@ LevelScript* GameScene::Level() const {
 }
 
 nlohmann::json GameScene::Snapshot() {
-    return automation_->Snapshot();
+    nlohmann::json s = automation_->Snapshot();
+    const ComfortChoices& c = comfort_->Choices();
+    s["comfort"] = {
+        {"largeTiles", c.largeTiles}, {"highContrast", c.highContrast}, {"reducedMotion", c.reducedMotion}};
+    return s;
 }
 
 Vec2 GameScene::CoverToScreen(Vec2 cover) const {

@@ -16,6 +16,8 @@
 
 namespace sw {
 
+class Comfort;
+class ComfortLayout;
 class LevelScript;
 class PictureStreaming;
 class SceneAutomation;
@@ -57,6 +59,8 @@ class GameScene {
     std::unique_ptr<SceneAutomation> automation_;
     std::unique_ptr<PictureStreaming> pictures_;
     std::unique_ptr<SceneLayout> layout_;
+    std::unique_ptr<Comfort> comfort_;
+    std::unique_ptr<ComfortLayout> comfortLayout_;
 };
 
 } // namespace sw

@@ -62,6 +62,9 @@ struct SceneElements {
     Element* languageMenu = nullptr;
     Element* settingsPanel = nullptr;
     Element* soundSwitch = nullptr;
+    Element* largeTilesSwitch = nullptr; // the comfort switches
+    Element* contrastSwitch = nullptr;
+    Element* motionSwitch = nullptr;
     Element* languageButton = nullptr;
     Element* rateButton = nullptr;
     Element* groupButton = nullptr;

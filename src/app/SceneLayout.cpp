@@ -55,17 +55,55 @@ void LayOutPictureCard(Engine& engine, const SceneElements& e) {
 
 bool SceneLayout::IsStableName(const std::string& name) {
     // The protocol's names, and the few more the layout check looks for.
-    static constexpr std::string_view kNames[] = {
-        "menuPanel",       "levelPanel",     "clear",         "cover",          "picture",
-        "hint1",           "hint2",          "menuButton",    "nextButton",     "winButton",
-        "nextPanel",       "winPanel",       "networkPanel",  "buyCoinsPanel",  "unlockMenu",
-        "daylyCoinsPanel", "languageMenu",   "settingsPanel", "fadePanel",      "dailyBonusClaim",
-        "watchVideo",      "buyCoinsClose",  "unlockClose",   "settingsButton", "settingsClose",
-        "soundSwitch",     "languageButton", "rateButton",    "groupButton",    "coinsButton",
-        "adBanner",        "adInterstitial", "adVideo",       "adClose",        "languageClose",
-        "turnPanel",       "turnText",       "inkBar",        "answerPanel",    "letterPanel",
-        "menuTitle",       "videoMessage",   "crowdText",     "answerGlow",     "pictureCard",
-        "endPackBonusText"};
+    static constexpr std::string_view kNames[] = {"menuPanel",
+                                                  "levelPanel",
+                                                  "clear",
+                                                  "cover",
+                                                  "picture",
+                                                  "hint1",
+                                                  "hint2",
+                                                  "menuButton",
+                                                  "nextButton",
+                                                  "winButton",
+                                                  "nextPanel",
+                                                  "winPanel",
+                                                  "networkPanel",
+                                                  "buyCoinsPanel",
+                                                  "unlockMenu",
+                                                  "daylyCoinsPanel",
+                                                  "languageMenu",
+                                                  "settingsPanel",
+                                                  "fadePanel",
+                                                  "dailyBonusClaim",
+                                                  "watchVideo",
+                                                  "buyCoinsClose",
+                                                  "unlockClose",
+                                                  "settingsButton",
+                                                  "settingsClose",
+                                                  "soundSwitch",
+                                                  "languageButton",
+                                                  "rateButton",
+                                                  "groupButton",
+                                                  "coinsButton",
+                                                  "adBanner",
+                                                  "adInterstitial",
+                                                  "adVideo",
+                                                  "adClose",
+                                                  "languageClose",
+                                                  "turnPanel",
+                                                  "turnText",
+                                                  "inkBar",
+                                                  "answerPanel",
+                                                  "letterPanel",
+                                                  "menuTitle",
+                                                  "videoMessage",
+                                                  "crowdText",
+                                                  "answerGlow",
+                                                  "pictureCard",
+                                                  "endPackBonusText",
+                                                  "largeTilesSwitch",
+                                                  "contrastSwitch",
+                                                  "motionSwitch"};
     for (std::string_view n : kNames)
         if (name == n) return true;
     for (std::string_view prefix : {"pack:", "letter:", "slot:", "language:"})
@@ -84,6 +122,11 @@ json SceneLayout::Layout(const TextFitFn& fits) {
         if (e.fits) j["fits"] = *e.fits;
         if (!e.lines.empty()) j["lines"] = e.lines;
         if (e.kind == "button") j["reachable"] = e.reachable;
+        auto rgba = [](const Color& c) { return json::array({c.r, c.g, c.b, c.a}); };
+        if (e.color) j["color"] = rgba(*e.color);
+        if (e.top && e.top->a > 0) j["top"] = rgba(*e.top);
+        if (e.textured) j["textured"] = true;
+        if (e.textColor) j["textColor"] = rgba(*e.textColor);
         elements.push_back(std::move(j));
     }
     const ScreenInfo& screen = engine_.Screen();

@@ -58,12 +58,12 @@ void SceneBuilder::BuildPanels(Element& parent) {
 
     // Settings.
     Element* card = nullptr;
-    e_.settingsPanel = &Dialog(parent, "settingsPanel", {600, 680}, &card);
+    e_.settingsPanel = &Dialog(parent, "settingsPanel", {600, 980}, &card);
     e_.labels.settingsTitle = &Title(*card, "settingsTitle", 70);
     CloseButton(*card, "settingsClose");
-    e_.soundSwitch = &Button(*card, "soundSwitch", {0.5f, 1}, {0, -200}, {480, 100}, kGreen, "", 34, kCard);
+    e_.soundSwitch = &Button(*card, "soundSwitch", {0.5f, 1}, {0, -190}, {480, 100}, kGreen, "", 34, kCard);
     e_.labels.soundLabel = &e_.soundSwitch->Child(0);
-    e_.languageButton = &Button(*card, "languageButton", {0.5f, 1}, {0, -330}, {480, 100},
+    e_.languageButton = &Button(*card, "languageButton", {0.5f, 1}, {0, -310}, {480, 100},
                                 {0.93f, 0.93f, 0.97f, 1}, "", 0, kInk);
     Element& langRow = *e_.languageButton;
     Element& flag = Box(langRow, "languageFlag", {0, 0.5f}, {60, 0}, {64, 64});
@@ -74,9 +74,15 @@ void SceneBuilder::BuildPanels(Element& parent) {
     e_.labels.languageName = &Label(langText, "languageName", "", 32, kInk, TextAlign::Left);
     Element& langLabelBox = Box(langRow, "languageLabelBox", {0.5f, 0.5f}, {40, -24}, {330, 30});
     e_.labels.languageLabel = &Label(langLabelBox, "settingsLanguage", "", 22, kMuted, TextAlign::Left);
-    e_.rateButton = &Button(*card, "rateButton", {0.5f, 1}, {0, -460}, {480, 96}, kViolet, "", 30, kCard);
+    // The comfort switches; their labels and colours follow their state (app/ComfortLayout).
+    e_.largeTilesSwitch =
+        &Button(*card, "largeTilesSwitch", {0.5f, 1}, {0, -425}, {480, 92}, kGreen, "", 30, kCard);
+    e_.contrastSwitch =
+        &Button(*card, "contrastSwitch", {0.5f, 1}, {0, -532}, {480, 92}, kGreen, "", 30, kCard);
+    e_.motionSwitch = &Button(*card, "motionSwitch", {0.5f, 1}, {0, -639}, {480, 92}, kGreen, "", 30, kCard);
+    e_.rateButton = &Button(*card, "rateButton", {0.5f, 1}, {0, -760}, {480, 96}, kViolet, "", 30, kCard);
     e_.labels.rateLabel = &e_.rateButton->Child(0);
-    e_.groupButton = &Button(*card, "groupButton", {0.5f, 1}, {0, -580}, {480, 96}, kViolet, "", 30, kCard);
+    e_.groupButton = &Button(*card, "groupButton", {0.5f, 1}, {0, -880}, {480, 96}, kViolet, "", 30, kCard);
     e_.labels.groupLabel = &e_.groupButton->Child(0);
 
     // Language menu: one choice per language, under its close control; a tap outside the card closes it too.

@@ -19,7 +19,7 @@ namespace {
 using List = std::vector<std::string> lang::*;
 
 // The language file's member names, in the record's declared order.
-const std::array<std::pair<const char*, List>, 38> kFields{{
+const std::array<std::pair<const char*, List>, 43> kFields{{
     {"menuText", &lang::menuText},
     {"packNames", &lang::packNames},
     {"premiumPackNames", &lang::premiumPackNames},
@@ -58,6 +58,11 @@ const std::array<std::pair<const char*, List>, 38> kFields{{
     {"adDone", &lang::adDone},
     {"videoUnavailable", &lang::videoUnavailable},
     {"saveFailed", &lang::saveFailed},
+    {"settingsLargeTiles", &lang::settingsLargeTiles},
+    {"settingsContrast", &lang::settingsContrast},
+    {"settingsMotion", &lang::settingsMotion},
+    {"settingsOn", &lang::settingsOn},
+    {"settingsOff", &lang::settingsOff},
 }};
 
 // Device languages the game speaks, by primary subtag.

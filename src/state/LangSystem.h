@@ -61,6 +61,12 @@ struct lang {
     std::vector<std::string> adDone;
     std::vector<std::string> videoUnavailable;
     std::vector<std::string> saveFailed; // shown once when the data folder refuses to save progress
+    // The comfort switches of the settings: their names, and the state each label ends with.
+    std::vector<std::string> settingsLargeTiles;
+    std::vector<std::string> settingsContrast;
+    std::vector<std::string> settingsMotion;
+    std::vector<std::string> settingsOn;
+    std::vector<std::string> settingsOff;
 };
 
 class LangSystem : public Component {

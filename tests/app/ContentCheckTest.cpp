@@ -87,7 +87,12 @@ std::string MakeAssets(const std::string& words, const std::string& alphabetLati
                           "adMark",
                           "adDone",
                           "videoUnavailable",
-                          "saveFailed"})
+                          "saveFailed",
+                          "settingsLargeTiles",
+                          "settingsContrast",
+                          "settingsMotion",
+                          "settingsOn",
+                          "settingsOff"})
         lang += std::string(lang.size() > 1 ? "," : "") + "\"" + f +
                 "\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"]";
     WriteFileAtomic(dir + "/lang.json", lang + "}");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -132,23 +133,33 @@ void GameSession::Kill() {
     Finish();
 }
 
-void SpellWord(GameSession& game) {
+bool SpellWord(GameSession& game, bool backwards) {
     const nlohmann::json s = game.Send(nlohmann::json{{"op", "state"}});
     const nlohmann::json& level = s["level"];
     std::vector<bool> used(level["pool"].size(), false);
     const std::string word = level["word"];
+    std::vector<std::string> letters;
     for (size_t i = 0; i < word.size();) {
         const unsigned char c = static_cast<unsigned char>(word[i]);
         const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-        const std::string letter = word.substr(i, len);
+        letters.push_back(word.substr(i, len));
         i += len;
+    }
+    if (backwards) {
+        std::reverse(letters.begin(), letters.end());
+        std::string reversed;
+        for (const std::string& l : letters)
+            reversed += l;
+        if (reversed == word) return false;
+    }
+    for (const std::string& letter : letters)
         for (size_t k = 0; k < used.size(); ++k)
             if (!used[k] && level["pool"][k]["label"] == letter) {
                 used[k] = true;
                 game.Send(nlohmann::json{{"op", "tap"}, {"name", "letter:" + std::to_string(k)}});
                 break;
             }
-    }
+    return true;
 }
 
 } // namespace sw::test

@@ -39,7 +39,7 @@ class GameSession {
 };
 
 // Spells the level's word with taps on its tiles (letters of any script); the word check runs after.
-void SpellWord(GameSession& game);
+bool SpellWord(GameSession& game, bool backwards = false);
 
 // Writes the commands to a script file and runs `scratchword --headless --script FILE ARGS...`.
 GameRun RunGame(const std::vector<std::string>& commands, const std::vector<std::string>& args);

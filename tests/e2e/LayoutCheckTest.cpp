@@ -1,14 +1,19 @@
-// Every screen and panel on every screen shape in every language, through the layout op: no text that
-// does not fit, no two buttons on top of each other, no button outside the safe area or under
-// something else, no letter tile over the answer row or the ink bar. A phone held sideways is turned
-// at each stop and must show the turn screen, then play on upright where it stood.
+// Every screen and panel on every screen shape in every language and every comfort mode, through the
+// layout op: no text that does not fit, no two buttons on top of each other, no button outside the
+// safe area or under something else, no letter tile over the answer row or the ink bar. A phone held
+// sideways is turned at each stop and must show the turn screen, then play on upright where it stood.
+// With large tiles every tile, slot, hint and the clear control is at least 48 CSS pixels; with high
+// contrast every text stands out 4.5 : 1 from what is drawn behind it and every button 3 : 1.
 #include "GameProcess.h"
 #include "services/StatsServerProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <tuple>
 
 namespace sw::test {
 namespace {
@@ -33,6 +38,18 @@ const Shape kShapes[] = {
     {"sideways", 2532, 1170, {141, 63, 2250, 1107}, true, 3},
 };
 
+// A comfort mode: the switches as the comfort file holds them when the game starts.
+struct Mode {
+    const char* name;
+    bool largeTiles, highContrast, reducedMotion;
+};
+const Mode kModes[] = {
+    {"plain", false, false, false},
+    {"largeTiles", true, false, false},
+    {"highContrast", false, true, false},
+    {"reducedMotion", false, false, true},
+};
+
 struct Rect4 {
     double x, y, w, h;
     double XMax() const { return x + w; }
@@ -54,8 +71,78 @@ bool Inside(const Rect4& inner, const Rect4& outer, double slack = 1) {
            inner.YMax() <= outer.YMax() + slack;
 }
 
+struct Rgb {
+    double r, g, b;
+};
+Rgb Mix(Rgb a, Rgb b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+double Luminance(Rgb c) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double Contrast(Rgb a, Rgb b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What is drawn under point (x, y) by the entries before `upTo` (and the entry's own image when
+// withOwn): their colours composited in paint order over black. False when a picture lies under it,
+// whose colours are its own.
+bool Backdrop(const json& els, size_t upTo, bool withOwn, double x, double y, Rgb& out) {
+    out = {0, 0, 0};
+    for (size_t j = 0; j < upTo + (withOwn ? 1 : 0); ++j) {
+        const json& e = els[j];
+        if (!e.contains("color")) continue;
+        const Rect4 r = R(e["rect"]);
+        if (x < r.x || x > r.XMax() || y < r.y || y > r.YMax()) continue;
+        const json& c = e["color"];
+        if (c[3].get<double>() <= 0 && !e.contains("top")) continue;
+        if (e.value("textured", false)) return false;
+        Rgb col{c[0], c[1], c[2]};
+        double a = c[3];
+        if (e.contains("top")) {
+            // A gradient: its bottom colour at the bottom edge, its top colour at the top edge.
+            const json& t = e["top"];
+            const double f = r.h > 0 ? (y - r.y) / r.h : 0;
+            col = Mix(col, Rgb{t[0], t[1], t[2]}, f);
+            a = a + (t[3].get<double>() - a) * f;
+        }
+        out = Mix(out, col, a);
+    }
+    return true;
+}
+
+// The contrast faults of the entries in front: texts under 4.5 : 1, buttons under 3 : 1.
+std::vector<std::string> ContrastFaults(const json& els, size_t front) {
+    std::vector<std::string> out;
+    for (size_t i = front; i < els.size(); ++i) {
+        const json& e = els[i];
+        const Rect4 r = R(e["rect"]);
+        const double cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+        Rgb back;
+        if (e.contains("textColor")) {
+            if (!Backdrop(els, i, true, cx, cy, back)) continue;
+            const json& t = e["textColor"];
+            const Rgb text = Mix(back, Rgb{t[0], t[1], t[2]}, t[3]);
+            const double ratio = Contrast(text, back);
+            if (ratio < 4.5)
+                out.push_back("text contrast " + std::to_string(ratio) + ": " + e["name"].get<std::string>());
+        }
+        if (e["kind"] == "button" && e.contains("color") && e["color"][3].get<double>() > 0) {
+            Rgb under, own;
+            if (!Backdrop(els, i, false, cx, cy, under) || !Backdrop(els, i, true, cx, cy, own)) continue;
+            const double ratio = Contrast(own, under);
+            if (ratio < 3)
+                out.push_back("button contrast " + std::to_string(ratio) + ": " +
+                              e["name"].get<std::string>());
+        }
+    }
+    return out;
+}
+
 // The faults of one layout answer, one line each.
-std::vector<std::string> Faults(const json& layout) {
+std::vector<std::string> Faults(const json& layout, const Mode& mode, float pixelRatio) {
     std::vector<std::string> out;
     const json& els = layout["elements"];
     const Rect4 safe = R(layout["safe"]);
@@ -84,6 +171,13 @@ std::vector<std::string> Faults(const json& layout) {
         if (name.rfind("letter:", 0) == 0) tiles.push_back(&e);
         if (e["kind"] != "button") continue;
         buttons.push_back(i);
+        if (mode.largeTiles && (name.rfind("letter:", 0) == 0 || name.rfind("slot:", 0) == 0 ||
+                                name == "clear" || name == "hint1" || name == "hint2")) {
+            const Rect4 r = R(e["rect"]);
+            if (std::min(r.w, r.h) / pixelRatio < 48 - 0.01)
+                out.push_back("large tile under 48 CSS px (" +
+                              std::to_string(std::min(r.w, r.h) / pixelRatio) + "): " + name);
+        }
         const Rect4 r = R(e["rect"]);
         if (!Inside(r, safe)) out.push_back("button outside the safe area: " + name);
         if (e["reachable"] != true) out.push_back("button covered: " + name);
@@ -120,6 +214,9 @@ std::vector<std::string> Faults(const json& layout) {
         if (inkBar && Overlap(R((*t)["rect"]), R((*inkBar)["rect"])) > 1)
             out.push_back("tile over the ink bar: " + (*t)["name"].get<std::string>());
     }
+    if (mode.highContrast)
+        for (auto& f : ContrastFaults(els, front))
+            out.push_back(f);
     return out;
 }
 
@@ -135,8 +232,8 @@ bool Visible(const json& s, const std::string& name) {
 
 class Walk {
   public:
-    Walk(const Shape& shape, int lang, const std::vector<std::string>& args)
-        : shape_(shape), lang_(lang), game_(args) {}
+    Walk(const Shape& shape, const Mode& mode, int lang, const std::vector<std::string>& args)
+        : shape_(shape), mode_(mode), lang_(lang), game_(args) {}
 
     json Send(const json& c) { return game_.Send(c); }
     json Step(double s) { return Send(json{{"op", "step"}, {"seconds", s}}); }
@@ -146,13 +243,13 @@ class Walk {
     // One stop of the walk: the layout is checked (for the sideways phone: turned, checked, turned back).
     void Check(const std::string& screen) {
         const std::string where =
-            std::string(shape_.name) + " language " + std::to_string(lang_) + " " + screen;
+            std::string(shape_.name) + " " + mode_.name + " language " + std::to_string(lang_) + " " + screen;
         if (shape_.w > shape_.h && shape_.touch) {
             Resize(shape_.w, shape_.h, shape_.safe);
             Send(json{{"op", "step"}, {"frames", 1}});
             json l = Send(json{{"op", "layout"}});
             EXPECT_EQ(l["turned"], true) << where;
-            for (const auto& f : Faults(l))
+            for (const auto& f : Faults(l, mode_, shape_.pixelRatio))
                 ADD_FAILURE() << where << " (sideways): " << f;
             bool asked = false;
             for (const auto& e : l["elements"])
@@ -164,7 +261,7 @@ class Walk {
         json l = Send(json{{"op", "layout"}});
         ASSERT_EQ(l["ok"], true) << where;
         EXPECT_EQ(l["turned"], false) << where;
-        for (const auto& f : Faults(l))
+        for (const auto& f : Faults(l, mode_, shape_.pixelRatio))
             ADD_FAILURE() << where << ": " << f;
     }
 
@@ -172,7 +269,9 @@ class Walk {
         if (shape_.w > shape_.h && shape_.touch) Resize(shape_.h, shape_.w, UprightSafe(shape_));
     }
 
-    void Spell() { SpellWord(game_); }
+    // Spells the level's word, or with backwards its letters in reverse order (a wrong answer);
+    // false when backwards reads as the word itself.
+    bool Spell(bool backwards = false) { return SpellWord(game_, backwards); }
 
   private:
     void Resize(int w, int h, const std::vector<int>& safe) {
@@ -180,14 +279,16 @@ class Walk {
         ASSERT_EQ(r["ok"], true) << r.dump();
     }
     const Shape& shape_;
+    const Mode& mode_;
     int lang_;
     GameSession game_;
 };
 
-class LayoutCheck : public ::testing::TestWithParam<int> {};
+class LayoutCheck : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
-    const Shape& shape = kShapes[GetParam()];
+    const Shape& shape = kShapes[std::get<0>(GetParam())];
+    const Mode& mode = kModes[std::get<1>(GetParam())];
     StatsServerProcess server;
     bool crowd = StatsServerProcess::Available() && server.Start();
     // Two players before us on the level the walk ends, so its end shows the crowd panel.
@@ -205,6 +306,9 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
             std::ofstream prefs(dir + "/prefs.txt");
             prefs << "i\tcoins\t500\ni\tcomplete\t9\ni\tpack1\t9\ni\tlanguage\t" << lang
                   << "\ni\tsounds\t1\ns\tdcoins\t2026-12-22 00:00:00\n";
+            std::ofstream comfort(dir + "/comfort.txt");
+            comfort << "largeTiles\t" << mode.largeTiles << "\nhighContrast\t" << mode.highContrast
+                    << "\nreducedMotion\t" << mode.reducedMotion << "\n";
         }
         std::vector<std::string> args{
             "--data-dir", dir,          "--seed",      "5",
@@ -218,8 +322,12 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
                                      std::to_string(safe[2]) + "," + std::to_string(safe[3]),
                                  "--pixel-ratio", std::to_string(shape.pixelRatio)});
         if (shape.touch) args.push_back("--touch");
-        Walk walk(shape, lang, args);
+        Walk walk(shape, mode, lang, args);
         walk.Step(1);
+        const json comfort = walk.State()["comfort"];
+        ASSERT_EQ(comfort["largeTiles"], mode.largeTiles) << comfort.dump();
+        ASSERT_EQ(comfort["highContrast"], mode.highContrast) << comfort.dump();
+        ASSERT_EQ(comfort["reducedMotion"], mode.reducedMotion) << comfort.dump();
         ASSERT_TRUE(Visible(walk.State(), "daylyCoinsPanel")) << shape.name << " " << lang;
         walk.Check("daily bonus");
         walk.Tap("dailyBonusClaim");
@@ -251,6 +359,17 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
         // The level's crowd figures are in before it is solved, however slow the machine.
         walk.Send(json{{"op", "settle"}, {"timeout", 10}});
         walk.Check("level");
+        // A wrong answer: the mistake marks, by a sign on each letter too in high contrast.
+        if (walk.Spell(true)) {
+            walk.Step(0.3);
+            walk.Check("mistake marks");
+            bool sign = false;
+            const json layout = walk.Send(json{{"op", "layout"}});
+            for (const auto& e : layout["elements"])
+                sign = sign || e["name"].get<std::string>().find("mistakeSign") != std::string::npos;
+            EXPECT_EQ(sign, mode.highContrast) << shape.name << " " << mode.name << " " << lang;
+            walk.Step(1);
+        }
         for (int i = 0; i < 3; ++i) {
             walk.Spell();
             walk.Step(4);
@@ -285,8 +404,12 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, LayoutCheck, ::testing::Range(0, 6),
-                         [](const ::testing::TestParamInfo<int>& i) { return kShapes[i.param].name; });
+INSTANTIATE_TEST_SUITE_P(Shapes, LayoutCheck,
+                         ::testing::Combine(::testing::Range(0, 6), ::testing::Range(0, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& i) {
+                             return std::string(kShapes[std::get<0>(i.param)].name) + "_" +
+                                    kModes[std::get<1>(i.param)].name;
+                         });
 
 } // namespace
 } // namespace sw::test

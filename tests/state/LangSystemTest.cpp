@@ -47,7 +47,12 @@ const char* const kFieldNames[] = {"menuText",
                                    "adMark",
                                    "adDone",
                                    "videoUnavailable",
-                                   "saveFailed"};
+                                   "saveFailed",
+                                   "settingsLargeTiles",
+                                   "settingsContrast",
+                                   "settingsMotion",
+                                   "settingsOn",
+                                   "settingsOff"};
 
 // A complete language file: text j of member m reads "m:j".
 nlohmann::json FullFile() {
