@@ -86,8 +86,9 @@ ComfortLayout::ComfortLayout(Engine& engine, const SceneElements& elements, cons
         {e_.contrastSwitch, &ComfortChoices::highContrast},
         {e_.motionSwitch, &ComfortChoices::reducedMotion},
     };
-    for (const auto& [button, field] : switches) {
-        button->Button()->onClick = [this, field] {
+    for (const auto& entry : switches) {
+        bool ComfortChoices::*field = entry.second; // a copy: clang 14 captures no structured binding
+        entry.first->Button()->onClick = [this, field] {
             ComfortChoices c = comfort_.Choices();
             c.*field = !(c.*field);
             comfort_.Set(c);

@@ -22,6 +22,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <sstream>
 
@@ -102,6 +103,13 @@ EM_JS(void, sw_show_message, (const char* text), {
 EM_JS(void, sw_ready, (), { if (Module.swReady) Module.swReady(); });
 // clang-format on
 
+// A short vibration where the device has one (a phone; desktop browsers have none).
+// clang-format off
+EM_JS(void, sw_vibrate, (int pattern), {
+    if (navigator.vibrate) navigator.vibrate(pattern === 1 ? [40, 60, 40] : 80);
+});
+// clang-format on
+
 std::string TakeString(char* p) {
     std::string s = p ? p : "";
     std::free(p);
@@ -121,7 +129,8 @@ struct WebApp {
     bool stopped = false; // the game moved to another tab: no frames, no writes
     bool paused = false;
     bool shown = false;
-    std::string state; // the last snapshot handed to the page
+    std::string state;            // the last snapshot handed to the page
+    std::uint64_t heardFrame = 0; // the engine's sounds up to this frame were looked at for a vibration
 };
 
 WebApp* app = nullptr;
@@ -167,6 +176,20 @@ bool PicturesReady() {
     return ready;
 }
 
+// The hand feels what the ear hears: a wrong word (its error sound) and a solved level (its win sound)
+// vibrate, unless the sound switch is off.
+void Vibrate() {
+    sw::Engine& engine = app->game->GetEngine();
+    const std::vector<sw::PlayedSound>& played = engine.Sound().Played();
+    const bool soundOn = engine.Prefs().GetInt(sw::PrefKeys::kSounds) == 1;
+    for (auto it = played.rbegin(); it != played.rend() && it->frame > app->heardFrame; ++it) {
+        if (!soundOn) continue;
+        if (it->clip == "error") sw_vibrate(1);
+        if (it->clip == "win") sw_vibrate(2);
+    }
+    app->heardFrame = engine.GetClock().frame;
+}
+
 void Tick(void*) {
     const double now = emscripten_get_now();
     // A long stall (a background tab, a debugger) counts as one tenth of a second, not a jump.
@@ -174,6 +197,7 @@ void Tick(void*) {
     app->last = now;
     if (app->stopped || app->paused || !PicturesReady()) return;
     app->game->Frame(dt);
+    Vibrate();
     const int language = app->game->GetEngine().Prefs().GetInt(sw::PrefKeys::kLanguage);
     if (language != app->language) {
         app->language = language;

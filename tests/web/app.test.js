@@ -1,7 +1,7 @@
 // Browser tests of the web build as a phone app: the manifest and icons, the offline start after one
 // visit, the bytes of a repeat visit, a pack opened with the server down and retried, two tabs, reloads
 // right after a solve, the back button, and the page's conventions (lang, file://, noscript, test-only
-// address options). Same environment as play.test.js (SW_WEB_TESTS=1, a built site, chromium).
+// address options), the comfort switches and haptics. Same environment as play.test.js (SW_WEB_TESTS=1, a built site, chromium).
 "use strict";
 const fs = require("fs");
 const os = require("os");
@@ -358,6 +358,67 @@ async function update(browser, dir) {
   }
 }
 
+// Comfort and haptics: reduced motion starts on where the system asks for it and the player's own
+// choice outlives a reload; a wrong word and a solved level vibrate, and nothing does with the sound off.
+async function comfortAndHaptics(browser, srv) {
+  const context = await phone(browser);
+  await context.addInitScript(() => {
+    window.__vibrations = [];
+    navigator.vibrate = (p) => { window.__vibrations.push(p); return true; };
+  });
+  const page = await context.newPage();
+  await page.emulateMedia({ reducedMotion: "reduce" });
+  await page.goto(srv.url + "?lang=en");
+  await waitReady(page);
+  let s = await page.evaluate(() => scratchword.state());
+  check(s.comfort && s.comfort.reducedMotion === true, "reduced motion starts on where the system asks for it");
+  const vibrations = () => page.evaluate(() => window.__vibrations.slice());
+  const wrong = async () => {
+    const level = (await page.evaluate(() => scratchword.state())).level;
+    const word = Array.from(level.word);
+    if (word.slice().reverse().join("") === level.word) return false;
+    const used = new Set();
+    for (const ch of word.reverse()) {
+      const i = level.pool.findIndex((t, k) => !used.has(k) && t.label === ch);
+      used.add(i);
+      await tapElement(page, "letter:" + i);
+    }
+    await sleep(1200);
+    return true;
+  };
+  await openPack(page, 1);
+  await noFade(page);
+  if (await wrong()) check(JSON.stringify(await vibrations()) === "[[40,60,40]]", "a wrong word vibrates (" + JSON.stringify(await vibrations()) + ")");
+  await solve(page);
+  await waitState(page, (x) => x.visible.indexOf("nextPanel") >= 0 || x.visible.indexOf("winPanel") >= 0, "the level solved", 20000);
+  check((await vibrations()).some((v) => v === 80), "a solved level vibrates (" + JSON.stringify(await vibrations()) + ")");
+
+  // The sound switch off: no vibration on the next wrong word.
+  await tapElement(page, "nextButton");
+  await waitState(page, (x) => x.level && x.level.level === 1 && x.visible.indexOf("fadePanel") < 0, "the next level");
+  await tapElement(page, "menuButton");
+  await waitState(page, (x) => x.screen === "menu", "the menu");
+  await noFade(page);
+  await tapElement(page, "settingsButton");
+  await tapElement(page, "soundSwitch");
+  await tapElement(page, "motionSwitch");
+  s = await page.evaluate(() => scratchword.state());
+  check(s.comfort.reducedMotion === false && s.prefs.sounds === 0, "the switches turn sound and reduced motion off");
+  await tapElement(page, "settingsClose");
+  const before = (await vibrations()).length;
+  await openPack(page, 1);
+  await noFade(page);
+  if (await wrong()) check((await vibrations()).length === before, "with the sound off nothing vibrates");
+
+  // The player's choice is stored: after a reload the system's wish no longer turns it on.
+  await waitStored(page);
+  await page.reload();
+  await waitReady(page);
+  s = await page.evaluate(() => scratchword.state());
+  check(s.comfort && s.comfort.reducedMotion === false, "the player's choice of motion outlives a reload");
+  await context.close();
+}
+
 async function main() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "sw-web-app-"));
   const srv = await startServer(dir);
@@ -368,7 +429,8 @@ async function main() {
                              ["tabs and reloads", () => tabsAndReloads(browser, srv)],
                              ["back button", () => backButton(browser, srv)],
                              ["conventions", () => conventions(browser, srv)],
-                             ["update", () => update(browser, dir)]]) {
+                             ["update", () => update(browser, dir)],
+                             ["comfort and haptics", () => comfortAndHaptics(browser, srv)]]) {
     try {
       await run();
     } catch (e) {
