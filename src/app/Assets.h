@@ -46,6 +46,8 @@ class Assets {
     // The same, decoded only when Load() is first asked for it (level pictures: 150 of them would slow
     // the start, and a level shows one at a time).
     SpriteRef LazyPicture(const std::string& relative) const;
+    // Whether a lazy picture has not been tried yet.
+    bool Pending(const SpriteRef& sprite) const { return lazy_.count(sprite.get()) != 0; }
     // Decodes a lazy picture's texture if it has not been tried yet.
     void Load(const SpriteRef& sprite, Log& log) const;
     // Drops the decoded textures of every lazy picture but these (they are decoded again when

@@ -1,5 +1,6 @@
 #include "app/GameScene.h"
 
+#include "app/Album.h"
 #include "app/Comfort.h"
 #include "app/ComfortLayout.h"
 #include "app/PictureStreaming.h"
@@ -29,6 +30,9 @@ void GameScene::Build() {
     automation_ = std::make_unique<SceneAutomation>(engine_, elements_, c);
     pictures_ = std::make_unique<PictureStreaming>(assets_, engine_.GetLog(), *elements_.picture, *c.level);
     layout_ = std::make_unique<SceneLayout>(engine_, elements_, c);
+    album_ = std::make_unique<Album>(engine_, assets_, elements_, c);
+    album_->Build(*elements_.menuPanel, *elements_.safeRoot);
+    elements_.albumPanel = engine_.Find("albumPanel");
     ComfortChoices defaults;
     defaults.reducedMotion = options_.reducedMotion;
     comfort_ = std::make_unique<Comfort>(engine_, defaults);
@@ -55,7 +59,8 @@ nlohmann::json GameScene::Layout(const TextFitFn& fits) {
 void GameScene::BeforeFrame() {
     wiring_->BeforeFrame();
     wiring_->Http().Poll();
-    pictures_->BeforeFrame();
+    // The album's pictures in view stay decoded beside the level's.
+    pictures_->BeforeFrame(album_->BeforeFrame());
 }
 
 int GameScene::Settle(double timeoutSeconds) {
@@ -69,6 +74,13 @@ LevelScript* GameScene::Level() const {
 nlohmann::json GameScene::Snapshot() {
     nlohmann::json s = automation_->Snapshot();
     const ComfortChoices& c = comfort_->Choices();
+    if (album_->Shown()) {
+        nlohmann::json album = nlohmann::json::array();
+        for (const Album::Entry& e : album_->Entries())
+            album.push_back({{"pack", e.pack}, {"level", e.level}, {"word", e.word}});
+        s["album"] = std::move(album);
+        if (!album_->LargeWord().empty()) s["albumLarge"] = album_->LargeWord();
+    }
     s["comfort"] = {
         {"largeTiles", c.largeTiles}, {"highContrast", c.highContrast}, {"reducedMotion", c.reducedMotion}};
     return s;

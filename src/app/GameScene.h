@@ -16,6 +16,7 @@
 
 namespace sw {
 
+class Album;
 class Comfort;
 class ComfortLayout;
 class LevelScript;
@@ -40,6 +41,7 @@ class GameScene {
 
     const SceneElements& Elements() const { return elements_; }
     LevelScript* Level() const;
+    Album& GetAlbum() { return *album_; }
     nlohmann::json Snapshot();
     Vec2 CoverToScreen(Vec2 cover) const;
     // Queues a tap at the named element's centre; the next frame delivers it through the input path.
@@ -59,6 +61,7 @@ class GameScene {
     std::unique_ptr<SceneAutomation> automation_;
     std::unique_ptr<PictureStreaming> pictures_;
     std::unique_ptr<SceneLayout> layout_;
+    std::unique_ptr<Album> album_;
     std::unique_ptr<Comfort> comfort_;
     std::unique_ptr<ComfortLayout> comfortLayout_;
 };

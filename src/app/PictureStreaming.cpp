@@ -7,11 +7,12 @@
 
 namespace sw {
 
-void PictureStreaming::BeforeFrame() {
+void PictureStreaming::BeforeFrame(const std::vector<const Sprite*>& alsoKeep) {
     const SpriteRef& shown = picture_.Image()->sprite;
     if (!shown) return;
     assets_.Load(shown, log_);
-    std::vector<const Sprite*> keep = {shown.get()};
+    std::vector<const Sprite*> keep = alsoKeep;
+    keep.push_back(shown.get());
     const auto& images = level_.images;
     auto it = std::find(images.begin(), images.end(), shown);
     if (it != images.end() && ++it != images.end()) {

@@ -5,6 +5,8 @@
 
 #include "app/Assets.h"
 
+#include <vector>
+
 namespace sw {
 
 class Element;
@@ -16,8 +18,9 @@ class PictureStreaming {
     PictureStreaming(const Assets& assets, Log& log, const Element& picture, const LevelScript& level)
         : assets_(assets), log_(log), picture_(picture), level_(level) {}
 
-    // Before each frame: decodes the shown picture and the pack's next one where still pending.
-    void BeforeFrame();
+    // Before each frame: decodes the shown picture and the pack's next one where still pending; the
+    // decoded pictures kept are those two and alsoKeep (the album's in view).
+    void BeforeFrame(const std::vector<const Sprite*>& alsoKeep = {});
 
   private:
     const Assets& assets_;

@@ -14,10 +14,10 @@ namespace sw {
 using nlohmann::json;
 
 namespace {
-const char* kPanelNames[] = {"menuPanel",      "levelPanel",    "nextPanel",  "winPanel",
-                             "networkPanel",   "buyCoinsPanel", "unlockMenu", "daylyCoinsPanel",
-                             "languageMenu",   "settingsPanel", "fadePanel",  "adBanner",
-                             "adInterstitial", "adVideo",       "turnPanel",  "saveNotice"};
+const char* kPanelNames[] = {
+    "menuPanel",      "levelPanel",      "nextPanel",    "winPanel",      "networkPanel", "buyCoinsPanel",
+    "unlockMenu",     "daylyCoinsPanel", "languageMenu", "settingsPanel", "fadePanel",    "adBanner",
+    "adInterstitial", "adVideo",         "turnPanel",    "saveNotice",    "albumPanel"};
 
 json PrefsJson(const Preferences& prefs) {
     json out = json::object();
@@ -69,9 +69,13 @@ void SceneAutomation::Tap(const std::string& name) {
 bool SceneAutomation::CloseTopPanel(bool close) {
     // Top of the stack first; the panels without a close control stay until their button is used.
     const std::pair<Element*, const char*> dialogs[] = {
-        {e_.languageMenu, "languageClose"},  {e_.settingsPanel, "settingsClose"},
-        {e_.buyCoinsPanel, "buyCoinsClose"}, {e_.unlockMenu, "unlockClose"},
-        {e_.daylyCoinsPanel, nullptr},       {e_.winPanel, nullptr},
+        {e_.languageMenu, "languageClose"},
+        {e_.settingsPanel, "settingsClose"},
+        {e_.albumPanel, "albumClose"},
+        {e_.buyCoinsPanel, "buyCoinsClose"},
+        {e_.unlockMenu, "unlockClose"},
+        {e_.daylyCoinsPanel, nullptr},
+        {e_.winPanel, nullptr},
     };
     for (const auto& [panel, closer] : dialogs) {
         if (!panel->ActiveInHierarchy()) continue;

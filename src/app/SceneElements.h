@@ -65,6 +65,7 @@ struct SceneElements {
     Element* largeTilesSwitch = nullptr; // the comfort switches
     Element* contrastSwitch = nullptr;
     Element* motionSwitch = nullptr;
+    Element* albumPanel = nullptr; // the album of solved pictures (app/Album)
     Element* languageButton = nullptr;
     Element* rateButton = nullptr;
     Element* groupButton = nullptr;

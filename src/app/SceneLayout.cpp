@@ -103,10 +103,13 @@ bool SceneLayout::IsStableName(const std::string& name) {
                                                   "endPackBonusText",
                                                   "largeTilesSwitch",
                                                   "contrastSwitch",
-                                                  "motionSwitch"};
+                                                  "motionSwitch",
+                                                  "albumButton",
+                                                  "albumPanel",
+                                                  "albumClose"};
     for (std::string_view n : kNames)
         if (name == n) return true;
-    for (std::string_view prefix : {"pack:", "letter:", "slot:", "language:"})
+    for (std::string_view prefix : {"pack:", "letter:", "slot:", "language:", "albumPicture:"})
         if (name.rfind(prefix, 0) == 0) return true;
     return false;
 }

@@ -7,6 +7,7 @@
 //
 // For browser tests the page exposes window.scratchword.state() (the automation snapshot) and
 // window.scratchword.rect(name) (an element's rectangle in CSS pixels), through sw_state / sw_rect.
+#include "app/Album.h"
 #include "app/Game.h"
 #include "app/GameScene.h"
 #include "app/KeyboardPlay.h"
@@ -355,6 +356,9 @@ int main() {
             sw::WebStorage::RequestSync();
         });
     app->keys = std::make_unique<sw::KeyboardPlay>(app->game->Scene());
+    // The album decodes a picture only once its pack's pictures are here; asking fetches them.
+    app->game->Scene().GetAlbum().SetPictureGate(
+        [](const sw::SpriteRef& sprite) { return PictureReady(sprite); });
     raw->onKey = [](const std::string& text, const std::string& key) {
         if (!text.empty())
             app->keys->OnText(text);

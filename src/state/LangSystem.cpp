@@ -19,7 +19,7 @@ namespace {
 using List = std::vector<std::string> lang::*;
 
 // The language file's member names, in the record's declared order.
-const std::array<std::pair<const char*, List>, 43> kFields{{
+const std::array<std::pair<const char*, List>, 45> kFields{{
     {"menuText", &lang::menuText},
     {"packNames", &lang::packNames},
     {"premiumPackNames", &lang::premiumPackNames},
@@ -63,6 +63,8 @@ const std::array<std::pair<const char*, List>, 43> kFields{{
     {"settingsMotion", &lang::settingsMotion},
     {"settingsOn", &lang::settingsOn},
     {"settingsOff", &lang::settingsOff},
+    {"albumText", &lang::albumText},
+    {"albumEmpty", &lang::albumEmpty},
 }};
 
 // Device languages the game speaks, by primary subtag.

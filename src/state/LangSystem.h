@@ -67,6 +67,9 @@ struct lang {
     std::vector<std::string> settingsMotion;
     std::vector<std::string> settingsOn;
     std::vector<std::string> settingsOff;
+    // The album of solved pictures: its title, and what it says while it is empty.
+    std::vector<std::string> albumText;
+    std::vector<std::string> albumEmpty;
 };
 
 class LangSystem : public Component {

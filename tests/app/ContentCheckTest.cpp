@@ -92,7 +92,9 @@ std::string MakeAssets(const std::string& words, const std::string& alphabetLati
                           "settingsContrast",
                           "settingsMotion",
                           "settingsOn",
-                          "settingsOff"})
+                          "settingsOff",
+                          "albumText",
+                          "albumEmpty"})
         lang += std::string(lang.size() > 1 ? "," : "") + "\"" + f +
                 "\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"]";
     WriteFileAtomic(dir + "/lang.json", lang + "}");

@@ -333,6 +333,13 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
         walk.Tap("dailyBonusClaim");
         walk.Step(3);
         walk.Check("menu");
+        walk.Tap("albumButton");
+        walk.Step(0.2);
+        walk.Check("album");
+        walk.Tap("albumPicture:1:0");
+        walk.Check("album picture");
+        walk.Tap("albumPanel"); // the large picture goes
+        walk.Tap("albumClose");
         walk.Tap("settingsButton");
         walk.Check("settings");
         walk.Tap("languageButton");

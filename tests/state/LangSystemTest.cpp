@@ -52,7 +52,9 @@ const char* const kFieldNames[] = {"menuText",
                                    "settingsContrast",
                                    "settingsMotion",
                                    "settingsOn",
-                                   "settingsOff"};
+                                   "settingsOff",
+                                   "albumText",
+                                   "albumEmpty"};
 
 // A complete language file: text j of member m reads "m:j".
 nlohmann::json FullFile() {
