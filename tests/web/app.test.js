@@ -373,21 +373,23 @@ async function comfortAndHaptics(browser, srv) {
   let s = await page.evaluate(() => scratchword.state());
   check(s.comfort && s.comfort.reducedMotion === true, "reduced motion starts on where the system asks for it");
   const vibrations = () => page.evaluate(() => window.__vibrations.slice());
+  // The level runs (its pictures are here, so frames go on), without a fade.
+  const playing = async () => {
+    await noFade(page);
+    const f = (await page.evaluate(() => scratchword.state())).frame;
+    await waitState(page, (x) => x.frame > f + 10, "the level running", 30000);
+  };
   const wrong = async () => {
     const level = (await page.evaluate(() => scratchword.state())).level;
     const word = Array.from(level.word);
     if (word.slice().reverse().join("") === level.word) return false;
-    const used = new Set();
-    for (const ch of word.reverse()) {
-      const i = level.pool.findIndex((t, k) => !used.has(k) && t.label === ch);
-      used.add(i);
-      await tapElement(page, "letter:" + i);
-    }
+    // On the keyboard, as solve() spells: each key takes the first tile of its letter.
+    for (const ch of word.reverse()) await page.keyboard.type(ch.toLowerCase());
     await sleep(1200);
     return true;
   };
   await openPack(page, 1);
-  await noFade(page);
+  await playing();
   if (await wrong()) check(JSON.stringify(await vibrations()) === "[[40,60,40]]", "a wrong word vibrates (" + JSON.stringify(await vibrations()) + ")");
   await solve(page);
   await waitState(page, (x) => x.visible.indexOf("nextPanel") >= 0 || x.visible.indexOf("winPanel") >= 0, "the level solved", 20000);
@@ -407,7 +409,7 @@ async function comfortAndHaptics(browser, srv) {
   await tapElement(page, "settingsClose");
   const before = (await vibrations()).length;
   await openPack(page, 1);
-  await noFade(page);
+  await playing();
   if (await wrong()) check((await vibrations()).length === before, "with the sound off nothing vibrates");
 
   // The player's choice is stored: after a reload the system's wish no longer turns it on.
