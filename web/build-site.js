@@ -141,8 +141,19 @@ function main() {
                       JSON.stringify(pictures)).slice(0, HASH_DIGITS);
   const build = { version, files, pictures };
 
+  // The page's own notices (leaving, another tab, pictures that did not load) speak the player's
+  // language too: the language table's "page*" texts, eight each, go into the page.
+  const lang = JSON.parse(fs.readFileSync(path.join(args.assets, "lang.json"), "utf8"));
+  const pageTexts = {};
+  for (const [key, texts] of Object.entries(lang)) {
+    if (!/^page[A-Z]/.test(key)) continue;
+    if (!Array.isArray(texts) || texts.length !== 8 || !texts.every((t) => typeof t === "string" && t))
+      throw new Error("build-site: lang.json " + key + " needs 8 texts");
+    pageTexts[key] = texts;
+  }
   const fill = (source) => source
     .replace(/\/\*SW_BUILD\*\/null/g, JSON.stringify(build))
+    .replace(/\/\*SW_TEXTS\*\/null/g, JSON.stringify(pageTexts))
     .replace(/\{\{([a-zA-Z0-9.-]+)\}\}/g, (all, name) => {
       if (name === "version") return version;
       if (!files[name]) throw new Error("build-site: no file named " + name + " for the page");

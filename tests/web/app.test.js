@@ -264,6 +264,37 @@ async function backButton(browser, srv) {
   await context.close();
 }
 
+// The page's own notices speak the player's language, from the game's language table, and look like
+// the game's panels: an Italian phone, its leave question on the menu, then a second tab's notice
+// (shown before that tab's game runs).
+async function noticesInLanguage(browser, srv) {
+  const context = await phone(browser, false, { locale: "it-IT" });
+  const page = await context.newPage();
+  await page.goto(srv.url + "blank-start");
+  await page.goto(srv.url);
+  await waitReady(page);
+  await noFade(page);
+  check((await page.evaluate(() => scratchword.state())).prefs.language === 7, "an Italian phone plays in Italian");
+  await page.evaluate(() => new Promise((r) => { addEventListener("popstate", () => setTimeout(r, 100), { once: true }); history.back(); }));
+  const leave = await page.evaluate(() => {
+    const card = document.querySelector("#leave .notice");
+    const style = getComputedStyle(card);
+    return { shown: getComputedStyle(document.getElementById("leave")).display !== "none", text: card.innerText,
+             font: style.fontFamily, card: style.backgroundColor, face: document.fonts.check("bold 19px SwNoto") };
+  });
+  check(leave.shown && /Uscire da Scratchword\?/.test(leave.text) && /Esci/.test(leave.text) && /Resta/.test(leave.text) &&
+        !/Leave|Stay/.test(leave.text), "back on the menu asks in Italian (" + JSON.stringify(leave.text) + ")");
+  check(/SwNoto/.test(leave.font) && leave.face && leave.card === "rgb(255, 255, 255)",
+        "the question is a card in the game's face (" + leave.font + ", " + leave.card + ")");
+  const b = await context.newPage();
+  await b.goto(srv.url);
+  await b.waitForFunction(() => getComputedStyle(document.getElementById("elsewhere")).display !== "none", null, { timeout: 15000 });
+  const other = await b.evaluate(() => ({ text: document.querySelector("#elsewhere .notice").innerText, lang: document.documentElement.lang }));
+  check(/aperto in un’altra scheda/.test(other.text) && /Gioca qui/.test(other.text) && other.lang === "it",
+        "a second tab says in Italian that the game is open elsewhere (" + JSON.stringify(other.text) + ")");
+  await context.close();
+}
+
 async function conventions(browser, srv) {
   // The language: the page's lang follows the game's.
   let context = await phone(browser, false);
@@ -430,6 +461,7 @@ async function main() {
                              ["slow first visit", () => slowFirstVisit(browser, srv, m)],
                              ["tabs and reloads", () => tabsAndReloads(browser, srv)],
                              ["back button", () => backButton(browser, srv)],
+                             ["notices in the player's language", () => noticesInLanguage(browser, srv)],
                              ["conventions", () => conventions(browser, srv)],
                              ["update", () => update(browser, dir)],
                              ["comfort and haptics", () => comfortAndHaptics(browser, srv)]]) {

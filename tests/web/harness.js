@@ -106,10 +106,11 @@ function launch() {
   });
 }
 
-// A phone: 390x844 CSS pixels at 3x, touch. testMode: the address's test options are honoured.
-async function phone(browser, testMode = true) {
+// A phone: 390x844 CSS pixels at 3x, touch. testMode: the address's test options are honoured;
+// more: further context options (a locale).
+async function phone(browser, testMode = true, more = {}) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
-                                             isMobile: true, hasTouch: true });
+                                             isMobile: true, hasTouch: true, ...more });
   if (testMode) await context.addInitScript(() => { window.scratchwordTestMode = true; });
   // Times every animation-frame callback: the game's frame (input, scratching, saves, drawing calls).
   await context.addInitScript(() => {
