@@ -314,7 +314,12 @@ void AdKit::BuildViews() {
         if (alive.lock()) OnAdTapped();
     };
     {
-        Element& card = inter.AddChild("adInterstitialCard");
+        // The background covers the whole screen; what it shows keeps inside the safe area (the ad's
+        // label must be seen, not drawn under a notch).
+        Element& body = inter.AddChild("adInterstitialSafe");
+        body.Stretch();
+        interstitialBody_ = &body;
+        Element& card = body.AddChild("adInterstitialCard");
         card.SetAnchors({0.25f, 0.5f}, {0.75f, 0.5f});
         card.sizeDelta = {0, 360};
         card.anchoredPosition = {0, 200};
@@ -332,12 +337,12 @@ void AdKit::BuildViews() {
         g.cornerRadius = 24;
         g.raycastTarget = false;
         AddLabel(cover, "adInterstitialCoverText", "?", 160, kInk, {0, 0}, {1, 1});
-        AddLabel(inter, "adInterstitialTitle", "Scratchword", 80, kCream, {0.05f, 0.33f}, {0.95f, 0.43f});
-        Element& tag = AddLabel(inter, "adInterstitialText", SentencesOnLines(texts_.tagline), 40,
+        AddLabel(body, "adInterstitialTitle", "Scratchword", 80, kCream, {0.05f, 0.33f}, {0.95f, 0.43f});
+        Element& tag = AddLabel(body, "adInterstitialText", SentencesOnLines(texts_.tagline), 40,
                                 kCream.WithAlpha(0.9f), {0.08f, 0.22f}, {0.92f, 0.33f});
         tag.Text()->bold = false;
         posterTaglineLabel_ = &tag;
-        Element& play = inter.AddChild("adInterstitialPlay");
+        Element& play = body.AddChild("adInterstitialPlay");
         play.SetAnchors({0.25f, 0.1f}, {0.75f, 0.17f});
         play.sizeDelta = {0, 0};
         ImagePart& pill = play.AddImage();
@@ -347,7 +352,7 @@ void AdKit::BuildViews() {
         pill.raycastTarget = false;
         playLabels_.push_back(
             &AddLabel(play, "adInterstitialPlayText", texts_.playNow, 44, kInk, {0.05f, 0}, {0.95f, 1}));
-        Element& mark = AddLabel(inter, "adInterstitialMark", texts_.mark, 24, kCream.WithAlpha(0.6f),
+        Element& mark = AddLabel(body, "adInterstitialMark", texts_.mark, 24, kCream.WithAlpha(0.6f),
                                  {0.03f, 0.95f}, {0.4f, 0.99f});
         mark.Text()->align = TextAlign::Left;
         markLabels_.push_back(&mark);
@@ -362,14 +367,17 @@ void AdKit::BuildViews() {
     videoBg.color = kInk;
     videoBg.gradientTop = kSky;
     {
-        AddLabel(video, "adVideoTitle", "Scratchword", 70, kGold, {0.05f, 0.62f}, {0.95f, 0.72f});
+        Element& body = video.AddChild("adVideoSafe");
+        body.Stretch();
+        videoBody_ = &body;
+        AddLabel(body, "adVideoTitle", "Scratchword", 70, kGold, {0.05f, 0.62f}, {0.95f, 0.72f});
         Element& tag =
-            AddLabel(video, "adVideoText", texts_.watchToEnd, 34, kCream, {0.08f, 0.54f}, {0.92f, 0.61f});
+            AddLabel(body, "adVideoText", texts_.watchToEnd, 34, kCream, {0.08f, 0.54f}, {0.92f, 0.61f});
         tag.Text()->bold = false;
         watchLabels_.push_back(&tag);
-        Element& count = AddLabel(video, "adVideoCount", "", 140, kCream, {0.2f, 0.38f}, {0.8f, 0.52f});
+        Element& count = AddLabel(body, "adVideoCount", "", 140, kCream, {0.2f, 0.38f}, {0.8f, 0.52f});
         videoCount_ = &count;
-        Element& track = video.AddChild("adVideoTrack");
+        Element& track = body.AddChild("adVideoTrack");
         track.SetAnchors({0.1f, 0.32f}, {0.9f, 0.32f});
         track.sizeDelta = {0, 24};
         ImagePart& t = track.AddImage();
@@ -436,6 +444,10 @@ void AdKit::LayoutViews() {
     bannerView_->sizeDelta = {-(left + right), heightPx * k};
     bannerView_->anchoredPosition = {(left - right) * 0.5f, bottom};
     closeView_->anchoredPosition = {-24 - right, -24 - top};
+    for (Element* body : {interstitialBody_, videoBody_}) {
+        body->sizeDelta = {-(left + right), -(bottom + top)};
+        body->anchoredPosition = {(left - right) * 0.5f, (bottom - top) * 0.5f};
+    }
     Element& icon = bannerView_->Child(0);
     const float h = bannerView_->sizeDelta.y;
     icon.sizeDelta = {h * 0.8f, h * 0.8f};

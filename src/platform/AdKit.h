@@ -177,6 +177,8 @@ class AdKit {
     Element* bannerView_ = nullptr;
     Element* interstitialView_ = nullptr;
     Element* videoView_ = nullptr;
+    Element* interstitialBody_ = nullptr; // the full-screen views' contents, kept to the safe area
+    Element* videoBody_ = nullptr;
     Element* videoBar_ = nullptr;   // progress bar fill (image fill amount)
     Element* videoCount_ = nullptr; // seconds left
     Element* closeView_ = nullptr;

@@ -1,9 +1,10 @@
 // Every screen and panel on every screen shape in every language and every comfort mode, through the
-// layout op: no text that does not fit, no two buttons on top of each other, no button outside the
-// safe area or under something else, no letter tile over the answer row or the ink bar. A phone held
-// sideways is turned at each stop and must show the turn screen, then play on upright where it stood.
-// With large tiles every tile, slot, hint and the clear control is at least 48 CSS pixels; with high
-// contrast every text stands out 4.5 : 1 from what is drawn behind it and every button 3 : 1.
+// layout op: no text that does not fit, no two buttons on top of each other, no button (nor an ad's
+// text) outside the safe area, no button under something else, no letter tile over the answer row or
+// the ink bar. A phone held sideways is turned at each stop and must show the turn screen, then play on
+// upright where it stood. With large tiles every tile, slot, hint and the clear control is at least 48
+// CSS pixels; with high contrast every text stands out 4.5 : 1 from what is drawn behind it and every
+// button 3 : 1.
 #include "GameProcess.h"
 #include "services/StatsServerProcess.h"
 
@@ -164,6 +165,15 @@ std::vector<std::string> Faults(const json& layout, const Mode& mode, float pixe
             if (last.find(' ') == std::string::npos && before.find(' ') != std::string::npos &&
                 last.size() * 3 < before.size())
                 out.push_back("one word alone on the last line: " + name + " (" + last + ")");
+        }
+        // The ads' texts (their label above all) are seen whatever lies over the game: never under a
+        // notch or a rounded corner.
+        if (e["kind"] == "text") {
+            const std::string path = e["path"];
+            const std::string view = path.substr(0, path.find('/'));
+            if ((view == "adBanner" || view == "adInterstitial" || view == "adVideo" || view == "adClose") &&
+                !Inside(R(e["rect"]), safe))
+                out.push_back("ad text outside the safe area: " + name);
         }
         if (i < front) continue;
         if (name == "inkBar" || name.ends_with("/inkBar")) inkBar = &e;
