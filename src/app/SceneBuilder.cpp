@@ -10,8 +10,10 @@
 #include "app/SceneStyle.h"
 #include "platform/Animator.h"
 #include "platform/ScrollView.h"
+#include "platform/Texture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sw {
 
@@ -22,6 +24,29 @@ constexpr int kSlots = 16;       // answer slots: the longest word the row takes
 constexpr int kTiles = 16;       // letter tiles in the pool
 constexpr int kIndicators = 5;   // coin indicators on the ink bar
 constexpr float kRowWidth = 680; // answer row and letter grid
+
+// A white light whose alpha falls off softly away from a line along the middle (a stadium of 4 : 1),
+// stretched over the glow's rectangle: the falloff keeps soft whatever the word's length.
+SpriteRef GlowSprite() {
+    constexpr int kW = 256, kH = 64;
+    constexpr float kR = kH / 2.0f;
+    auto texture = std::make_shared<Texture>(kW, kH);
+    std::vector<Color> pixels(static_cast<size_t>(kW * kH));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            const float dx = std::max({kR - px, 0.0f, px - (kW - kR)});
+            const float d = std::sqrt(dx * dx + (py - kR) * (py - kR)) / kR;
+            // Full along the slots (they cover the middle half), then fading out to the edge.
+            const float a = std::clamp((1 - d) * 2, 0.0f, 1.0f);
+            pixels[static_cast<size_t>(y * kW + x)] = {1, 1, 1, a * a * (3 - 2 * a)};
+        }
+    texture->SetPixels(pixels);
+    auto sprite = std::make_shared<Sprite>();
+    sprite->name = "glow";
+    sprite->texture = std::move(texture);
+    return sprite;
+}
 } // namespace
 
 SceneElements SceneBuilder::Build() {
@@ -136,9 +161,13 @@ void SceneBuilder::BuildLevelScreen(Element& parent) {
     }
 
     // Answer row: a glow behind it, 16 slots and the clear control.
-    // A soft light behind the solved word: a pale pill, not a dark box, on the blue.
-    e_.answerGlow = &Card(lp, "answerGlow", {0.5f, 0.5f}, {0, 0}, {kRowWidth, 140}, {1, 0.95f, 0.72f, 1}, 70);
-    e_.answerGlow->Image()->raycastTarget = false;
+    // A soft warm light behind the solved word: brightest along the row, fading to nothing at its
+    // edges, so that the blue shows through instead of a flat grey pill.
+    e_.answerGlow = &Box(lp, "answerGlow", {0.5f, 0.5f}, {0, 0}, {kRowWidth, 140});
+    ImagePart& glow = e_.answerGlow->AddImage();
+    glow.sprite = GlowSprite();
+    glow.color = {1, 0.9f, 0.55f, 1};
+    glow.raycastTarget = false;
     e_.answerGlow->SetActive(false);
     e_.answerPanel = &Box(lp, "answerPanel", {0.5f, 0.5f}, {0, 0}, {kRowWidth, 90});
     e_.answerPanel->AddRow().spacing = 10;
