@@ -678,10 +678,17 @@ class Soak:
 
         def check(after):
             e0, e1 = entry_of(before[1], self.pack), entry_of(after[1], self.pack)
-            spent = before[0].get("coins", 0) - after[0].get("coins", 0)
-            held = 30 * (e1["hint1Count"] - e0["hint1Count"]) + 60 * (e1["isHint2"] - e0["isHint2"])
-            if spent != held:
-                raise SoakFailure("quit: %d coins spent but %d coins' worth of hints held" % (spent, held))
+            key = "pack%d" % self.pack
+            if after[0].get(key, 0) > before[0].get(key, 0):
+                # The hints filled the word and the level ended: its end landed whole.
+                if e1["alpha"] is not None or e1["hint1Count"] or e1["isHint2"] or \
+                        "eraser%d" % self.pack in after[0]:
+                    raise SoakFailure("quit: the level's end landed without its reset entry")
+            else:
+                spent = before[0].get("coins", 0) - after[0].get("coins", 0)
+                held = 30 * (e1["hint1Count"] - e0["hint1Count"]) + 60 * (e1["isHint2"] - e0["isHint2"])
+                if spent != held:
+                    raise SoakFailure("quit: %d coins spent but %d coins' worth of hints held" % (spent, held))
             if ended is not None:
                 if ended != 0:
                     raise SoakFailure("quit ended with status %d" % ended)
