@@ -175,7 +175,10 @@ BENCHMARK(BM_StrokeEnd)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(9)
+    // A fixed count: each stroke waits (untimed) for its durable write of the whole file, so letting
+    // the library pick the count for the short timed part runs for many minutes.
+    ->Iterations(20)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 } // namespace
