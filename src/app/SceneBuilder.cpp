@@ -177,9 +177,10 @@ void SceneBuilder::BuildLevelScreen(Element& parent) {
         slot.AddButton();
         Element& marker =
             Card(slot, "slotMarker:" + std::to_string(i), {0.5f, 0.5f}, {0, 0}, {0, 0}, kRed, 20);
+        // A ring that stays inside half the slot spacing, so neighbouring rings never touch.
         marker.Stretch();
-        marker.SetOffsetMin({-7, -7});
-        marker.SetOffsetMax({7, 7});
+        marker.SetOffsetMin({-3.5f, -3.5f});
+        marker.SetOffsetMax({3.5f, 3.5f});
         marker.Image()->raycastTarget = false;
         marker.SetActive(false);
         // White letters (green when hinted) on a deep tile.
