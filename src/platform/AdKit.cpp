@@ -298,9 +298,13 @@ void AdKit::BuildViews() {
         ImagePart& pill = play.AddImage();
         pill.color = kGold;
         pill.style = ImageStyle::Rounded;
+        pill.cornerRadius = 12;
         pill.raycastTarget = false;
-        playLabels_.push_back(
-            &AddLabel(play, "adBannerPlayText", texts_.playNow, 24, kInk, {0.06f, 0}, {0.94f, 1}));
+        // One line, shrunk to fit: two cramped lines in a small pill read badly.
+        Element& playText =
+            AddLabel(play, "adBannerPlayText", texts_.playNow, 24, kInk, {0.1f, 0}, {0.9f, 1});
+        playText.Text()->wrap = false;
+        playLabels_.push_back(&playText);
     }
 
     // Interstitial: the whole screen, a poster for the game.
