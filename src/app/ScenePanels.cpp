@@ -18,6 +18,15 @@ const char* const kLanguageNames[] = {"Русский",          "English",  "Es
                                       "Bahasa Indonesia", "Français", "Nederlands", "Italiano"};
 static_assert(std::size(kLanguageNames) == LangSystem::kLanguageCount);
 
+// A thin dark edge behind a flag in a box of this side (the flag pictures are 3 : 2.2 with round
+// corners, centred): a white band (Russia, Indonesia) still shows its edge on a light row.
+void FlagOutline(Element& parent, const std::string& name, Vec2 pos, float side) {
+    constexpr float kFlagHeight = 94.0f / 128.0f, kEdge = 2;
+    Element& edge = Card(parent, name, {0, 0.5f}, pos, {side + 2 * kEdge, side * kFlagHeight + 2 * kEdge},
+                         kInk.WithAlpha(0.3f), side * 0.11f + kEdge);
+    edge.Image()->raycastTarget = false;
+}
+
 Element& CloseButton(Element& card, const std::string& name) {
     Element& b = Button(card, name, {1, 1}, {-46, -46}, {72, 72}, {0.93f, 0.93f, 0.97f, 1}, "×", 48, kMuted);
     b.Button()->onClick = [&layer = *card.Parent()] { layer.SetActive(false); };
@@ -66,6 +75,7 @@ void SceneBuilder::BuildPanels(Element& parent) {
     e_.languageButton = &Button(*card, "languageButton", {0.5f, 1}, {0, -310}, {480, 100},
                                 {0.93f, 0.93f, 0.97f, 1}, "", 0, kInk);
     Element& langRow = *e_.languageButton;
+    FlagOutline(langRow, "languageFlagEdge", {60, 0}, 64);
     Element& flag = Box(langRow, "languageFlag", {0, 0.5f}, {60, 0}, {64, 64});
     flag.AddImage().raycastTarget = false;
     flag.Image()->preserveAspect = true;
@@ -92,6 +102,7 @@ void SceneBuilder::BuildPanels(Element& parent) {
     for (int i = 0; i < LangSystem::kLanguageCount; ++i) {
         Element& b = Button(*card, "language:" + std::to_string(i), {0.5f, 1}, {0, -150 - i * 104.0f},
                             {500, 92}, {0.93f, 0.93f, 0.97f, 1}, kLanguageNames[i], 32, kInk);
+        FlagOutline(b, "flagEdge:" + std::to_string(i), {52, 0}, 56);
         Element& f = Box(b, "flag:" + std::to_string(i), {0, 0.5f}, {52, 0}, {56, 56});
         f.AddImage().raycastTarget = false;
         f.Image()->sprite = assets_.Picture("flags/" + std::to_string(i) + ".png", engine_.GetLog());
