@@ -52,7 +52,8 @@ void SceneBuilder::BuildPanels(Element& parent) {
     e_.panelCoin = &Coin(*e_.coinsCounter, "panelCoin", 58);
     e_.panelCoin->anchorMin = e_.panelCoin->anchorMax = {0, 0.5f};
     e_.panelCoin->anchoredPosition = {44, 0};
-    e_.moneyText = &Box(*e_.coinsCounter, "moneyText", {0.5f, 0.5f}, {28, 0}, {130, 70});
+    // The figure keeps clear of the coin even when a long balance shrinks it to the box's width.
+    e_.moneyText = &Box(*e_.coinsCounter, "moneyText", {0.5f, 0.5f}, {28, 0}, {112, 70});
     e_.moneyText->AddText().fontSize = 40;
     e_.moneyText->Text()->color = kCard;
     e_.settingsButton =
