@@ -8,6 +8,7 @@
 #include "app/SceneBuilder.h"
 #include "app/SceneLayout.h"
 #include "app/SceneWiring.h"
+#include "app/ShareCard.h"
 #include "platform/Http.h"
 
 namespace sw {
@@ -33,6 +34,8 @@ void GameScene::Build() {
     album_ = std::make_unique<Album>(engine_, assets_, elements_, c);
     album_->Build(*elements_.menuPanel, *elements_.safeRoot);
     elements_.albumPanel = engine_.Find("albumPanel");
+    share_ = std::make_unique<ShareCard>(engine_, elements_, c);
+    share_->Build();
     ComfortChoices defaults;
     defaults.reducedMotion = options_.reducedMotion;
     comfort_ = std::make_unique<Comfort>(engine_, defaults);
@@ -61,6 +64,7 @@ void GameScene::BeforeFrame() {
     wiring_->Http().Poll();
     // The album's pictures in view stay decoded beside the level's.
     pictures_->BeforeFrame(album_->BeforeFrame());
+    share_->BeforeFrame();
 }
 
 int GameScene::Settle(double timeoutSeconds) {
@@ -81,6 +85,8 @@ nlohmann::json GameScene::Snapshot() {
         s["album"] = std::move(album);
         if (!album_->LargeWord().empty()) s["albumLarge"] = album_->LargeWord();
     }
+    if (!share_->LastText().empty())
+        s["share"] = {{"text", share_->LastText()}, {"where", share_->LastWhere()}};
     s["comfort"] = {
         {"largeTiles", c.largeTiles}, {"highContrast", c.highContrast}, {"reducedMotion", c.reducedMotion}};
     return s;

@@ -18,6 +18,7 @@ namespace sw {
 
 class Album;
 class Comfort;
+class ShareCard;
 class ComfortLayout;
 class LevelScript;
 class PictureStreaming;
@@ -42,6 +43,7 @@ class GameScene {
     const SceneElements& Elements() const { return elements_; }
     LevelScript* Level() const;
     Album& GetAlbum() { return *album_; }
+    ShareCard& GetShareCard() { return *share_; }
     nlohmann::json Snapshot();
     Vec2 CoverToScreen(Vec2 cover) const;
     // Queues a tap at the named element's centre; the next frame delivers it through the input path.
@@ -62,6 +64,7 @@ class GameScene {
     std::unique_ptr<PictureStreaming> pictures_;
     std::unique_ptr<SceneLayout> layout_;
     std::unique_ptr<Album> album_;
+    std::unique_ptr<ShareCard> share_;
     std::unique_ptr<Comfort> comfort_;
     std::unique_ptr<ComfortLayout> comfortLayout_;
 };

@@ -249,7 +249,7 @@ void SceneBuilder::BuildLevelScreen(Element& parent) {
     // After the reward: the button that goes on to the next level.
     e_.nextPanel = &Box(down, "nextPanel", {0.5f, 0}, {0, 100}, {kRowWidth, 170});
     e_.nextButton =
-        &Button(*e_.nextPanel, "nextButton", {0.5f, 0.5f}, {0, 0}, {420, 110}, kGreen, "", 44, kCard);
+        &Button(*e_.nextPanel, "nextButton", {0.5f, 0.5f}, {-110, 0}, {400, 110}, kGreen, "", 44, kCard);
     e_.labels.continueLabels.push_back(&e_.nextButton->Child(0));
     e_.nextPanel->SetActive(false);
     lp.SetActive(false);

@@ -106,7 +106,9 @@ bool SceneLayout::IsStableName(const std::string& name) {
                                                   "motionSwitch",
                                                   "albumButton",
                                                   "albumPanel",
-                                                  "albumClose"};
+                                                  "albumClose",
+                                                  "shareButton",
+                                                  "shareMessage"};
     for (std::string_view n : kNames)
         if (name == n) return true;
     for (std::string_view prefix : {"pack:", "letter:", "slot:", "language:", "albumPicture:"})

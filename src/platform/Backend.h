@@ -3,7 +3,9 @@
 
 #include "platform/Math.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sw {
 
@@ -28,6 +30,21 @@ class Backend {
     virtual bool Screenshot(Engine& engine, const std::string& path, std::string& error) = 0;
     // Opens a web address in the user's browser; false when it could not be handed over.
     virtual bool OpenUrl(const std::string& url) = 0;
+    // Puts a text on the system clipboard; false where there is none.
+    virtual bool CopyText(const std::string& /*text*/) { return false; }
+    // Hands a card (a PNG and a line of text) to the player to share. The desktop writes the PNG
+    // into the pictures folder under fileName and copies the text; the result says where it went
+    // (the file's path) or is empty when the card could not be kept.
+    struct Shared {
+        std::string where;
+        bool copied = false; // the text is on the clipboard
+    };
+    virtual Shared ShareCard(const std::vector<std::uint8_t>& png, const std::string& text,
+                             const std::string& fileName);
 };
+
+// The user's pictures folder: XDG_PICTURES_DIR from the environment or from user-dirs.dirs (in
+// XDG_CONFIG_HOME, else ~/.config), else ~/Pictures; empty without a home.
+std::string PicturesFolder();
 
 } // namespace sw

@@ -19,7 +19,7 @@ namespace {
 using List = std::vector<std::string> lang::*;
 
 // The language file's member names, in the record's declared order.
-const std::array<std::pair<const char*, List>, 45> kFields{{
+const std::array<std::pair<const char*, List>, 51> kFields{{
     {"menuText", &lang::menuText},
     {"packNames", &lang::packNames},
     {"premiumPackNames", &lang::premiumPackNames},
@@ -65,6 +65,12 @@ const std::array<std::pair<const char*, List>, 45> kFields{{
     {"settingsOff", &lang::settingsOff},
     {"albumText", &lang::albumText},
     {"albumEmpty", &lang::albumEmpty},
+    {"shareText", &lang::shareText},
+    {"shareLine", &lang::shareLine},
+    {"shareCrowd", &lang::shareCrowd},
+    {"shareSaved", &lang::shareSaved},
+    {"shareCopied", &lang::shareCopied},
+    {"shareFailed", &lang::shareFailed},
 }};
 
 // Device languages the game speaks, by primary subtag.

@@ -70,6 +70,14 @@ struct lang {
     // The album of solved pictures: its title, and what it says while it is empty.
     std::vector<std::string> albumText;
     std::vector<std::string> albumEmpty;
+    // The share card: the button, the line of text ({pack}, {level}, {ink}, {crowd}, {coins} filled in;
+    // shareCrowd only with a crowd figure), and what the next panel says after it.
+    std::vector<std::string> shareText;
+    std::vector<std::string> shareLine;
+    std::vector<std::string> shareCrowd;
+    std::vector<std::string> shareSaved;
+    std::vector<std::string> shareCopied;
+    std::vector<std::string> shareFailed;
 };
 
 class LangSystem : public Component {

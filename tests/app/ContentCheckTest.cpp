@@ -94,7 +94,13 @@ std::string MakeAssets(const std::string& words, const std::string& alphabetLati
                           "settingsOn",
                           "settingsOff",
                           "albumText",
-                          "albumEmpty"})
+                          "albumEmpty",
+                          "shareText",
+                          "shareLine",
+                          "shareCrowd",
+                          "shareSaved",
+                          "shareCopied",
+                          "shareFailed"})
         lang += std::string(lang.size() > 1 ? "," : "") + "\"" + f +
                 "\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"]";
     WriteFileAtomic(dir + "/lang.json", lang + "}");

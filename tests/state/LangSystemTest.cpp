@@ -54,7 +54,13 @@ const char* const kFieldNames[] = {"menuText",
                                    "settingsOn",
                                    "settingsOff",
                                    "albumText",
-                                   "albumEmpty"};
+                                   "albumEmpty",
+                                   "shareText",
+                                   "shareLine",
+                                   "shareCrowd",
+                                   "shareSaved",
+                                   "shareCopied",
+                                   "shareFailed"};
 
 // A complete language file: text j of member m reads "m:j".
 nlohmann::json FullFile() {

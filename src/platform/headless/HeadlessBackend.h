@@ -33,10 +33,16 @@ class HeadlessBackend : public Backend {
     void Render(Engine&) override { ++frames; }
     bool Screenshot(Engine& engine, const std::string& path, std::string& error) override;
     bool OpenUrl(const std::string& url) override;
+    // No system clipboard: the text is kept here (tests and the automation read it).
+    bool CopyText(const std::string& text) override {
+        clipboard = text;
+        return true;
+    }
     void SetScreenshotRenderer(ScreenshotFn fn) { screenshot_ = std::move(fn); }
 
     HeadlessAudio audio;
     std::vector<std::string> openedUrls;
+    std::string clipboard;
     long frames = 0;
 
   private:

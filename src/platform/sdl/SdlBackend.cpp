@@ -202,6 +202,10 @@ bool SdlBackend::Screenshot(Engine& engine, const std::string& path, std::string
     return offscreen_->RenderToPng(engine, path, error);
 }
 
+bool SdlBackend::CopyText(const std::string& text) {
+    return SDL_SetClipboardText(text.c_str()) == 0;
+}
+
 bool SdlBackend::OpenUrl(const std::string& url) {
     auto starts = [&](const char* p) { return url.rfind(p, 0) == 0; };
     if (!(starts("https://") || starts("http://"))) return false;

@@ -46,6 +46,7 @@ class SdlBackend : public Backend {
     bool Screenshot(Engine& engine, const std::string& path, std::string& error) override;
     // http and https addresses only, handed to the desktop (no shell involved).
     bool OpenUrl(const std::string& url) override;
+    bool CopyText(const std::string& text) override; // SDL's clipboard
 
     float WindowScale() const { return windowScale_; }
     SDL_Window* Window() const { return window_; }

@@ -61,6 +61,30 @@ EM_JS(int, sw_open_url, (const char* url), {
 });
 // clang-format on
 
+// The share card: the Web Share API with the PNG and the text where the browser can share files (a
+// phone), else the text to the clipboard and the PNG downloaded. 1 shared, 2 copied and downloaded.
+// clang-format off
+EM_JS(int, sw_share_card, (const unsigned char* png, int size, const char* text, const char* name), {
+    const bytes = HEAPU8.slice(png, png + size);
+    const line = UTF8ToString(text), file = UTF8ToString(name);
+    const shared = typeof File === "function" ? new File([bytes], file, { type: "image/png" }) : null;
+    if (shared && navigator.canShare && navigator.share && navigator.canShare({ files: [shared] })) {
+        navigator.share({ files: [shared], text: line }).catch(() => {});
+        return 1;
+    }
+    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(line).catch(() => {});
+    const url = URL.createObjectURL(new Blob([bytes], { type: "image/png" }));
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = file;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+    return 2;
+});
+// clang-format on
+
 WebBackend* Self(void* user) {
     return static_cast<WebBackend*>(user);
 }
@@ -291,6 +315,15 @@ bool WebBackend::Screenshot(Engine& engine, const std::string& path, std::string
         return false;
     }
     return true;
+}
+
+Backend::Shared WebBackend::ShareCard(const std::vector<std::uint8_t>& png, const std::string& text,
+                                      const std::string& fileName) {
+    Shared out;
+    const int how = sw_share_card(png.data(), static_cast<int>(png.size()), text.c_str(), fileName.c_str());
+    out.where = fileName; // shared, or in the browser's downloads
+    out.copied = how == 2;
+    return out;
 }
 
 bool WebBackend::OpenUrl(const std::string& url) {

@@ -49,6 +49,9 @@ class WebBackend : public Backend {
     bool Screenshot(Engine& engine, const std::string& path, std::string& error) override;
     // http and https addresses only, in a new tab without access back to the game.
     bool OpenUrl(const std::string& url) override;
+    // The Web Share API, else the clipboard and a download.
+    Shared ShareCard(const std::vector<std::uint8_t>& png, const std::string& text,
+                     const std::string& fileName) override;
 
     const WebGlRenderer& Renderer() const { return *renderer_; }
     // Frames the engine asked to render, and those that differed from the last and were drawn.
