@@ -389,13 +389,17 @@ async function update(browser, dir) {
   }
 }
 
-// Comfort and haptics: reduced motion starts on where the system asks for it and the player's own
-// choice outlives a reload; a wrong word and a solved level vibrate, and nothing does with the sound off.
+// Comfort, haptics and sharing: reduced motion starts on where the system asks for it and the player's
+// own choice outlives a reload; a wrong word and a solved level vibrate, and nothing does with the sound
+// off; the share card goes to the Web Share API.
 async function comfortAndHaptics(browser, srv) {
   const context = await phone(browser);
   await context.addInitScript(() => {
     window.__vibrations = [];
     navigator.vibrate = (p) => { window.__vibrations.push(p); return true; };
+    window.__shared = [];
+    navigator.canShare = (d) => !!(d && d.files);
+    navigator.share = (d) => { window.__shared.push({ files: d.files.map((f) => f.type + " " + f.size), text: d.text }); return Promise.resolve(); };
   });
   const page = await context.newPage();
   await page.emulateMedia({ reducedMotion: "reduce" });
@@ -425,6 +429,13 @@ async function comfortAndHaptics(browser, srv) {
   await solve(page);
   await waitState(page, (x) => x.visible.indexOf("nextPanel") >= 0 || x.visible.indexOf("winPanel") >= 0, "the level solved", 20000);
   check((await vibrations()).some((v) => v === 80), "a solved level vibrates (" + JSON.stringify(await vibrations()) + ")");
+
+  // The share card goes to the Web Share API: one PNG and the line the game wrote.
+  await tapElement(page, "shareButton");
+  const shared = await page.evaluate(() => window.__shared);
+  const line = (await page.evaluate(() => scratchword.state())).share;
+  check(shared.length === 1 && /^image\/png [1-9]/.test(shared[0].files[0]) && line && shared[0].text === line.text,
+        "the share button hands a PNG and its line to the Web Share API (" + JSON.stringify(shared).slice(0, 200) + ")");
 
   // The sound switch off: no vibration on the next wrong word.
   await tapElement(page, "nextButton");
