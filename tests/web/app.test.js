@@ -280,12 +280,14 @@ async function noticesInLanguage(browser, srv) {
     const card = document.querySelector("#leave .notice");
     const style = getComputedStyle(card);
     return { shown: getComputedStyle(document.getElementById("leave")).display !== "none", text: card.innerText,
-             font: style.fontFamily, card: style.backgroundColor, face: document.fonts.check("bold 19px SwNoto") };
+             font: style.fontFamily, card: style.backgroundColor, face: document.fonts.check("bold 19px SwNoto"),
+             label: document.getElementById("canvas").getAttribute("aria-label") };
   });
   check(leave.shown && /Uscire da Scratchword\?/.test(leave.text) && /Esci/.test(leave.text) && /Resta/.test(leave.text) &&
         !/Leave|Stay/.test(leave.text), "back on the menu asks in Italian (" + JSON.stringify(leave.text) + ")");
   check(/SwNoto/.test(leave.font) && leave.face && leave.card === "rgb(255, 255, 255)",
         "the question is a card in the game's face (" + leave.font + ", " + leave.card + ")");
+  check(/^Scratchword: gratta/.test(leave.label), "the game's label for screen readers is Italian too (" + leave.label + ")");
   const b = await context.newPage();
   await b.goto(srv.url);
   await b.waitForFunction(() => getComputedStyle(document.getElementById("elsewhere")).display !== "none", null, { timeout: 15000 });
