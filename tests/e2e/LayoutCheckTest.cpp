@@ -154,7 +154,7 @@ std::vector<std::string> Faults(const json& layout, const Mode& mode, float pixe
         if (els[i]["blocks"] == true && Inside(safe, R(els[i]["rect"]))) front = i + 1;
     std::vector<size_t> buttons;
     const json* inkBar = nullptr;
-    std::vector<const json*> slots, tiles;
+    std::vector<const json*> slots, tiles, markers;
     for (size_t i = 0; i < els.size(); ++i) {
         const json& e = els[i];
         const std::string name = e["name"];
@@ -179,6 +179,7 @@ std::vector<std::string> Faults(const json& layout, const Mode& mode, float pixe
         if (name == "inkBar" || name.ends_with("/inkBar")) inkBar = &e;
         if (name.rfind("slot:", 0) == 0 || name == "clear") slots.push_back(&e);
         if (name.rfind("letter:", 0) == 0) tiles.push_back(&e);
+        if (name.find("/slotMarker:") != std::string::npos) markers.push_back(&e);
         if (e["kind"] != "button") continue;
         buttons.push_back(i);
         if (mode.largeTiles && (name.rfind("letter:", 0) == 0 || name.rfind("slot:", 0) == 0 ||
@@ -192,6 +193,12 @@ std::vector<std::string> Faults(const json& layout, const Mode& mode, float pixe
         if (!Inside(r, safe)) out.push_back("button outside the safe area: " + name);
         if (e["reachable"] != true) out.push_back("button covered: " + name);
     }
+    // Mistake rings of neighbouring slots stay apart: touching, a row of them reads as one red bar.
+    for (size_t a = 0; a < markers.size(); ++a)
+        for (size_t b = a + 1; b < markers.size(); ++b)
+            if (Overlap(R((*markers[a])["rect"]), R((*markers[b])["rect"])) > 0)
+                out.push_back("mistake rings touch: " + (*markers[a])["name"].get<std::string>() + " and " +
+                              (*markers[b])["name"].get<std::string>());
     for (size_t a = 0; a < buttons.size(); ++a)
         for (size_t b = a + 1; b < buttons.size(); ++b)
             if (Overlap(R(els[buttons[a]]["rect"]), R(els[buttons[b]]["rect"])) > 1)
