@@ -275,6 +275,29 @@ def committed_path(folder, name):
     return path
 
 
+def folder_report(folder):
+    """Every entry of the data folder with its size and first bytes, and the commit record whole: a
+    failed check then shows the state it saw."""
+    lines = []
+    try:
+        names = sorted(os.listdir(folder))
+    except OSError as e:
+        return "  cannot list %s: %s" % (folder, e)
+    if not names:
+        lines.append("  (empty)")
+    for name in names:
+        path = os.path.join(folder, name)
+        try:
+            size = os.lstat(path).st_size
+            with open(path, "rb") as f:
+                head = f.read(None if name == "store.commit" else 120)
+        except OSError as e:
+            lines.append("  %s: %s" % (name, e))
+            continue
+        lines.append("  %s: %d bytes: %r" % (name, size, head))
+    return "\n".join(lines)
+
+
 def entry_of(save, pack):
     if save is None:
         return {"bytes": [0], "hint1Count": 0, "isHint2": 0, "language": 0, "alpha": None}
@@ -318,7 +341,7 @@ class Game:
 
     def kill(self):
         self.proc.send_signal(signal.SIGKILL)
-        self.proc.wait()
+        self.status = self.proc.wait()
         for stream in (self.proc.stdin, self.proc.stdout):
             try:
                 stream.close()
@@ -529,7 +552,9 @@ class Soak:
                     self.figures["after_reply"] += 1
         finally:
             game.kill()
+            self.statuses.append(game.status)
         self.figures["kills"] += 1
+        self.check_folder_kept(not self.unobserved_start)
         self.check_after_kill()
 
     # ---- the two files against each other ----------------------------------------------------
@@ -555,6 +580,16 @@ class Soak:
         if ink < shown - INK_TOLERANCE:
             raise SoakFailure("pack %d: ink %.4f on disk but the saved cover shows %.4f left: torn stroke" %
                               (pack, ink, shown))
+
+    def check_folder_kept(self, started):
+        """The game never removes its data folder or its ".lock" (made by every start that got as far
+        as answering): when either is gone, something outside the game emptied the folder, and the
+        checks below would blame the game for it."""
+        if not os.path.isdir(self.dir):
+            raise SoakFailure("the data folder %s was removed by something outside the game" % self.dir)
+        if started and not os.path.exists(os.path.join(self.dir, ".lock")):
+            raise SoakFailure("the data folder %s was emptied by something outside the game (its .lock "
+                              "is gone)" % self.dir)
 
     def files(self):
         return (read_prefs(committed_path(self.dir, "prefs.txt")) or {},
@@ -598,8 +633,10 @@ class Soak:
             check = getattr(self, "moment_" + moment)(game, state, before)
         finally:
             game.kill()
+            self.statuses.append(game.status)
         self.figures["kills"] += 1
         self.figures["table_" + moment] = self.figures.get("table_" + moment, 0) + 1
+        self.check_folder_kept(True)
         after = self.files()
         check(after)
         self.check_one_moment(after[0], after[1], self.pack)
@@ -733,6 +770,11 @@ class Soak:
                 raise SoakFailure("stroke end: the stroke's ink landed without its cover")
         return check
 
+    def report(self):
+        # -9: killed; anything else: that game had ended by itself before the kill.
+        print("kill-soak: the games of that kill ended with status %s; the data folder holds:\n%s" %
+              (", ".join(str(s) for s in self.statuses), folder_report(self.dir)))
+
     def run(self):
         started = time.monotonic()
         if self.args.table:
@@ -743,11 +785,13 @@ class Soak:
                 self.barrier_prefs = read_prefs(self.prefs_path)
                 self.history = [dict(self.barrier_prefs)]
             for n in range(self.args.table):
+                self.statuses = []
                 try:
                     self.table_life(n)
                 except SoakFailure as e:
                     print("kill-soak: FAILED at table kill %d (%s): %s (data folder %s kept)" %
                           (n + 1, TABLE_MOMENTS[n % len(TABLE_MOMENTS)], e, self.dir))
+                    self.report()
                     return 1
             moments = ", ".join("%d %s" % (self.figures.get("table_" + m, 0), m) for m in TABLE_MOMENTS)
             print("kill-soak: kill table: %s; every kill left the two files at one moment." % moments)
@@ -755,10 +799,12 @@ class Soak:
             self.history = [dict(self.barrier_prefs)]
             self.figures["kills"] = 0
         for n in range(self.args.kills):
+            self.statuses = []
             try:
                 self.life(n)
             except SoakFailure as e:
                 print("kill-soak: FAILED at kill %d: %s (data folder %s kept)" % (n + 1, e, self.dir))
+                self.report()
                 return 1
         f = self.figures
         f["seconds"] = round(time.monotonic() - started, 1)
