@@ -2,6 +2,7 @@
 #include "app/ContentCheck.h"
 #include "platform/FileSystem.h"
 #include "platform/Png.h"
+#include "state/LangSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -50,57 +51,8 @@ std::string MakeAssets(const std::string& words, const std::string& alphabetLati
         alphabet += alphabetLatin + "\n";
     WriteFileAtomic(dir + "/alphabet.txt", alphabet);
     std::string lang = "{";
-    for (const char* f : {"menuText",
-                          "packNames",
-                          "premiumPackNames",
-                          "settingsText",
-                          "settingsSoundsOn",
-                          "settingsSoundsOff",
-                          "settingsLanguage",
-                          "settingsRateApp",
-                          "settingsVkGroup",
-                          "language",
-                          "buycoinsText",
-                          "buycoinsDescriptionText",
-                          "continueText",
-                          "yesText",
-                          "noText",
-                          "hintText",
-                          "hintDescription1Text",
-                          "hintDescription2Text",
-                          "unlockDescription",
-                          "endPackText",
-                          "endPackDescription",
-                          "endPackBonus",
-                          "dailyBonusText",
-                          "dailyBonusDescription",
-                          "networkStat1",
-                          "networkStat2",
-                          "networkStat3",
-                          "networkStat4",
-                          "networkStat5",
-                          "networkStat6",
-                          "turnUpright",
-                          "adTagline",
-                          "adWatchToEnd",
-                          "adPlayNow",
-                          "adMark",
-                          "adDone",
-                          "videoUnavailable",
-                          "saveFailed",
-                          "settingsLargeTiles",
-                          "settingsContrast",
-                          "settingsMotion",
-                          "settingsOn",
-                          "settingsOff",
-                          "albumText",
-                          "albumEmpty",
-                          "shareText",
-                          "shareLine",
-                          "shareCrowd",
-                          "shareSaved",
-                          "shareCopied",
-                          "shareFailed"})
+    // Every field the language table reads, so the fixture stays a valid language file as texts are added.
+    for (const std::string& f : LangSystem::FieldNames())
         lang += std::string(lang.size() > 1 ? "," : "") + "\"" + f +
                 "\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"]";
     WriteFileAtomic(dir + "/lang.json", lang + "}");
