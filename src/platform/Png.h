@@ -7,6 +7,7 @@
 // nothing the player can see and compresses the cleared areas to almost nothing.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -21,6 +22,15 @@ inline constexpr int kMaxPngSide = 8192;
 
 // The texture as an 8-bit RGBA PNG; empty on the (unexpected) failure of the encoder.
 std::vector<uint8_t> EncodePng(const Texture& texture);
+
+// RGBA8 pixels (bottom row first, width x height x 4 bytes) as a PNG; empty when the size does not
+// match or the encoder fails.
+inline std::vector<uint8_t> EncodePngPixels(int width, int height, const std::vector<uint8_t>& rgba) {
+    Texture picture(width, height);
+    if (picture.ByteSize() != rgba.size()) return {};
+    std::memcpy(picture.MutableData(), rgba.data(), rgba.size());
+    return EncodePng(picture);
+}
 
 // Decodes into an existing texture of the same size, converting any PNG
 // colour type to RGBA8. Returns false and leaves the texture untouched when the

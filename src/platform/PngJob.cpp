@@ -1,9 +1,6 @@
 #include "platform/PngJob.h"
 
 #include "platform/Png.h"
-#include "platform/Texture.h"
-
-#include <cstring>
 
 namespace sw {
 
@@ -20,11 +17,7 @@ bool PngJob::Encoding() {
 
 const std::vector<uint8_t>& PngJob::Png() {
     std::call_once(once_, [this] {
-        Texture picture(width_, height_);
-        if (picture.ByteSize() == rgba_.size()) {
-            std::memcpy(picture.MutableData(), rgba_.data(), rgba_.size());
-            png_ = EncodePng(picture);
-        }
+        png_ = EncodePngPixels(width_, height_, rgba_);
         rgba_ = {};
         ready_ = true;
     });

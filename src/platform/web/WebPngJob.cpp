@@ -5,12 +5,10 @@
 #include "platform/PngJob.h"
 
 #include "platform/Png.h"
-#include "platform/Texture.h"
 
 #include <emscripten.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace sw {
 
@@ -71,11 +69,7 @@ const std::vector<uint8_t>& PngJob::Png() {
             sw_cover_forget(browserJob_);
             browserJob_ = 0;
         }
-        Texture picture(width_, height_);
-        if (picture.ByteSize() == rgba_.size()) {
-            std::memcpy(picture.MutableData(), rgba_.data(), rgba_.size());
-            png_ = EncodePng(picture);
-        }
+        png_ = EncodePngPixels(width_, height_, rgba_);
         rgba_ = {};
         ready_ = true;
     });
