@@ -190,7 +190,9 @@ TEST(Comfort, LargeTilesHoldSixteenLettersOnA360PixelPhoneAndGoOffToTheSameLayou
         EXPECT_GE(r[0].get<double>(), 0) << name;
         EXPECT_LE(r[0].get<double>() + r[2].get<double>(), 1080) << name;
         for (const std::string& other : controls)
-            if (other > name) EXPECT_FALSE(overlap(r, large.at(other))) << name << " over " << other;
+            if (other > name) {
+                EXPECT_FALSE(overlap(r, large.at(other))) << name << " over " << other;
+            }
         EXPECT_FALSE(overlap(r, large.at("menuButton"))) << name;
     }
 

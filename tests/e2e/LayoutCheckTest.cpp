@@ -400,7 +400,9 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
             walk.Send(json{{"op", "settle"}, {"timeout", 10}});
             walk.Step(0.2);
             if (i == 0) {
-                if (crowd) EXPECT_TRUE(Visible(walk.State(), "networkPanel")) << shape.name << " " << lang;
+                if (crowd) {
+                    EXPECT_TRUE(Visible(walk.State(), "networkPanel")) << shape.name << " " << lang;
+                }
                 walk.Check("level end");
             }
             walk.Tap("nextButton");
