@@ -23,7 +23,6 @@ constexpr Color kInk{0.10f, 0.13f, 0.30f, 1};
 constexpr Color kSky{0.22f, 0.42f, 0.85f, 1};
 constexpr Color kGold{1.00f, 0.78f, 0.20f, 1};
 constexpr Color kCream{1.00f, 0.97f, 0.90f, 1};
-constexpr Color kShade{0.02f, 0.03f, 0.08f, 0.96f};
 
 Element& AddLabel(Element& parent, const std::string& name, const std::string& text, float size, Color color,
                   Vec2 anchorMin, Vec2 anchorMax) {

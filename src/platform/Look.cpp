@@ -13,7 +13,6 @@ namespace {
 
 constexpr float kTextContrast = 7;       // what texts are brought to where the colours allow (4.5 at worst)
 constexpr float kControlContrast = 3.2f; // buttons against what lies behind them (3 : 1, with a margin)
-constexpr float kOpaque = 0.9f;          // an image at least this opaque hides what lies behind it
 
 float Linear(float c) {
     c = std::clamp(c, 0.0f, 1.0f);

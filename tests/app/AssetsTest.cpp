@@ -27,7 +27,9 @@ TEST(AssetsTest, OnlyTheKeptLevelPicturesStayDecoded) {
         assets.KeepDecoded({level[i].get(), level[i + 1].get()});
         EXPECT_EQ(assets.DecodedLazyPictures(), 2u);
         EXPECT_TRUE(level[i]->texture && level[i + 1]->texture);
-        if (i > 0) EXPECT_FALSE(level[i - 1]->texture) << "the level before is dropped";
+        if (i > 0) {
+            EXPECT_FALSE(level[i - 1]->texture) << "the level before is dropped";
+        }
     }
     // A dropped picture shown again is decoded again.
     assets.Load(level[0], log);

@@ -171,7 +171,9 @@ TEST_F(WindowPlayTest, EscapeClosesTheLanguageMenuAndTheWheelScrollsThePackGrid)
         ev.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
         SDL_PushEvent(&ev);
         Run(0.05f);
-        if (dy < 0) EXPECT_GT(content.anchoredPosition.y, top);
+        if (dy < 0) {
+            EXPECT_GT(content.anchoredPosition.y, top);
+        }
     }
     EXPECT_FLOAT_EQ(content.anchoredPosition.y, top);
 }
