@@ -102,7 +102,7 @@ void Store::Recover() {
                 openLog_.push_back("store: cannot finish a commit that was cut short: " + error);
             }
         } else {
-            ::unlink(record.c_str());
+            RemoveFile(record);
             SyncFolder(folder_);
             openLog_.push_back("store: undid a commit that was cut short; the previous files stand");
         }
@@ -135,12 +135,12 @@ bool Store::FinishRecord(std::string& error) {
         struct stat st {};
         if (::lstat(next.c_str(), &st) != 0) continue; // renamed before the cut
         if (!TargetUsable(target, error)) return false;
-        if (::rename(next.c_str(), target.c_str()) != 0) {
+        if (!RenameFile(next, target)) {
             error = "renaming " + name + ": " + LastWriteError();
             return false;
         }
     }
-    if (!SyncFolder(folder_) || (::unlink(record.c_str()) != 0 && errno != ENOENT) || !SyncFolder(folder_)) {
+    if (!SyncFolder(folder_) || !RemoveFile(record) || !SyncFolder(folder_)) {
         error = "finishing the commit: " + LastWriteError();
         return false;
     }
@@ -156,7 +156,7 @@ bool Store::WriteCommit(const std::map<std::string, Producer>& files, std::strin
     std::vector<std::string> written;
     auto undo = [&] {
         for (const std::string& path : written)
-            ::unlink(path.c_str());
+            RemoveFile(path);
     };
     // 1. every file's next content
     for (const auto& [name, produce] : files) {
@@ -191,7 +191,7 @@ bool Store::WriteCommit(const std::map<std::string, Producer>& files, std::strin
     // 3. and 4.
     if (files.size() > 1) return FinishRecord(error);
     const std::string& name = files.begin()->first;
-    if (::rename(written.front().c_str(), JoinPath(folder_, name).c_str()) != 0) {
+    if (!RenameFile(written.front(), JoinPath(folder_, name))) {
         error = "renaming " + name + ": " + LastWriteError();
         undo();
         return false;
