@@ -221,7 +221,11 @@ void SetFsStepHookForTest(FsStepHook hook) {
 bool LockFolder(const std::string& folder, std::string& error) {
     const std::string path = JoinPath(folder, ".lock");
     // Kept open for the life of the process on purpose: the lock lives as long as the descriptor.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // flock needs no write access: a .lock this user may only read (left by a run as another
+    // user) still locks.
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         error = "cannot lock the data folder " + folder + ": " + std::strerror(errno);
         return false;
