@@ -268,6 +268,27 @@ TEST(Durability, BoundsTable) {
              EXPECT_EQ(r.replies.at(1)["prefs"]["dcoins"], "2026-03-02 00:00:00");
              EXPECT_EQ(r.replies.at(1)["prefs"]["coins"], 40);
          }},
+        {"a commit record that is not the store's is set aside with one line and the game plays",
+         [](const std::string& d) {
+             WriteText(d + "/.lock", "");
+             WriteText(d + "/.lock.next", "not a lock");
+             WriteText(d + "/prefs.txt", "i\tcoins\t70\n");
+             ASSERT_TRUE(EnsureDirectory(d + "/save.json.next/inside"));
+             WriteText(d + "/store.commit", "commit\n.lock\nsave.json\nend\n");
+         },
+         {state, R"({"op":"tap","name":"pack:1"})", R"({"op":"step","seconds":1})",
+          R"({"op":"drag","on":"cover","points":[[0.2,0.2],[0.7,0.6]]})", R"({"op":"pause"})"},
+         {},
+         [](const GameRun& r, const std::string& d) {
+             const std::string log = AllLog(r);
+             EXPECT_NE(log.find("set aside a commit record that is not the store's"), std::string::npos)
+                 << log;
+             EXPECT_EQ(r.replies.at(0)["prefs"]["coins"], 70);
+             EXPECT_EQ(ReadWholeFile(d + "/.lock.next").value_or(""), "not a lock")
+                 << "nothing it names moved";
+             EXPECT_GT(ReadWholeFile(d + "/save.json").value_or("").size(), 1000u)
+                 << "the stroke's cover saved";
+         }},
         {"a blank line gets exactly one reply",
          nullptr,
          {"", "   ", state},

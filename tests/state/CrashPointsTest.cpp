@@ -11,6 +11,7 @@
 #include "platform/PreferencesFile.h"
 #include "platform/Store.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "state/DataFiles.h"
 #include "state/SaveGame.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ void ArmHook(const std::string& folder, int stopAt, bool kill) {
 
 struct GameRun {
     explicit GameRun(const std::string& dir) : engine(backend, ScreenInfo{}, 5) {
-        prefs = PreferencesFile::Attach(engine, dir);
+        prefs = PreferencesFile::Attach(engine, engine.AttachStore(dir, DataFiles::All()), DataFiles::kPrefs);
         save = &engine.Root().AddChild("save").AddComponent<SaveGame>();
         save->dataDir = dir;
         engine.CreateComponents();
