@@ -1,8 +1,6 @@
 #include "EventLoop.h"
 
-#include "ReportWriter.h"
 #include "ServerLog.h"
-#include "StatsReader.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -52,10 +50,13 @@ std::string PeerName(const sockaddr_storage& addr) {
 
 } // namespace
 
-EventLoop::EventLoop(int listenFd, const Settings& settings, std::unique_ptr<StatsReader> readerIn,
-                     const ServerContext& context, ReportWriter& writer, std::atomic<std::size_t>& open)
-    : settings(settings), listenFd(listenFd), reader(std::move(readerIn)), context(context),
-      handler(*reader, context), writer(writer), open(open) {
+void DeferredAnswer::Answer(HttpResponse response) const {
+    loop->Complete(connection, std::move(response));
+}
+
+EventLoop::EventLoop(int listenFd, const Settings& settings, HttpService& service,
+                     std::atomic<std::size_t>& open, std::function<void()> failed)
+    : settings(settings), listenFd(listenFd), service(service), open(open), onFailure(std::move(failed)) {
     spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     epollFd = epoll_create1(EPOLL_CLOEXEC);
     wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -72,7 +73,7 @@ EventLoop::~EventLoop() {
     for (auto& [id, conn] : connections) {
         ::close(conn->fd);
         open.fetch_sub(1);
-        if (context.metrics) context.metrics->ConnectionClosed();
+        service.ConnectionClosed();
     }
     if (listenFd >= 0) ::close(listenFd);
     if (spareFd >= 0) ::close(spareFd);
@@ -86,10 +87,10 @@ void EventLoop::BeginShutdown() {
     [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
 }
 
-void EventLoop::CompleteReport(std::uint64_t connectionId, bool committed) {
+void EventLoop::Complete(std::uint64_t connectionId, HttpResponse response) {
     {
         std::lock_guard lock(completionMutex);
-        completions.push_back(Completion{connectionId, committed});
+        completions.push_back(Completion{connectionId, std::move(response)});
     }
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
@@ -102,6 +103,7 @@ void EventLoop::Run() {
         if (n < 0 && errno != EINTR) {
             ServerLog::Error(std::string("epoll_wait: ") + std::strerror(errno));
             failed = true;
+            if (onFailure) onFailure();
             break;
         }
         now = Clock::now();
@@ -161,7 +163,7 @@ void EventLoop::AcceptAll() {
             }
             open.fetch_add(1);
         }
-        if (context.metrics) context.metrics->ConnectionOpened();
+        service.ConnectionOpened();
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
@@ -178,7 +180,7 @@ void EventLoop::AcceptAll() {
         if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) {
             ::close(fd);
             open.fetch_sub(1);
-            if (context.metrics) context.metrics->ConnectionClosed();
+            service.ConnectionClosed();
             continue;
         }
         conn->registered = true;
@@ -195,7 +197,7 @@ void EventLoop::Refuse(int fd) {
     // One try: a socket just accepted has room for a few hundred bytes.
     [[maybe_unused]] const ssize_t n = ::send(fd, kBusyReply.data(), kBusyReply.size(), MSG_NOSIGNAL);
     ::close(fd);
-    if (context.metrics) context.metrics->ConnectionRefused();
+    service.ConnectionRefused();
 }
 
 bool EventLoop::EvictOldestSilent() {
@@ -204,19 +206,15 @@ bool EventLoop::EvictOldestSilent() {
         acceptOrder.pop_front();
         if (it == connections.end() || !it->second->fresh) continue;
         Close(*it->second);
-        if (context.metrics) context.metrics->ConnectionRefused();
+        service.ConnectionRefused();
         return true;
     }
     return false;
 }
 
-void EventLoop::CountAnswer(Metrics::Route route, int status, Clock::time_point started) {
-    if (!context.metrics) return;
-    context.metrics->CountRequest(route, status);
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    if (route == Metrics::Route::Fetch && status == 200) context.metrics->ObserveFetch(seconds);
-    if (route == Metrics::Route::Report && (status == 200 || status == 503))
-        context.metrics->ObserveReport(seconds);
+void EventLoop::RefuseRequest(Connection& conn, int status, std::string_view why) {
+    service.Refused(status, RequestInfo{conn.peer, conn.requestStarted, now}, why);
+    Queue(conn, HttpResponse::Error(status, why), false);
 }
 
 void EventLoop::HandleWake() {
@@ -232,12 +230,10 @@ void EventLoop::HandleWake() {
     }
     for (const Completion& c : done) {
         const auto it = connections.find(c.connectionId);
-        if (it == connections.end()) continue;
+        if (it == connections.end() || !it->second->awaitingAnswer) continue;
         Connection& conn = *it->second;
-        conn.awaitingCommit = false;
-        Queue(conn, c.committed ? StatsHandler::ReportStored() : StatsHandler::ReportFailed(),
-              conn.pendingKeepAlive);
-        CountAnswer(Metrics::Route::Report, c.committed ? 200 : 503, conn.reportStarted);
+        conn.awaitingAnswer = false;
+        Queue(conn, c.response, conn.pendingKeepAlive);
         if (!conn.broken) {
             ProcessInput(conn); // requests pipelined behind the report
             Flush(conn);
@@ -295,7 +291,7 @@ void EventLoop::ReadInput(Connection& conn) {
 }
 
 void EventLoop::ProcessInput(Connection& conn) {
-    while (!conn.awaitingCommit && !conn.closeAfterWrite && !conn.broken && !draining && !conn.in.empty() &&
+    while (!conn.awaitingAnswer && !conn.closeAfterWrite && !conn.broken && !draining && !conn.in.empty() &&
            !conn.file && conn.out.size() - conn.outSent < kMaxQueuedOutput) {
         HttpRequest request;
         const auto parsed = HttpRequestParser::Parse(conn.in, settings.limits, request);
@@ -312,29 +308,19 @@ void EventLoop::ProcessInput(Connection& conn) {
             return;
         }
         if (parsed.status == HttpRequestParser::Status::Invalid) {
-            ServerLog::Refused(400, conn.peer, "", parsed.error);
-            Queue(conn, HttpResponse::Error(400, parsed.error), false);
-            CountAnswer(Metrics::Route::Other, 400, conn.requestStarted);
+            RefuseRequest(conn, 400, parsed.error);
             return;
         }
 
         conn.sentContinue = false;
-        StatsHandler::Outcome outcome = handler.Handle(request, conn.peer, now);
         const bool keepAlive = request.keepAlive;
-        if (outcome.report) {
-            conn.awaitingCommit = true;
-            conn.pendingKeepAlive = keepAlive;
-            conn.reportStarted = conn.requestStarted;
-            const std::uint64_t id = conn.id;
-            writer.Submit(*outcome.report, [this, id](bool committed) { CompleteReport(id, committed); });
+        std::optional<HttpResponse> answer = service.Handle(
+            request, RequestInfo{conn.peer, conn.requestStarted, now}, DeferredAnswer(*this, conn.id));
+        if (answer) {
+            Queue(conn, *answer, keepAlive);
         } else {
-            if (outcome.response.status >= 400)
-                ServerLog::Refused(outcome.response.status, conn.peer,
-                                   std::string(request.method) + " " +
-                                       std::string(request.target.substr(0, 200)),
-                                   outcome.response.body);
-            Queue(conn, outcome.response, keepAlive);
-            CountAnswer(outcome.route, outcome.response.status, conn.requestStarted);
+            conn.awaitingAnswer = true;
+            conn.pendingKeepAlive = keepAlive;
         }
         conn.in.erase(0, parsed.consumed);
         if (!conn.in.empty())
@@ -403,7 +389,7 @@ void EventLoop::Flush(Connection& conn) {
         if (conn.fileSent < conn.file->size) return; // the rest on the next turn
         conn.file.reset();
     }
-    if (conn.closeAfterWrite && !conn.lingering && !conn.awaitingCommit) StartLinger(conn);
+    if (conn.closeAfterWrite && !conn.lingering && !conn.awaitingAnswer) StartLinger(conn);
 }
 
 void EventLoop::StartLinger(Connection& conn) {
@@ -417,7 +403,7 @@ void EventLoop::StartLinger(Connection& conn) {
 }
 
 void EventLoop::Settle(Connection& conn) {
-    if (conn.awaitingCommit) {
+    if (conn.awaitingAnswer) {
         // Nothing to read until the commit; a dead or half-closed peer would
         // only make a level-triggered epoll report it again and again.
         if ((conn.broken || conn.peerClosed) && conn.registered) {
@@ -473,7 +459,7 @@ void EventLoop::Close(Connection& conn) {
     if (conn.registered) epoll_ctl(epollFd, EPOLL_CTL_DEL, conn.fd, nullptr);
     ::close(conn.fd);
     open.fetch_sub(1);
-    if (context.metrics) context.metrics->ConnectionClosed();
+    service.ConnectionClosed();
     connections.erase(conn.id); // destroys conn
 }
 
@@ -497,7 +483,7 @@ void EventLoop::Sweep() {
     std::vector<Connection*> slow;
     for (auto& [id, connPtr] : connections) {
         Connection& conn = *connPtr;
-        if (conn.awaitingCommit) continue;
+        if (conn.awaitingAnswer) continue;
         if (conn.lingering) {
             if (now - conn.lingerStarted > settings.lingerTimeout) expired.push_back(&conn);
         } else if (OutputPending(conn)) {
@@ -515,9 +501,7 @@ void EventLoop::Sweep() {
     for (Connection* conn : expired)
         Close(*conn);
     for (Connection* conn : slow) {
-        ServerLog::Refused(408, conn->peer, "", "request not complete in time");
-        Queue(*conn, HttpResponse::Error(408, "request not complete in time"), false);
-        CountAnswer(Metrics::Route::Other, 408, conn->requestStarted);
+        RefuseRequest(*conn, 408, "request not complete in time");
         Flush(*conn);
         Settle(*conn);
     }

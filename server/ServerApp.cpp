@@ -8,15 +8,19 @@
 #include "ReportWriter.h"
 #include "ServerLog.h"
 #include "StaticSite.h"
-#include "StatsStore.h"
+#include "StatsService.h"
+#include "StatsStoreFactory.h"
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -35,21 +39,45 @@ void RaiseDescriptorLimit() {
     }
 }
 
+// What ended the wait of the main thread.
+enum class Wake { Signal, LoopFailed };
+
+// Waits for SIGTERM/SIGINT (read from `signalFd`) or a loop's failure
+// (`failureFd` readable); `signal` is set to the signal taken.
+Wake WaitForStop(int signalFd, int failureFd, int& signal) {
+    while (true) {
+        pollfd fds[2] = {{signalFd, POLLIN, 0}, {failureFd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) continue; // EINTR
+        if (fds[0].revents & POLLIN) {
+            signalfd_siginfo info{};
+            if (::read(signalFd, &info, sizeof info) == sizeof info) {
+                signal = static_cast<int>(info.ssi_signo);
+                return Wake::Signal;
+            }
+        }
+        if (fds[1].revents & POLLIN) return Wake::LoopFailed;
+    }
+}
+
 } // namespace
 
 int ServerApp::Run(const ServerOptions& options) {
-    // Signals are taken by sigwait() below only; every thread started from
-    // here inherits the mask, so none is interrupted by them.
+    // Signals are read from a signalfd by the main thread only; every thread
+    // started from here inherits the mask, so none is interrupted by them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    // A loop that fails says so here, so the server stops whole rather than
+    // serve on with a part gone.
+    const int failureFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::signal(SIGPIPE, SIG_IGN);
     RaiseDescriptorLimit();
 
     std::string error;
-    std::unique_ptr<StatsStore> store = StatsStore::Open(options.db, options.fsyncEachCommit, error);
+    std::unique_ptr<StatsStore> store = OpenStatsStore(options.db, options.fsyncEachCommit, error);
     if (!store) {
         ServerLog::Error(error);
         return 1;
@@ -126,19 +154,20 @@ int ServerApp::Run(const ServerOptions& options) {
         // them until its last batch is answered.
         ReportWriter writer(*store, &metrics);
         std::atomic<std::size_t> open{0};
+        std::vector<std::unique_ptr<StatsService>> services;
         std::vector<std::unique_ptr<EventLoop>> loops;
-        for (int i = 0; i < threads; ++i)
-            loops.push_back(std::make_unique<EventLoop>(listeners[i], settings, std::move(readers[i]),
-                                                        context, writer, open));
-        // A loop that fails wakes the main thread with SIGTERM to itself, so
-        // that the server stops whole rather than serve on with a part gone.
-        const pthread_t mainThread = pthread_self();
+        const auto reportFailure = [failureFd] {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(failureFd, &one, sizeof one);
+        };
+        for (int i = 0; i < threads; ++i) {
+            services.push_back(std::make_unique<StatsService>(std::move(readers[i]), context, writer));
+            loops.push_back(
+                std::make_unique<EventLoop>(listeners[i], settings, *services.back(), open, reportFailure));
+        }
         std::vector<std::thread> running;
         for (auto& loop : loops)
-            running.emplace_back([&loop, mainThread] {
-                loop->Run();
-                if (loop->Failed()) pthread_kill(mainThread, SIGTERM);
-            });
+            running.emplace_back([&loop] { loop->Run(); });
 
         std::printf("scratchword-stats listening on %s%s%s:%d (%s, %d threads)\n",
                     options.bind.find(':') != std::string::npos ? "[" : "", options.bind.c_str(),
@@ -147,8 +176,10 @@ int ServerApp::Run(const ServerOptions& options) {
         std::fflush(stdout);
 
         int signal = 0;
-        sigwait(&stopSignals, &signal);
-        ServerLog::Info(signal == SIGTERM ? "SIGTERM: shutting down" : "SIGINT: shutting down");
+        if (WaitForStop(signalFd, failureFd, signal) == Wake::Signal)
+            ServerLog::Info(signal == SIGTERM ? "SIGTERM: shutting down" : "SIGINT: shutting down");
+        else
+            ServerLog::Error("an event loop failed: shutting down");
 
         for (auto& loop : loops)
             loop->BeginShutdown();
@@ -158,9 +189,12 @@ int ServerApp::Run(const ServerOptions& options) {
         for (auto& loop : loops)
             if (loop->Failed()) exitCode = 3;
         loops.clear();
+        services.clear();
     }
     store.reset(); // closes the database after the last commit
     ServerLog::Info(exitCode == 0 ? "stopped" : "stopped after a failure");
+    ::close(failureFd);
+    ::close(signalFd);
     return exitCode;
 }
 

@@ -59,6 +59,15 @@ std::string StatsHandler::FetchReply(const LevelStats& stats) {
     return body;
 }
 
+std::string_view StatsHandler::ClientAddress(const HttpRequest& request, std::string_view peer,
+                                             const ServerContext& context) {
+    // Behind the shipped proxy every connection comes from it; the player's
+    // address is the one it forwards, and only it may say so.
+    return !context.trustedProxy.empty() && peer == context.trustedProxy && !request.realIp.empty()
+               ? request.realIp
+               : peer;
+}
+
 HttpResponse StatsHandler::ReportStored() {
     return HttpResponse::Json(200, "{\"ok\":true}");
 }
@@ -97,13 +106,7 @@ StatsHandler::Outcome StatsHandler::Handle(const HttpRequest& request, std::stri
         if (context.packs && !context.packs->Has(parsed.value->pack, parsed.value->level))
             return {HttpResponse::Error(404, "no such pack or level"), std::nullopt, Route::Report};
         if (context.limiter) {
-            // Behind the shipped proxy every connection comes from it; the
-            // player's address is the one it forwards, and only it may say so.
-            const std::string_view client =
-                !context.trustedProxy.empty() && peer == context.trustedProxy && !request.realIp.empty()
-                    ? request.realIp
-                    : peer;
-            if (!context.limiter->Allow(client, now)) {
+            if (!context.limiter->Allow(ClientAddress(request, peer, context), now)) {
                 HttpResponse r = HttpResponse::Error(429, "too many reports, slow down");
                 r.extraHeaders = "Retry-After: 1\r\n";
                 return {std::move(r), std::nullopt, Route::Report};

@@ -51,6 +51,10 @@ class StatsHandler {
     Outcome Handle(const HttpRequest& request, std::string_view peer,
                    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
+    // The player's address: the one the trusted proxy forwards, else the peer.
+    static std::string_view ClientAddress(const HttpRequest& request, std::string_view peer,
+                                          const ServerContext& context);
+
     static HttpResponse ReportStored();
     static HttpResponse ReportFailed();
     // The fetch reply for given totals; the mean is written in its shortest exact form.

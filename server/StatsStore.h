@@ -10,15 +10,10 @@
 namespace sw {
 
 // Where reports are kept: a SQLite file, or a PostgreSQL database shared by
-// any number of server instances.
+// any number of server instances (StatsStoreFactory picks one).
 class StatsStore {
   public:
     virtual ~StatsStore() = default;
-
-    // Opens the store named by `db`: a "postgresql://" or "postgres://" URI, or
-    // else a SQLite file path. `fsyncEachCommit` applies to SQLite (PostgreSQL
-    // follows its own synchronous_commit). On failure returns null and sets `error`.
-    static std::unique_ptr<StatsStore> Open(const std::string& db, bool fsyncEachCommit, std::string& error);
 
     // Adds every delta in one transaction. Called from the writer thread only.
     // True once the batch is durable; false (already logged) when nothing of
