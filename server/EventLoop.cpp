@@ -81,8 +81,8 @@ EventLoop::~EventLoop() {
     ::close(epollFd);
 }
 
-void EventLoop::BeginShutdown() {
-    shutdownRequested.store(true);
+void EventLoop::BeginShutdown(std::chrono::milliseconds grace) {
+    shutdownGraceMs.store(std::max<std::int64_t>(0, grace.count()));
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
 }
@@ -119,7 +119,12 @@ void EventLoop::Run() {
             }
         }
         if (now - lastSweep >= kSweepInterval) Sweep();
-        if (draining && (connections.empty() || now >= drainDeadline)) break;
+        if (draining && !stopping && now >= graceEnd) {
+            StopListening();
+            if (connections.empty()) break;
+        }
+        if (stopping && connections.empty()) break;
+        if ((draining || stopping) && now >= drainDeadline) break;
     }
 }
 
@@ -221,7 +226,11 @@ void EventLoop::HandleWake() {
     std::uint64_t count;
     [[maybe_unused]] const ssize_t n = ::read(wakeFd, &count, sizeof count);
 
-    if (shutdownRequested.load() && !draining) StartDrain();
+    const std::int64_t grace = shutdownGraceMs.exchange(kNoShutdown);
+    if (grace > 0 && !draining && !stopping)
+        StartDrain(std::chrono::milliseconds(grace));
+    else if (grace == 0 && !stopping)
+        StartStop();
 
     std::vector<Completion> done;
     {
@@ -233,7 +242,7 @@ void EventLoop::HandleWake() {
         if (it == connections.end() || !it->second->awaitingAnswer) continue;
         Connection& conn = *it->second;
         conn.awaitingAnswer = false;
-        Queue(conn, c.response, conn.pendingKeepAlive);
+        Queue(conn, c.response, KeepOpen(conn, conn.pendingKeepAlive, conn.in));
         if (!conn.broken) {
             ProcessInput(conn); // requests pipelined behind the report
             Flush(conn);
@@ -291,7 +300,7 @@ void EventLoop::ReadInput(Connection& conn) {
 }
 
 void EventLoop::ProcessInput(Connection& conn) {
-    while (!conn.awaitingAnswer && !conn.closeAfterWrite && !conn.broken && !draining && !conn.in.empty() &&
+    while (!conn.awaitingAnswer && !conn.closeAfterWrite && !conn.broken && !stopping && !conn.in.empty() &&
            !conn.file && conn.out.size() - conn.outSent < kMaxQueuedOutput) {
         HttpRequest request;
         const auto parsed = HttpRequestParser::Parse(conn.in, settings.limits, request);
@@ -317,7 +326,8 @@ void EventLoop::ProcessInput(Connection& conn) {
         std::optional<HttpResponse> answer = service.Handle(
             request, RequestInfo{conn.peer, conn.requestStarted, now}, DeferredAnswer(*this, conn.id));
         if (answer) {
-            Queue(conn, *answer, keepAlive);
+            Queue(conn, *answer,
+                  KeepOpen(conn, keepAlive, std::string_view(conn.in).substr(parsed.consumed)));
         } else {
             conn.awaitingAnswer = true;
             conn.pendingKeepAlive = keepAlive;
@@ -336,7 +346,7 @@ void EventLoop::Queue(Connection& conn, const HttpResponse& response, bool keepA
         conn.outSent = 0;
         conn.writeProgress = now;
     }
-    const bool keep = keepAlive && !draining;
+    const bool keep = keepAlive && !stopping;
     response.AppendTo(conn.out, keep);
     if (response.file && !response.headOnly && response.status == 200 && response.file->size > 0) {
         conn.file = response.file;
@@ -417,7 +427,7 @@ void EventLoop::Settle(Connection& conn) {
         }
         return;
     }
-    if (conn.broken || (conn.lingering && (conn.peerClosed || draining))) {
+    if (conn.broken || (conn.lingering && (conn.peerClosed || stopping))) {
         Close(conn);
         return;
     }
@@ -425,7 +435,7 @@ void EventLoop::Settle(Connection& conn) {
         Close(conn);
         return;
     }
-    if (draining && !OutputPending(conn)) {
+    if (stopping && !OutputPending(conn)) {
         Close(conn);
         return;
     }
@@ -472,7 +482,7 @@ void EventLoop::Sweep() {
         if (it != connections.end() && it->second->fresh) break;
         acceptOrder.pop_front();
     }
-    if (!listening && !draining) {
+    if (!listening && listenFd >= 0) {
         epoll_event ev{};
         ev.events = EPOLLIN;
         ev.data.u64 = kListenerTag;
@@ -491,10 +501,12 @@ void EventLoop::Sweep() {
         } else if (conn.fresh) {
             // Connected and never sent a byte: held no longer than a
             // request may take, not the keep-alive time.
-            if (now - conn.requestStarted > settings.readTimeout) expired.push_back(&conn);
+            const auto bound =
+                draining ? std::min(settings.readTimeout, settings.drainIdle) : settings.readTimeout;
+            if (now - conn.requestStarted > bound) expired.push_back(&conn);
         } else if (!conn.in.empty()) {
             if (now - conn.requestStarted > settings.readTimeout) slow.push_back(&conn);
-        } else if (now - conn.lastActivity > settings.idleTimeout) {
+        } else if (now - conn.lastActivity > (draining ? settings.drainIdle : settings.idleTimeout)) {
             expired.push_back(&conn);
         }
     }
@@ -507,13 +519,40 @@ void EventLoop::Sweep() {
     }
 }
 
-void EventLoop::StartDrain() {
-    draining = true;
-    drainDeadline = now + settings.drainTimeout;
+bool EventLoop::KeepOpen(const Connection& conn, bool requestKeepAlive, std::string_view rest) const {
+    if (!requestKeepAlive || stopping) return false;
+    if (!draining) return true;
+    // Draining: the connection ends after this answer, unless the client
+    // has already sent another request behind it, which is answered too.
+    HttpRequest next;
+    return !conn.closeAfterWrite && HttpRequestParser::Parse(rest, settings.limits, next).status ==
+                                        HttpRequestParser::Status::Complete;
+}
+
+void EventLoop::StopListening() {
+    if (listenFd < 0) return;
+    // Whatever the kernel has queued is taken first, so as few clients as
+    // may be meet a closed door.
+    if (!stopping) AcceptAll();
     if (listening) epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
     listening = false;
     ::close(listenFd);
     listenFd = -1;
+}
+
+void EventLoop::StartDrain(std::chrono::milliseconds grace) {
+    draining = true;
+    graceEnd = now + grace;
+    drainDeadline = graceEnd + std::max(settings.drainTimeout, settings.drainIdle);
+    // Kept connections already idle past the bound go now; the others when
+    // they reach it (Sweep), or after their next answer.
+    lastSweep = now - kSweepInterval;
+}
+
+void EventLoop::StartStop() {
+    stopping = true;
+    drainDeadline = now + settings.drainTimeout;
+    StopListening();
 
     std::vector<Connection*> all;
     for (auto& [id, conn] : connections)

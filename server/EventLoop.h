@@ -34,7 +34,11 @@ class EventLoop {
         std::chrono::milliseconds idleTimeout{60000};  // keep-alive with no request
         std::chrono::milliseconds lingerTimeout{2000}; // after an error reply, to let the client read it
         std::chrono::milliseconds drainTimeout{5000};  // at shutdown, for deferred answers still due
-        std::size_t maxConnections = 10000;            // over all loops
+        // In a drain, a kept connection idle this long is closed: a proxy whose
+        // own keep-alive timeout is shorter has closed it first, so no
+        // request of its can be under way on it.
+        std::chrono::milliseconds drainIdle{2000};
+        std::size_t maxConnections = 10000; // over all loops
     };
 
     // Takes ownership of listenFd; `service` must outlive the loop. `open`
@@ -50,8 +54,14 @@ class EventLoop {
     // deferred answer has been sent (or drainTimeout has passed).
     void Run();
 
-    // Thread-safe. Stops accepting and reading; answers what is in flight.
-    void BeginShutdown();
+    // Thread-safe. With a grace, a drain: for the grace the loop still
+    // accepts, every request received is answered, each answer says
+    // "Connection: close" (unless another request is already waiting behind
+    // it), and kept connections are closed once idle past drainIdle; the loop
+    // ends once the grace is over and its connections are gone. With none
+    // (or called again with none), it stops accepting and reading at once
+    // and answers only what is in flight.
+    void BeginShutdown(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
 
     // Thread-safe: the answer to a deferred request (see DeferredAnswer).
     void Complete(std::uint64_t connectionId, HttpResponse response);
@@ -105,7 +115,10 @@ class EventLoop {
     void Settle(Connection& conn);
     void Close(Connection& conn);
     void Sweep();
-    void StartDrain();
+    void StartDrain(std::chrono::milliseconds grace);
+    void StopListening();
+    void StartStop();
+    bool KeepOpen(const Connection& conn, bool requestKeepAlive, std::string_view rest) const;
     void Refuse(int fd);
     bool EvictOldestSilent();
     bool OutputPending(const Connection& conn) const {
@@ -132,10 +145,13 @@ class EventLoop {
     std::uint64_t nextId = 2; // 0 and 1 tag the listener and the wake-up descriptor
     Clock::time_point now;
     Clock::time_point lastSweep;
-    bool draining = false;
+    bool draining = false; // a drain with a grace: serving, winding down
+    bool stopping = false; // answering only what is in flight
+    Clock::time_point graceEnd;
     Clock::time_point drainDeadline;
 
-    std::atomic<bool> shutdownRequested{false};
+    static constexpr std::int64_t kNoShutdown = -1;
+    std::atomic<std::int64_t> shutdownGraceMs{kNoShutdown};
     std::mutex completionMutex;
     std::vector<Completion> completions;
 };

@@ -37,6 +37,7 @@ class PostgresStatsStore final : public StatsStore {
     bool CommitBatch(std::span<const LevelDelta> deltas) override;
     std::unique_ptr<StatsReader> OpenReader() override;
     bool Healthy() const override { return writerHealthy.load() && listenerHealthy.load(); }
+    bool FetchesCurrent() const override { return listenerHealthy.load(); }
     std::string Describe() const override;
 
   private:

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -39,14 +40,19 @@ void RaiseDescriptorLimit() {
     }
 }
 
-// What ended the wait of the main thread.
-enum class Wake { Signal, LoopFailed };
+// What ended a wait of the main thread.
+enum class Wake { Signal, Other };
 
-// Waits for SIGTERM/SIGINT (read from `signalFd`) or a loop's failure
-// (`failureFd` readable); `signal` is set to the signal taken.
-Wake WaitForStop(int signalFd, int failureFd, int& signal) {
+void Notify(int eventFd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(eventFd, &one, sizeof one);
+}
+
+// Waits for SIGTERM/SIGINT (read from `signalFd`, `signal` set) or for the
+// eventfd `otherFd` (its count taken into `count`).
+Wake WaitFor(int signalFd, int otherFd, int& signal, std::uint64_t& count) {
     while (true) {
-        pollfd fds[2] = {{signalFd, POLLIN, 0}, {failureFd, POLLIN, 0}};
+        pollfd fds[2] = {{signalFd, POLLIN, 0}, {otherFd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) continue; // EINTR
         if (fds[0].revents & POLLIN) {
             signalfd_siginfo info{};
@@ -55,8 +61,57 @@ Wake WaitForStop(int signalFd, int failureFd, int& signal) {
                 return Wake::Signal;
             }
         }
-        if (fds[1].revents & POLLIN) return Wake::LoopFailed;
+        if ((fds[1].revents & POLLIN) && ::read(otherFd, &count, sizeof count) == sizeof count)
+            return Wake::Other;
     }
+}
+
+const char* SignalName(int signal) {
+    return signal == SIGTERM ? "SIGTERM" : "SIGINT";
+}
+
+// Runs until a signal or a loop's failure, then drains (or, after a failure
+// or a second signal, stops at once) and returns once every loop has ended.
+void ServeUntilStopped(std::vector<std::unique_ptr<EventLoop>>& loops, std::atomic<bool>& draining,
+                       int signalFd, int failureFd, int drainSeconds) {
+    const int finishedFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::vector<std::thread> running;
+    for (auto& loop : loops)
+        running.emplace_back([&loop, finishedFd] {
+            loop->Run();
+            Notify(finishedFd);
+        });
+
+    int signal = 0;
+    std::uint64_t count = 0;
+    auto grace = std::chrono::milliseconds(0);
+    if (WaitFor(signalFd, failureFd, signal, count) == Wake::Signal) {
+        grace = std::chrono::seconds(drainSeconds);
+        ServerLog::Info(std::string(SignalName(signal)) +
+                        (drainSeconds > 0 ? ": draining for " + std::to_string(drainSeconds) +
+                                                " s (a second signal stops at once)"
+                                          : ": shutting down"));
+    } else {
+        ServerLog::Error("an event loop failed: shutting down");
+    }
+    draining.store(true); // readiness fails from now on
+    for (auto& loop : loops)
+        loop->BeginShutdown(grace);
+
+    std::uint64_t finished = 0;
+    while (finished < loops.size()) {
+        if (WaitFor(signalFd, finishedFd, signal, count) == Wake::Other) {
+            finished += count;
+        } else if (grace.count() > 0) {
+            ServerLog::Info(std::string(SignalName(signal)) + " again: shutting down at once");
+            grace = std::chrono::milliseconds(0);
+            for (auto& loop : loops)
+                loop->BeginShutdown(grace);
+        }
+    }
+    for (auto& thread : running)
+        thread.join();
+    ::close(finishedFd);
 }
 
 } // namespace
@@ -104,7 +159,9 @@ int ServerApp::Run(const ServerOptions& options) {
         limiter =
             std::make_unique<ReportRateLimiter>(options.reportRate, std::max(5.0, 2.0 * options.reportRate));
     Metrics metrics;
+    std::atomic<bool> draining{false};
     ServerContext context;
+    context.draining = &draining;
     context.site = site.get();
     context.packs = packs.get();
     context.limiter = limiter.get();
@@ -156,35 +213,19 @@ int ServerApp::Run(const ServerOptions& options) {
         std::atomic<std::size_t> open{0};
         std::vector<std::unique_ptr<StatsService>> services;
         std::vector<std::unique_ptr<EventLoop>> loops;
-        const auto reportFailure = [failureFd] {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t n = ::write(failureFd, &one, sizeof one);
-        };
+        const auto reportFailure = [failureFd] { Notify(failureFd); };
         for (int i = 0; i < threads; ++i) {
             services.push_back(std::make_unique<StatsService>(std::move(readers[i]), context, writer));
             loops.push_back(
                 std::make_unique<EventLoop>(listeners[i], settings, *services.back(), open, reportFailure));
         }
-        std::vector<std::thread> running;
-        for (auto& loop : loops)
-            running.emplace_back([&loop] { loop->Run(); });
-
         std::printf("scratchword-stats listening on %s%s%s:%d (%s, %d threads)\n",
                     options.bind.find(':') != std::string::npos ? "[" : "", options.bind.c_str(),
                     options.bind.find(':') != std::string::npos ? "]" : "", port, store->Describe().c_str(),
                     threads);
         std::fflush(stdout);
 
-        int signal = 0;
-        if (WaitForStop(signalFd, failureFd, signal) == Wake::Signal)
-            ServerLog::Info(signal == SIGTERM ? "SIGTERM: shutting down" : "SIGINT: shutting down");
-        else
-            ServerLog::Error("an event loop failed: shutting down");
-
-        for (auto& loop : loops)
-            loop->BeginShutdown();
-        for (auto& thread : running)
-            thread.join();
+        ServeUntilStopped(loops, draining, signalFd, failureFd, options.drainSeconds);
         writer.Stop(); // commits and answers anything still queued
         for (auto& loop : loops)
             if (loop->Failed()) exitCode = 3;

@@ -116,10 +116,17 @@ StatsHandler::Outcome StatsHandler::Handle(const HttpRequest& request, std::stri
     }
 
     const bool get = request.method == "GET" || request.method == "HEAD";
-    if (path == "/healthz" && get) {
-        const bool healthy = context.store && context.store->Healthy();
-        HttpResponse r = healthy ? HttpResponse::Json(200, "{\"ok\":true}")
-                                 : HttpResponse::Error(503, "the store does not answer");
+    if ((path == "/healthz" || path == "/readyz" || path == "/livez") && get) {
+        HttpResponse r = HttpResponse::Json(200, "{\"ok\":true}");
+        const bool draining = context.draining && context.draining->load();
+        if (path != "/livez") {
+            if (draining)
+                r = HttpResponse::Error(503, "shutting down");
+            else if (!context.store || !context.store->FetchesCurrent())
+                r = HttpResponse::Error(503, "the store does not answer");
+            else if (path == "/healthz" && !context.store->Healthy())
+                r = HttpResponse::Error(503, "the store does not take reports");
+        }
         r.extraHeaders = "Cache-Control: no-store\r\n";
         r.headOnly = request.method == "HEAD";
         return {std::move(r), std::nullopt, Route::Health};

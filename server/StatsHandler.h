@@ -6,6 +6,7 @@
 #include "StatsForm.h"
 #include "StatsReader.h"
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -24,8 +25,9 @@ struct ServerContext {
     const PackCatalogue* packs = nullptr; // null: every level exists
     ReportRateLimiter* limiter = nullptr; // null: reports are not limited
     Metrics* metrics = nullptr;
-    const StatsStore* store = nullptr; // for /healthz
-    std::string trustedProxy;          // numeric address whose X-Real-IP is believed; empty: none
+    const StatsStore* store = nullptr;           // for /healthz and /readyz
+    const std::atomic<bool>* draining = nullptr; // set once a shutdown has begun
+    std::string trustedProxy;                    // numeric address whose X-Real-IP is believed; empty: none
 };
 
 // Decides what one request gets. Fetches are answered at once from the
@@ -34,7 +36,9 @@ struct ServerContext {
 //
 //   POST /pictures/get_params.php  pack, level           -> {"percent":mean,"people":count}
 //   POST /pictures/set_params.php  pack, level, percent  -> {"ok":true} once stored
-//   GET  /healthz                  200 when the store answers, else 503
+//   GET  /livez                    200 while the loops run
+//   GET  /readyz                   200 while fetches can be answered and no shutdown has begun
+//   GET  /healthz                  200 while ready and the store takes reports, else 503
 //   GET  /metrics                  counters in the Prometheus text format
 //   GET/HEAD anything else         the web folder, when one is served
 class StatsHandler {

@@ -26,6 +26,10 @@ class StatsStore {
     // Whether the store answers now (its last commit or probe worked). Thread-safe.
     virtual bool Healthy() const = 0;
 
+    // Whether fetches are answered with current figures (a shared store's
+    // cache follows the others' commits). Thread-safe.
+    virtual bool FetchesCurrent() const { return true; }
+
     virtual std::string Describe() const = 0; // for the start-up line; never holds a password
 };
 
