@@ -55,7 +55,8 @@ const char* ServerOptions::Usage() {
            "                         (at least 5); 0 turns the limit off (default 10)\n"
            "  --trusted-proxy ADDR   numeric address of the reverse proxy whose X-Real-IP header\n"
            "                         names the client (default: none, the header is ignored)\n"
-           "  --threads N            event-loop threads (default: one per CPU, at most 64)\n"
+           "  --threads N            event-loop threads (default: one per CPU this process may\n"
+           "                         run on, at most 64)\n"
            "  --read-timeout S       seconds for a request to arrive once connected or begun (default 10)\n"
            "  --write-timeout S      seconds a reply may make no progress before the connection\n"
            "                         is cut (default 10)\n"
@@ -68,6 +69,9 @@ const char* ServerOptions::Usage() {
            "  --drain-seconds S      after SIGTERM, keep serving this long while /readyz says 503,\n"
            "                         each answer closing its connection; a second SIGTERM stops\n"
            "                         at once (default 5; 0: no drain)\n"
+           "  --handover             listen even on a port another server already serves, sharing\n"
+           "                         it (SO_REUSEPORT) while the old one drains; without it such a\n"
+           "                         port is refused\n"
            "  --help                 this text\n"
            "\n"
            "GET /healthz answers 200 while the store answers, 503 otherwise; GET /metrics gives\n"
@@ -84,6 +88,10 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+            continue;
+        }
+        if (arg == "--handover") {
+            options.handover = true;
             continue;
         }
         std::string_view name = arg;

@@ -91,7 +91,8 @@ StatsHandler::Outcome StatsHandler::Handle(const HttpRequest& request, std::stri
         if (!parsed.value) return {HttpResponse::Error(400, parsed.error), std::nullopt, Route::Fetch};
         if (context.packs && !context.packs->Has(parsed.value->pack, parsed.value->level))
             return {HttpResponse::Error(404, "no such pack or level"), std::nullopt, Route::Fetch};
-        const auto stats = reader.Fetch(parsed.value->pack, parsed.value->level);
+        const auto stats =
+            reader ? reader->Fetch(parsed.value->pack, parsed.value->level) : std::optional<LevelStats>{};
         if (!stats)
             return {HttpResponse::Error(503, "statistics unavailable, try again later"), std::nullopt,
                     Route::Fetch};
@@ -119,12 +120,13 @@ StatsHandler::Outcome StatsHandler::Handle(const HttpRequest& request, std::stri
     if ((path == "/healthz" || path == "/readyz" || path == "/livez") && get) {
         HttpResponse r = HttpResponse::Json(200, "{\"ok\":true}");
         const bool draining = context.draining && context.draining->load();
+        const StatsStore* store = context.store.load();
         if (path != "/livez") {
             if (draining)
                 r = HttpResponse::Error(503, "shutting down");
-            else if (!context.store || !context.store->FetchesCurrent())
+            else if (!store || !store->FetchesCurrent())
                 r = HttpResponse::Error(503, "the store does not answer");
-            else if (path == "/healthz" && !context.store->Healthy())
+            else if (path == "/healthz" && !store->Healthy())
                 r = HttpResponse::Error(503, "the store does not take reports");
         }
         r.extraHeaders = "Cache-Control: no-store\r\n";

@@ -25,9 +25,9 @@ struct ServerContext {
     const PackCatalogue* packs = nullptr; // null: every level exists
     ReportRateLimiter* limiter = nullptr; // null: reports are not limited
     Metrics* metrics = nullptr;
-    const StatsStore* store = nullptr;           // for /healthz and /readyz
-    const std::atomic<bool>* draining = nullptr; // set once a shutdown has begun
-    std::string trustedProxy;                    // numeric address whose X-Real-IP is believed; empty: none
+    std::atomic<const StatsStore*> store{nullptr}; // for the health probes; null until open
+    const std::atomic<bool>* draining = nullptr;   // set once a shutdown has begun
+    std::string trustedProxy;                      // numeric address whose X-Real-IP is believed; empty: none
 };
 
 // Decides what one request gets. Fetches are answered at once from the
@@ -49,7 +49,10 @@ class StatsHandler {
         Metrics::Route route = Metrics::Route::Other;
     };
 
-    StatsHandler(StatsReader& reader, const ServerContext& context) : reader(reader), context(context) {}
+    StatsHandler(StatsReader& reader, const ServerContext& context) : reader(&reader), context(context) {}
+    // Without a reader yet (the store is not open): fetches get 503.
+    explicit StatsHandler(const ServerContext& context) : context(context) {}
+    void SetReader(StatsReader& r) { reader = &r; }
 
     // `peer` is the connection's numeric address.
     Outcome Handle(const HttpRequest& request, std::string_view peer,
@@ -65,7 +68,7 @@ class StatsHandler {
     static std::string FetchReply(const LevelStats& stats);
 
   private:
-    StatsReader& reader;
+    StatsReader* reader = nullptr;
     const ServerContext& context;
 };
 

@@ -3,6 +3,7 @@
 #include "ReportWriter.h"
 #include "ServerLog.h"
 #include "StatsReader.h"
+#include "StatsStore.h"
 
 namespace sw {
 
@@ -20,14 +21,19 @@ void Count(Metrics* metrics, Metrics::Route route, int status, Clock::time_point
 
 } // namespace
 
-StatsService::StatsService(std::unique_ptr<StatsReader> readerIn, const ServerContext& context,
-                           ReportWriter& writer)
-    : reader(std::move(readerIn)), context(context), handler(*reader, context), writer(writer) {}
+StatsService::StatsService(const ServerContext& context, ReportWriter& writer)
+    : context(context), handler(context), writer(writer) {}
 
 StatsService::~StatsService() = default;
 
 std::optional<HttpResponse> StatsService::Handle(const HttpRequest& request, const RequestInfo& info,
                                                  const DeferredAnswer& later) {
+    if (!reader) {
+        if (StatsStore* store = writer.Store()) {
+            reader = store->OpenReader();
+            if (reader) handler.SetReader(*reader);
+        }
+    }
     StatsHandler::Outcome outcome = handler.Handle(request, info.peer, info.now);
     if (outcome.report) {
         Metrics* metrics = context.metrics;

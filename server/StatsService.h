@@ -16,7 +16,8 @@ class StatsReader;
 // and refusals are logged with the player's address.
 class StatsService final : public HttpService {
   public:
-    StatsService(std::unique_ptr<StatsReader> reader, const ServerContext& context, ReportWriter& writer);
+    // The reader comes from the writer's store once that is open.
+    StatsService(const ServerContext& context, ReportWriter& writer);
     ~StatsService() override;
 
     std::optional<HttpResponse> Handle(const HttpRequest& request, const RequestInfo& info,

@@ -20,6 +20,15 @@ class StatsStore {
     // it may be assumed stored.
     virtual bool CommitBatch(std::span<const LevelDelta> deltas) = 0;
 
+    // Called by the writer thread between batches, about ten times a second:
+    // a store with connections notices a lost one and makes it again (with
+    // its own pauses), so it comes back without waiting for a report.
+    virtual void Maintain() {}
+
+    // Whether a batch would be tried now (false while a lost connection
+    // waits out its pause: the batch would fail at once). Writer thread only.
+    virtual bool Connected() const { return true; }
+
     // A reader for one event-loop thread; null (logged) when none can be made.
     virtual std::unique_ptr<StatsReader> OpenReader() = 0;
 
