@@ -183,11 +183,14 @@ bool Engine::Quit() {
     return FlushStore();
 }
 
-Store& Engine::AttachStore(const std::string& folder) {
+Store& Engine::AttachStore(const std::string& folder, const std::vector<std::string>& files) {
     if (!store_) {
-        store_ = std::make_shared<Store>(folder);
+        store_ = std::make_shared<Store>(folder, files);
         for (const std::string& line : store_->OpenLog())
             log_.Write(line);
+    } else {
+        for (const std::string& f : files)
+            store_->AddFile(f);
     }
     return *store_;
 }

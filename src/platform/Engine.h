@@ -102,8 +102,9 @@ class Engine final : public SceneHost {
     // data folder's store could not write it (the reason is in the log).
     bool Quit();
 
-    // The data folder's store (preferences, save file), made on first use; one per engine.
-    Store& AttachStore(const std::string& folder);
+    // The data folder's store, made by the first call (which names every file it keeps there, see
+    // Store); one per engine. A later call returns it, its files joining the store's.
+    Store& AttachStore(const std::string& folder, const std::vector<std::string>& files);
     Store* GetStore() { return store_.get(); }
 
     // --- Coordinates --------------------------------------------------------------
