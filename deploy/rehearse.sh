@@ -35,7 +35,7 @@ pgdir=""
 declare -A pid=()
 cleanup() {
   [ -f "$tmp/nginx.pid" ] && kill "$(cat "$tmp/nginx.pid")" 2>/dev/null || true
-  for p in "${pid[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+  for p in "${pid[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
   [ -n "${wrk_pid:-}" ] && kill -KILL "$wrk_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   [ -n "$pgdir" ] && bash "$repo/tools/server-pg-setup.sh" --stop "$pgdir" 2>/dev/null || true
