@@ -472,6 +472,20 @@ bool PostgresStatsStore::EnsureWriter() {
     return false;
 }
 
+void PostgresStatsStore::Maintain() {
+    if (writer && PQstatus(writer) == CONNECTION_OK) {
+        // An idle writer connection is sent nothing; anything readable is
+        // the database going away (a restart's "terminating connection", or
+        // the close itself). Drop it now rather than fail the next batch.
+        pollfd p{PQsocket(writer), POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) return;
+        ServerLog::Error("postgresql: writer connection lost");
+        PQfinish(writer);
+        writer = nullptr;
+    }
+    writerHealthy.store(EnsureWriter());
+}
+
 bool PostgresStatsStore::CommitBatch(std::span<const LevelDelta> deltas) {
     if (deltas.empty()) return true;
     std::string packs, levels, counts, sums;

@@ -37,7 +37,10 @@ class PostgresStatsStore final : public StatsStore {
 
     bool CommitBatch(std::span<const LevelDelta> deltas) override;
     std::unique_ptr<StatsReader> OpenReader() override;
+    void Maintain() override;
+    bool Connected() const override { return writer != nullptr; }
     bool Healthy() const override { return writerHealthy.load() && listenerHealthy.load(); }
+    bool FetchesCurrent() const override { return listenerHealthy.load(); }
     std::string Describe() const override;
 
   private:

@@ -34,12 +34,20 @@ std::span<const SchemaStep> PostgresSchemaSteps() {
     return kPostgresSteps;
 }
 
+namespace {
+constexpr const char* kTooNew = ", newer than this server's ";
+} // namespace
+
+bool SchemaTooNew(const std::string& error) {
+    return error.find(kTooNew) != std::string::npos;
+}
+
 bool MigrateSchema(const SchemaSession& session, std::span<const SchemaStep> steps, std::string& error) {
     const std::optional<int> found = session.version(error);
     if (!found) return false;
     const int latest = steps.empty() ? 0 : steps.back().version;
     if (*found > latest) {
-        error = "the database's schema is version " + std::to_string(*found) + ", newer than this server's " +
+        error = "the database's schema is version " + std::to_string(*found) + kTooNew +
                 std::to_string(latest) + ": run a newer server, or restore a backup of the older schema";
         return false;
     }

@@ -37,4 +37,8 @@ struct SchemaSession {
 // True when the schema is current; the caller commits, or rolls back on false.
 bool MigrateSchema(const SchemaSession& session, std::span<const SchemaStep> steps, std::string& error);
 
+// Whether an open failed on a schema newer than this server's: no retry mends that, so a start that
+// meets it stops instead of waiting for the database.
+bool SchemaTooNew(const std::string& error);
+
 } // namespace sw
