@@ -189,6 +189,9 @@ acked=$(sed -n 's/.*acked=\([0-9]*\).*/\1/p' <<<"$summary")
 # Stored may exceed acknowledged by the reports in flight when wrk stopped (at most one a connection);
 # beyond that a report was counted twice.
 log "reports: $acked acknowledged, $stored stored"
+if [[ "$stored" =~ ^[0-9]+$ ]] && [ "$stored" -lt "$acked" ]; then
+  log "LOST: $((acked - stored)) acknowledged reports are not in the database"
+fi
 read -r total failed <<<"$(python3 -c '
 import sys
 f = dict(kv.split("=") for kv in sys.argv[1].split()[1:])
