@@ -3,7 +3,7 @@
 #include "app/SceneBuilder.h"
 
 #include "app/OutsideTap.h"
-#include "app/SceneStyle.h"
+#include "level/SceneStyle.h"
 #include "state/LangSystem.h"
 
 #include <iterator>

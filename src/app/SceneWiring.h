@@ -19,7 +19,6 @@ class LangSystem;
 class SaveGame;
 class ClearImage;
 class SetCanvasBounds;
-class LevelSetObjectsPosition;
 class MainScript;
 class PlaySounds;
 class PackParam;
@@ -39,7 +38,6 @@ struct SceneComponents {
     SaveGame* save = nullptr;
     ClearImage* clear = nullptr;
     SetCanvasBounds* bounds = nullptr;
-    LevelSetObjectsPosition* levelLayout = nullptr;
     MainScript* main = nullptr;
     PlaySounds* sounds = nullptr;
     AddCoins* addCoins = nullptr;

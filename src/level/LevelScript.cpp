@@ -3,6 +3,7 @@
 #include "coins/AddCoins.h"
 #include "level/AnswerParam.h"
 #include "level/LetterParam.h"
+#include "level/LevelView.h"
 #include "level/Utf16.h"
 #include "menu/MainScript.h"
 #include "menu/PackParam.h"
@@ -68,19 +69,21 @@ int LevelScript::Language() const {
     return GetEngine().Prefs().GetInt(PrefKeys::kLanguage);
 }
 
-Element* LevelScript::Slot(int i) const {
-    if (!answerPanel || i < 0 || i >= answerPanel->ChildCount()) return nullptr;
-    return &answerPanel->Child(i);
-}
-
-Element* LevelScript::Tile(int i) const {
-    if (!letterPanel || i < 0 || i >= letterPanel->ChildCount()) return nullptr;
-    return &letterPanel->Child(i);
+void LevelScript::Attach(LevelView& v) {
+    view = &v;
+    // Taps: tile i adds its letter, slot i sends its letter back, the clear control clears the row.
+    for (int i = 0; i < v.TileCount(); ++i)
+        v.Tile(i)->Button()->onClick = [this, i] { AddLetter(i); };
+    for (int i = 0; i < v.SlotCount(); ++i)
+        v.Slot(i)->Button()->onClick = [this, i] { RemoveLetter(i); };
+    v.clear->Button()->onClick = [this] { RemoveAllLetters(); };
+    v.hint1->Button()->onClick = [this] { HintOneLetter(); };
+    v.hint2->Button()->onClick = [this] { HintAllLetter(); };
+    v.SetHintPrices(hint1Coins, hint2Coins);
 }
 
 AnswerParam* LevelScript::Answer(int i) const {
-    Element* slot = Slot(i);
-    return slot ? slot->GetComponent<AnswerParam>() : nullptr;
+    return view ? view->Answer(i) : nullptr;
 }
 
 void LevelScript::ShowAnswer(int i) {
@@ -92,22 +95,15 @@ void LevelScript::HideAnswer(int i) {
 }
 
 void LevelScript::ShowLetter(int i) {
-    if (Element* tile = Tile(i))
-        if (LetterParam* p = tile->GetComponent<LetterParam>()) p->ShowLetter();
+    if (LetterParam* p = view ? view->Letter(i) : nullptr) p->ShowLetter();
 }
 
 void LevelScript::HideLetter(int i) {
-    if (Element* tile = Tile(i))
-        if (LetterParam* p = tile->GetComponent<LetterParam>()) p->HideLetter();
+    if (LetterParam* p = view ? view->Letter(i) : nullptr) p->HideLetter();
 }
 
 void LevelScript::PlayClip(const ClipRef& clip) {
     if (audioSource && clip) audioSource->PlayOneShot(clip);
-}
-
-float LevelScript::CellSize(float width, int count) {
-    const float n = static_cast<float>(count);
-    return std::clamp((width - kSlotSpacing * n) / (n + 1), 0.0f, kMaxTileSize);
 }
 
 // --- Level set-up --------------------------------------------------------------------------
@@ -149,13 +145,13 @@ std::string LevelScript::ContentFault(std::string& part, std::vector<std::string
     case WordFault::TooLong:
         return "the word has " + std::to_string(n) + " letters, more than " + std::to_string(kMaxPool);
     }
-    const int slots = answerPanel ? answerPanel->ChildCount() - 1 : 0;
+    if (!view) return "no level screen";
+    const int slots = view->SlotCount();
     if (n > slots)
         return "the word has " + std::to_string(n) + " letters, more than the " + std::to_string(slots) +
                " slots";
     const int pool = PoolSizeFor(n);
-    if (!letterPanel || letterPanel->ChildCount() < pool)
-        return "the pool needs " + std::to_string(pool) + " letter tiles";
+    if (view->TileCount() < pool) return "the pool needs " + std::to_string(pool) + " letter tiles";
     if (n < pool && alphabet.empty()) return "no alphabet for the pool's other letters";
     return {};
 }
@@ -167,15 +163,14 @@ void LevelScript::RefuseLevel(const std::string& why) {
     canPress = false;
     word.clear();
     model = LevelModel();
-    if (menuButton) menuButton->SetActive(true);
-    if (answerGlow) answerGlow->SetActive(false);
-    if (nextPanel) nextPanel->SetActive(false);
-    if (letterPanel) letterPanel->SetActive(false);
-    if (helperPanel) helperPanel->SetActive(false);
-    if (networkPanel) networkPanel->SetActive(false);
-    if (answerPanel)
-        for (int i = 0; i < answerPanel->ChildCount(); ++i)
-            answerPanel->Child(i).SetActive(false);
+    if (!view) return;
+    view->SetLevelShape(0, 0);
+    for (Element* e : {view->answerGlow, view->nextPanel, view->letterPanel, view->helperPanel,
+                       view->networkPanel, view->clear})
+        e->SetActive(false);
+    for (Element* slot : view->slots)
+        slot->SetActive(false);
+    view->menuButton->SetActive(true);
 }
 
 bool LevelScript::NextLevel() {
@@ -192,79 +187,56 @@ bool LevelScript::NextLevel() {
         return false;
     }
 
-    // 1-2: screen furniture and texts.
-    if (menuButton) menuButton->SetActive(true);
-    if (answerGlow) answerGlow->SetActive(false);
+    // The screen's furniture and texts.
+    LevelView& v = *view;
+    v.menuButton->SetActive(true);
+    v.answerGlow->SetActive(false);
     SetText(moneyText, std::to_string(Coins::Get(prefs)));
-    SetText(levelText, std::to_string(level + 1) + "/" + std::to_string(maxLevels));
+    SetText(v.levelText, std::to_string(level + 1) + "/" + std::to_string(maxLevels));
 
-    // 3-6: the word and fresh per-level state.
+    // The word and fresh per-level state.
     word = candidate;
-    if (picture && picture->Image() && static_cast<std::size_t>(level) < images.size())
-        picture->Image()->sprite = images[static_cast<std::size_t>(level)];
+    if (v.picture->Image() && static_cast<std::size_t>(level) < images.size())
+        v.picture->Image()->sprite = images[static_cast<std::size_t>(level)];
     const int allLetters = static_cast<int>(letters.size());
     canPress = true;
     const int pool = PoolSizeFor(allLetters);
 
-    // 7: both rows share the answer panel's width.
-    const float width = answerPanel->Size().x;
-    answerSize = CellSize(width, allLetters);
-    letterSize = CellSize(width, pool / 2);
-
-    // 8: slots sized and emptied; the clear control (last child) always shown.
-    const int answerChildren = answerPanel->ChildCount();
-    for (int i = 0; i < answerChildren; ++i) {
-        Element& slot = answerPanel->Child(i);
-        slot.SetSize({answerSize, answerSize});
-        if (i < allLetters) {
-            slot.SetActive(true);
-            if (AnswerParam* answer = Answer(i)) answer->Reset();
-        } else {
-            slot.SetActive(i == answerChildren - 1);
-        }
+    // Slots emptied; the clear control always shown.
+    for (int i = 0; i < v.SlotCount(); ++i) {
+        v.Slot(i)->SetActive(i < allLetters);
+        if (i < allLetters) v.Answer(i)->Reset();
     }
+    v.clear->SetActive(true);
 
-    // 9-11: panels, the grid and the hint column beside it.
-    if (nextPanel) nextPanel->SetActive(false);
-    letterPanel->SetActive(true);
-    if (helperPanel) helperPanel->SetActive(true);
-    const int rightInset = Nearest(letterSize + kSlotSpacing);
-    if (GridLayoutPart* grid = letterPanel->Grid()) {
-        grid->cellSize = {letterSize, letterSize};
-        grid->padding.right = rightInset;
-    }
-    if (helperPanel) {
-        const float l = static_cast<float>(pool);
-        const float x = letterSize * l * 0.25f + (l * 0.5f - 1) * 5 - static_cast<float>(rightInset) * 0.5f;
-        helperPanel->SetOffsetMin({x, helperPanel->OffsetMin().y});
-        for (int b = 0; b < std::min(2, helperPanel->ChildCount()); ++b)
-            helperPanel->Child(b).SetSize({letterSize, letterSize});
-        if (helperPanel->ChildCount() > 1 && helperPanel->Child(1).Button())
-            helperPanel->Child(1).Button()->interactable = true;
-    }
+    // Panels, and the whole-word hint for this level.
+    v.nextPanel->SetActive(false);
+    v.letterPanel->SetActive(true);
+    v.helperPanel->SetActive(true);
+    v.SetWordHintTappable(true);
 
-    // 12: the pool's tiles up, the rest hidden.
-    for (int i = 0; i < letterPanel->ChildCount(); ++i) {
-        Element& tile = letterPanel->Child(i);
+    // The pool's tiles up, the rest hidden.
+    for (int i = 0; i < v.TileCount(); ++i) {
+        Element& tile = *v.Tile(i);
         if (i < pool) {
             tile.SetActive(true);
             tile.localScale = {1, 1, 1};
-            if (LetterParam* p = tile.GetComponent<LetterParam>()) p->ShowLetter();
+            v.Letter(i)->ShowLetter();
         } else {
             tile.SetActive(false);
         }
     }
 
-    // 13-14: the word's letters scattered at random, the rest drawn from the alphabet.
+    // The word's letters scattered at random, the rest drawn from the alphabet.
     std::vector<std::string> labels = LevelModel::Deal(letters, alphabet, pool, engine.GetRandom());
     model = LevelModel(std::move(letters), std::move(labels));
-    for (int i = 0; i < pool; ++i) {
-        Element& tile = letterPanel->Child(i);
-        if (tile.ChildCount() > 0) SetText(&tile.Child(0), model.Labels()[static_cast<std::size_t>(i)]);
-    }
+    for (int i = 0; i < pool; ++i)
+        v.SetTileLabel(i, model.Labels()[static_cast<std::size_t>(i)]);
+    v.SetLevelShape(allLetters, pool);
+    v.LayOut();
 
-    // 15: the crowd figures for this level arrive later, if at all.
-    if (networkPanel) networkPanel->SetActive(false);
+    // The crowd figures for this level arrive later, if at all.
+    v.networkPanel->SetActive(false);
     networkPercent = 0;
     networkPeople = 0;
     if (network) network->LoadPercent(curPack, level + 1);
@@ -454,8 +426,7 @@ void LevelScript::KeepWordLetters() {
 }
 
 void LevelScript::DisableWordHint() {
-    if (helperPanel && helperPanel->ChildCount() > 1)
-        if (ButtonPart* b = helperPanel->Child(1).Button()) b->interactable = false;
+    if (view) view->SetWordHintTappable(false);
 }
 
 bool LevelScript::PayForHint(int price) {
@@ -494,9 +465,7 @@ void LevelScript::HintOneLetter() {
 void LevelScript::HintAllLetter() {
     if (!canPress || model.Length() == 0) return;
     // Once per level: the button is off after use, and a second call must not charge again.
-    if (helperPanel && helperPanel->ChildCount() > 1 && helperPanel->Child(1).Button() &&
-        !helperPanel->Child(1).Button()->interactable)
-        return;
+    if (!view->WordHintTappable()) return;
     if (!PayForHint(hint2Coins)) return;
     KeepWordLetters();
     PlayClip(clickSound);
@@ -553,24 +522,21 @@ void LevelScript::EndLevel() {
     if (level >= maxLevels) prefs.SetInt(PrefKeys::PackBonus(curPack), 1);
 
     // The cover returns the ink left, clears the pack's sheet entry and saves.
-    if (ClearImage* cover = sheet ? sheet->GetComponent<ClearImage>() : nullptr)
-        completePercent = cover->EndLevel();
+    LevelView& v = *view;
+    if (ClearImage* cover = v.cover->GetComponent<ClearImage>()) completePercent = cover->EndLevel();
     Coins::Add(prefs, Reward(completePercent));
 
-    if (answerPanel && answerPanel->ChildCount() > 0)
-        answerPanel->Child(answerPanel->ChildCount() - 1).SetActive(false);
+    // The solved word alone in its row, in its glow.
+    v.clear->SetActive(false);
     for (int i = 0; i < AllLetters(); ++i)
         if (AnswerParam* answer = Answer(i)) answer->SetHinted(false);
-    if (answerGlow) {
-        answerGlow->SetActive(true);
-        const float n = static_cast<float>(AllLetters());
-        answerGlow->SetSize({answerSize * (n + 1) + kSlotSpacing * n - kSlotSpacing, 2 * answerSize});
-    }
-    if (letterPanel) letterPanel->SetActive(false);
-    if (helperPanel) helperPanel->SetActive(false);
+    v.answerGlow->SetActive(true);
+    v.letterPanel->SetActive(false);
+    v.helperPanel->SetActive(false);
+    v.LayOut();
     StartRoutine(EndLevelAnim());
     PlayClip(winSound);
-    if (menuButton) menuButton->SetActive(false);
+    v.menuButton->SetActive(false);
 
     const int percent = Nearest(std::clamp(completePercent, 0.0f, 1.0f) * 100.0f);
     if (Network* net = Get<Network>()) net->SendPercent(curPack, level, percent);
@@ -586,13 +552,14 @@ Routine LevelScript::EndLevelAnim() {
     float t = 0;
     for (;;) {
         t = Clamp01(t + 2 * clock.frameTime);
-        if (sheet && sheet->Image()) sheet->Image()->color = sheet->Image()->color.WithAlpha(1 - t);
-        if (answerGlow && answerGlow->Image())
-            answerGlow->Image()->color = answerGlow->Image()->color.WithAlpha(t / 2.5f);
+        ImagePart& cover = *view->cover->Image();
+        cover.color = cover.color.WithAlpha(1 - t);
+        ImagePart& glow = *view->answerGlow->Image();
+        glow.color = glow.color.WithAlpha(t / 2.5f);
         const float p = t <= 0.5f ? t : 1 - t;
         const float s = GetEngine().ReducedMotion() ? 1 : 1 + 0.4f * p; // the slots' pulse is decoration
         for (int i = 0; i < AllLetters(); ++i)
-            if (Element* slot = Slot(i)) slot->localScale = {s, s, s};
+            if (Element* slot = view->Slot(i)) slot->localScale = {s, s, s};
         co_await NextFrame();
         if (t >= 1) break;
     }
@@ -601,12 +568,13 @@ Routine LevelScript::EndLevelAnim() {
 
 void LevelScript::EndAddCoins() {
     if (level < maxLevels) {
-        if (nextPanel) nextPanel->SetActive(true);
+        view->nextPanel->SetActive(true);
     } else if (winPanel) {
         winPanel->SetActive(true);
     }
-    if (!(networkPercent > 0) || !networkPanel) return;
-    networkPanel->SetActive(true);
+    Element& networkPanel = *view->networkPanel;
+    if (!(networkPercent > 0)) return;
+    networkPanel.SetActive(true);
     const int g = Language();
     const lang& t = LangSystem::lng;
     const int d = Nearest(networkPercent);
@@ -619,8 +587,8 @@ void LevelScript::EndAddCoins() {
     else
         text = LangSystem::Text(t.networkStat1, g) + people + LangSystem::Text(t.networkStat2, g) +
                std::to_string(d) + "%\n" + LangSystem::Text(t.networkStat3, g) + std::to_string(e) + "%";
-    if (networkPanel->ChildCount() > 0) SetText(&networkPanel->Child(0), text);
-    if (ImagePart* image = networkPanel->Image()) image->color = e < d ? network2color : network1color;
+    SetText(view->crowdText, text);
+    networkPanel.Image()->color = e < d ? network2color : network1color;
 }
 
 namespace {
@@ -686,8 +654,8 @@ void LevelScript::OpenPack(const OpenedPack& pack) {
     maxLevels = static_cast<int>(pack.images.size());
     words = pack.words;
     images = pack.images;
-    SetText(cardText, pack.name);
-    if (packImage && packImage->Image()) packImage->Image()->sprite = pack.picture;
+    SetText(view->cardText, pack.name);
+    view->packImage->Image()->sprite = pack.picture;
     OpenPack();
 }
 
@@ -737,9 +705,9 @@ Routine LevelScript::FadePanelAnim(Fade fade) {
         if (t >= 1) break;
     }
 
-    ClearImage* cover = sheet ? sheet->GetComponent<ClearImage>() : nullptr;
+    ClearImage* cover = view->cover->GetComponent<ClearImage>();
     if (fade == Fade::OpenPack) {
-        if (levelPanel) levelPanel->SetActive(true);
+        view->screen->SetActive(true);
         if (menuPanel) menuPanel->SetActive(false);
         LoadAlphabet();
         level = GetEngine().Prefs().GetInt(PrefKeys::Pack(curPack));
@@ -749,7 +717,7 @@ Routine LevelScript::FadePanelAnim(Fade fade) {
         NextLevel();
         if (cover) cover->NextLevel();
     } else {
-        if (levelPanel) levelPanel->SetActive(false);
+        view->screen->SetActive(false);
         if (menuPanel) menuPanel->SetActive(true);
         if (MainScript* menu = Get<MainScript>()) menu->UpdateAllPacks();
         if (PlaySounds* sounds = Get<PlaySounds>()) sounds->PlayButtonSound();

@@ -2,11 +2,8 @@
 // The level controller: one component on the level screen that prepares a level, takes the letter
 // taps, checks the word and ends the level.
 //
-// Scene children it relies on, by position:
-//   answerPanel : slots 0 .. n-1 (each with AnswerParam and a button; child 0 the mistake marker,
-//                 child 1 the letter face with a text label), then the clear control as last child
-//   letterPanel : letter tiles (each with LetterParam and a button; child 0 its text label), a grid
-//   helperPanel : child 0 the one-letter hint button, child 1 the whole-word hint button
+// The level screen is a LevelView: the controller shows, hides and labels its elements and tells it
+// the level's shape (word length and pool size); the view alone sizes and places them.
 //
 // Words are UTF-8 text; a word's letters are its code points and its length (AllLetters) is counted
 // in UTF-16 code units. Content outside the game's limits (a word WordRule refuses, a word longer
@@ -37,6 +34,7 @@ namespace sw {
 
 class AnswerParam;
 class Element;
+class LevelView;
 class Network;
 struct OpenedPack;
 class SaveGame;
@@ -46,28 +44,16 @@ class LevelScript : public Component {
   public:
     // --- Scene values ---------------------------------------------------------------
     SaveGame* saveGame = nullptr;     // holder of the save record
+    LevelView* view = nullptr;        // the level screen: its slots, tiles, hints, rows and layout
     Element* menuPanel = nullptr;     // the menu screen
-    Element* levelPanel = nullptr;    // the level screen
-    Element* menuButton = nullptr;    // leaves the level for the menu; shown while a level is played
     Element* buyCoinsPanel = nullptr; // the coins panel, opened when a hint costs more than the player has
     std::string alphabetFile;         // the alphabet list: one line per language, letters separated by " "
-    Element* answerPanel = nullptr;   // the answer row: slots, then the clear control
-    Element* letterPanel = nullptr;   // the letter tiles, laid out by its grid
-    Element* helperPanel = nullptr;   // the two hint buttons
-    Element* nextPanel = nullptr;     // offers the next level after the reward
-    Element* sheet = nullptr;         // the cover image (carries ClearImage)
-    Element* picture = nullptr;       // the level picture under the cover
     Element* fadePanel = nullptr;     // the transitions' full-screen overlay
-    Element* answerGlow = nullptr;    // glow behind the answer row at the level end
-    Element* packImage = nullptr;     // pack picture on the level screen; sprite set by the pack tile
     Element* moneyText = nullptr;     // text label: the coin count
-    Element* levelText = nullptr;     // text label: level number "/" level count
-    Element* cardText = nullptr;      // text label: the pack name; set by the pack tile
     Element* winPanel = nullptr;      // shown after the last level of a pack
     ClipRef winSound;                 // the word is right
     ClipRef clickSound;               // letter taps, removals, hints
     ClipRef errorSound;               // the word is wrong
-    Element* networkPanel = nullptr;  // crowd statistics panel (image; child 0 a text label)
     Color network1color;              // crowd panel colour when the player did at least as well as the others
     Color network2color;              // crowd panel colour when the player did worse
     std::string decimalSeparator = "."; // of the device's number format, for the crowd's player count
@@ -81,11 +67,13 @@ class LevelScript : public Component {
     static constexpr int hint1Coins = 30;                      // price of the one-letter hint, coins
     static constexpr int hint2Coins = 60;                      // price of the whole-word hint, coins
     static constexpr int kMaxPool = WordRule::kMaxWordLetters; // tiles of the largest pool, the longest word
-    static constexpr float kSlotSpacing = 10;   // canvas units between neighbouring slots or tiles
-    static constexpr float kMaxTileSize = 70;   // largest slot or tile edge, canvas units
     static constexpr float kCheckPause = 0.2f;  // seconds between the last slot filled and the comparison
     static constexpr float kMistakeShow = 0.4f; // seconds the mistake markers stay before the removal
     static constexpr int kPackBonus = 30;       // coins for completing a pack
+
+    // Takes the level screen: `view` is set, the taps of its tiles, slots, clear control and hint
+    // buttons are bound to the operations below, and the hint buttons show their prices.
+    void Attach(LevelView& screen);
 
     // --- Engine hooks -----------------------------------------------------------------
     void OnCreate() override;
@@ -157,8 +145,6 @@ class LevelScript : public Component {
     const std::string& AnswerWord() const { return answerWord; }
     int PoolSize() const { return model.PoolSize(); }
     const LevelModel& Model() const { return model; }
-    float AnswerSize() const { return answerSize; } // slot edge, canvas units
-    float LetterSize() const { return letterSize; } // tile edge, canvas units
     bool CanPress() const { return canPress; }
     bool CanHintLetter() const { return canHintLetter; }
     bool CanCheckWord() const { return canCheckWord; }
@@ -170,8 +156,6 @@ class LevelScript : public Component {
     int NetworkPeople() const { return networkPeople; }
     // Pool size for a word of n letters: 10 up to 5, 2n for 6 and 7, 16 from 8.
     static int PoolSizeFor(int n) { return WordRule::PoolSizeFor(n); }
-    // Edge of one of `count` cells sharing `width` with one more cell and 10 units between neighbours.
-    static float CellSize(float width, int count);
 
   private:
     enum class CheckPhase { None, Pause, OneMistake, Mistakes };
@@ -193,8 +177,6 @@ class LevelScript : public Component {
     void RefuseLevel(const std::string& why);
     void PlayClip(const ClipRef& clip);
     int Language() const;
-    Element* Slot(int i) const;
-    Element* Tile(int i) const;
     AnswerParam* Answer(int slot) const; // the slot's face and marker; null for an unknown slot
     void ShowAnswer(int slot);
     void HideAnswer(int slot);
@@ -231,8 +213,6 @@ class LevelScript : public Component {
     int networkPeople = 0;             // players behind networkPercent
     std::vector<std::string> alphabet; // letters of the current language
     std::string answerWord;            // the answer the last check assembled
-    float answerSize = 0;              // canvas units
-    float letterSize = 0;              // canvas units
     bool canPress = true;
     bool canHintLetter = true;
     bool canCheckWord = false;

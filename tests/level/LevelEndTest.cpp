@@ -97,7 +97,7 @@ TEST_F(LevelEndTest, EndScreenHidesThePlayAndSizesTheGlow) {
     Spell({"A", "B", "L", "E"});
     Step(4, kDt);
     ASSERT_FALSE(level->CanPress());
-    const float a = level->AnswerSize();
+    const float a = view->AnswerSize();
     EXPECT_TRUE(answerGlow->ActiveSelf());
     EXPECT_FLOAT_EQ(answerGlow->Size().x, 6 * a + 40);
     EXPECT_FLOAT_EQ(answerGlow->Size().y, 2 * a);

@@ -57,11 +57,6 @@ TEST_F(TransitionTest, OpenPackFadesInAFifthOfASecondThenOpensTheStoredLevel) {
 }
 
 TEST_F(TransitionTest, APackHandedOverByItsTileOpensWithItsWordsPicturesAndCard) {
-    Element& card = Root().AddChild("card");
-    level->cardText = &card.AddChild("cardText");
-    level->cardText->AddText();
-    level->packImage = &card.AddChild("packImage");
-    level->packImage->AddImage();
     levelPanel->SetActive(false);
     menuPanel->SetActive(true);
     engine.Prefs().SetInt("pack7", 1);
@@ -73,8 +68,8 @@ TEST_F(TransitionTest, APackHandedOverByItsTileOpensWithItsWordsPicturesAndCard)
     EXPECT_EQ(level->maxLevels, 2); // the pictures count the levels
     EXPECT_EQ(level->words, pack.words);
     EXPECT_EQ(level->images, pack.images);
-    EXPECT_EQ(level->cardText->Text()->text, "Pack 7");
-    EXPECT_EQ(level->packImage->Image()->sprite, pack.picture);
+    EXPECT_EQ(view->cardText->Text()->text, "Pack 7");
+    EXPECT_EQ(view->packImage->Image()->sprite, pack.picture);
     Step(4, kDt);
     EXPECT_TRUE(levelPanel->ActiveSelf());
     EXPECT_EQ(level->Word(), "BEE");
