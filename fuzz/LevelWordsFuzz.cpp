@@ -38,8 +38,6 @@ struct Scene {
     Scene() {
         sw::LevelView& view = sw::LevelView::Build(engine.Root());
         view.screen->SetActive(true);
-        sw::Element& menu = engine.Root().AddChild("menuPanel");
-        menu.SetActive(false);
         sw::Element& controller = view.screen->AddChild("controller");
         level = &controller.AddComponent<sw::LevelScript>();
         auto& save = controller.AddComponent<sw::SaveGame>();
@@ -54,11 +52,7 @@ struct Scene {
         };
         level->Attach(view);
         level->moneyText = panel("moneyText", true);
-        level->buyCoinsPanel = panel("buyCoinsPanel");
         level->winPanel = panel("winPanel");
-        level->fadePanel = panel("fadePanel");
-        level->menuPanel = &menu;
-        level->saveGame = &save;
     }
 };
 

@@ -7,7 +7,9 @@
 
 #include "coins/AddCoins.h"
 #include "coins/DaylyCoins.h"
+#include "level/LevelHints.h"
 #include "level/LevelScript.h"
+#include "level/LevelTransitions.h"
 #include "level/LevelView.h"
 #include "menu/MainScript.h"
 #include "menu/PackParam.h"
@@ -103,7 +105,7 @@ void SceneWiring::Wire() {
         c_.addCoins->AddExtraMoney(coins);
     };
     for (PackParam* p : c_.packs)
-        p->onOpen = [this](const OpenedPack& pack) { c_.level->OpenPack(pack); };
+        p->onOpen = [this](const OpenedPack& pack) { c_.transitions->OpenPack(pack); };
 
     // Buttons whose panels open and close without a game operation behind them.
     e_.settingsButton->Button()->onClick = [this] { e_.settingsPanel->SetActive(true); };
@@ -125,11 +127,7 @@ void SceneWiring::WireLevel() {
     Log& log = engine_.GetLog();
     c_.level = &e_.controller->AddComponent<LevelScript>();
     LevelScript& l = *c_.level;
-    l.saveGame = c_.save;
-    l.menuPanel = e_.menuPanel;
-    l.buyCoinsPanel = e_.buyCoinsPanel;
     l.alphabetFile = assets_.Text("alphabet.txt", log);
-    l.fadePanel = e_.fadePanel;
     l.moneyText = e_.moneyText;
     l.winPanel = e_.winPanel;
     l.winSound = assets_.Sound("win", log);
@@ -141,12 +139,20 @@ void SceneWiring::WireLevel() {
 
     // The level screen's taps (tiles, slots, clear control, hints), then its other buttons.
     l.Attach(*e_.level);
-    e_.level->menuButton->Button()->onClick = [&l] { l.GoToMenu(); };
-    e_.level->nextButton->Button()->onClick = [&l] { l.GoNextLevel(); };
+    c_.hints = &e_.controller->AddComponent<LevelHints>();
+    c_.hints->saveGame = c_.save;
+    c_.hints->buyCoinsPanel = e_.buyCoinsPanel;
+    c_.hints->Attach(*e_.level);
+    c_.transitions = &e_.controller->AddComponent<LevelTransitions>();
+    LevelTransitions& t = *c_.transitions;
+    t.menuPanel = e_.menuPanel;
+    t.fadePanel = e_.fadePanel;
+    e_.level->menuButton->Button()->onClick = [&t] { t.GoToMenu(); };
+    e_.level->nextButton->Button()->onClick = [&t] { t.GoNextLevel(); };
     // The scene takes the win panel away when its button is used.
-    e_.winButton->Button()->onClick = [this, &l] {
+    e_.winButton->Button()->onClick = [this, &t] {
         e_.winPanel->SetActive(false);
-        l.GoToMenuFromLast();
+        t.GoToMenuFromLast();
     };
 }
 

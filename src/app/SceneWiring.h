@@ -14,7 +14,9 @@
 
 namespace sw {
 
+class LevelHints;
 class LevelScript;
+class LevelTransitions;
 class LangSystem;
 class SaveGame;
 class ClearImage;
@@ -34,6 +36,8 @@ class AnalyticsKit;
 // The components as the wiring made them; they live on the scene's elements.
 struct SceneComponents {
     LevelScript* level = nullptr;
+    LevelTransitions* transitions = nullptr;
+    LevelHints* hints = nullptr;
     LangSystem* lang = nullptr;
     SaveGame* save = nullptr;
     ClearImage* clear = nullptr;

@@ -2,17 +2,15 @@
 
 #include "coins/AddCoins.h"
 #include "level/AnswerParam.h"
+#include "level/CrowdText.h"
 #include "level/LetterParam.h"
+#include "level/LevelContent.h"
 #include "level/LevelView.h"
 #include "level/Utf16.h"
-#include "menu/MainScript.h"
 #include "menu/PackParam.h"
-#include "menu/PlaySounds.h"
 #include "platform/Element.h"
 #include "platform/Engine.h"
-#include "platform/Split.h"
 #include "scratch/ClearImage.h"
-#include "services/Admob.h"
 #include "services/MyFacebook.h"
 #include "services/Network.h"
 #include "state/Coins.h"
@@ -21,9 +19,7 @@
 #include "state/SaveGame.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <string_view>
 
 namespace sw {
 
@@ -77,9 +73,6 @@ void LevelScript::Attach(LevelView& v) {
     for (int i = 0; i < v.SlotCount(); ++i)
         v.Slot(i)->Button()->onClick = [this, i] { RemoveLetter(i); };
     v.clear->Button()->onClick = [this] { RemoveAllLetters(); };
-    v.hint1->Button()->onClick = [this] { HintOneLetter(); };
-    v.hint2->Button()->onClick = [this] { HintAllLetter(); };
-    v.SetHintPrices(hint1Coins, hint2Coins);
 }
 
 AnswerParam* LevelScript::Answer(int i) const {
@@ -110,41 +103,15 @@ void LevelScript::PlayClip(const ClipRef& clip) {
 
 void LevelScript::LoadAlphabet() {
     const int g = Language();
-    const std::vector<std::string> lines = Split(alphabetFile, '\n');
-    if (g < 0 || static_cast<std::size_t>(g) >= lines.size()) {
-        alphabet.clear();
+    if (!LevelContent::Alphabet(alphabetFile, g, alphabet))
         GetEngine().GetLog().Write("alphabet list has no line for language " + std::to_string(g));
-        return;
-    }
-    const std::string_view line = lines[static_cast<std::size_t>(g)];
-    alphabet = Split(line.substr(0, line.find('/')), ' ');
 }
 
 std::string LevelScript::ContentFault(std::string& part, std::vector<std::string>& letters) const {
-    if (level < 0 || level >= maxLevels) return "the pack has " + std::to_string(maxLevels) + " levels";
-    if (static_cast<std::size_t>(level) >= words.size())
-        return "the word list has " + std::to_string(words.size()) + " lines";
-    const int g = Language();
-    const std::vector<std::string> parts = Split(words[static_cast<std::size_t>(level)], '/');
-    if (g < 0 || static_cast<std::size_t>(g) >= parts.size())
-        return "the line has no word for language " + std::to_string(g);
-    part = parts[static_cast<std::size_t>(g)];
-    const WordFault fault = WordRule::Check(part, letters);
+    if (std::string fault = LevelContent::Word(words, level, maxLevels, Language(), part, letters);
+        !fault.empty())
+        return fault;
     const int n = static_cast<int>(letters.size());
-    switch (fault) {
-    case WordFault::None:
-        break;
-    case WordFault::NotUtf8:
-        return "the word is not UTF-8";
-    case WordFault::BeyondBmp:
-        return "the word has letters beyond the Basic Multilingual Plane";
-    case WordFault::Empty:
-        return "the word is empty";
-    case WordFault::ControlChar:
-        return "the word holds a control character";
-    case WordFault::TooLong:
-        return "the word has " + std::to_string(n) + " letters, more than " + std::to_string(kMaxPool);
-    }
     if (!view) return "no level screen";
     const int slots = view->SlotCount();
     if (n > slots)
@@ -410,9 +377,9 @@ Routine LevelScript::CheckWordAnim() {
     FinishCheck();
 }
 
-// --- Hints ---------------------------------------------------------------------------------------
+// --- Hints' steps ---------------------------------------------------------------------------------
 
-void LevelScript::PlaceHintLetter() {
+void LevelScript::FixNextLetter() {
     const LevelModel::Changes changes = model.HintOneLetter();
     Apply(changes);
     const int h = changes.fixedSlot;
@@ -421,82 +388,17 @@ void LevelScript::PlaceHintLetter() {
     CheckWord();
 }
 
-void LevelScript::KeepWordLetters() {
+void LevelScript::KeepOnlyWordLetters() {
     Apply(model.KeepWordLetters());
+    view->SetWordHintTappable(false);
 }
 
-void LevelScript::DisableWordHint() {
-    if (view) view->SetWordHintTappable(false);
+void LevelScript::ShowCoins() {
+    SetText(moneyText, std::to_string(Coins::Get(GetEngine().Prefs())));
 }
 
-bool LevelScript::PayForHint(int price) {
-    Preferences& prefs = GetEngine().Prefs();
-    if (!Coins::Spend(prefs, price)) {
-        if (buyCoinsPanel) buyCoinsPanel->SetActive(true);
-        return false;
-    }
-    SetText(moneyText, std::to_string(Coins::Get(prefs)));
-    return true;
-}
-
-void LevelScript::StoreHint(bool wordHint) {
-    if (!saveGame) return;
-    sheetsSave* entry = saveGame->save.SheetFor(curPack);
-    if (!entry) return;
-    if (wordHint)
-        entry->isHint2 = 1;
-    else
-        entry->hint1Count = model.HintLetters();
-    entry->language = Language();
-    saveGame->SaveSheets();
-}
-
-void LevelScript::HintOneLetter() {
-    if (!canHintLetter) return;
-    // Nothing to fix (no level in play, or every slot fixed): no coins are taken.
-    if (!canPress || model.HintLetters() >= model.Length()) return;
-    if (!PayForHint(hint1Coins)) return;
-    PlaceHintLetter();
+void LevelScript::Click() {
     PlayClip(clickSound);
-    MyFacebook::LogUseHint1Event(curPack, level + 1);
-    StoreHint(false);
-}
-
-void LevelScript::HintAllLetter() {
-    if (!canPress || model.Length() == 0) return;
-    // Once per level: the button is off after use, and a second call must not charge again.
-    if (!view->WordHintTappable()) return;
-    if (!PayForHint(hint2Coins)) return;
-    KeepWordLetters();
-    PlayClip(clickSound);
-    DisableWordHint();
-    MyFacebook::LogUseHint2Event(curPack, level + 1);
-    StoreHint(true);
-}
-
-void LevelScript::LoadHintOneLetter() {
-    PlaceHintLetter();
-}
-
-void LevelScript::LoadHintAllLetter() {
-    KeepWordLetters();
-    DisableWordHint();
-}
-
-void LevelScript::ReplayHints() {
-    if (!saveGame) return;
-    sheetsSave* entry = saveGame->save.SheetFor(curPack);
-    if (!entry) return;
-    if (entry->language != Language()) {
-        // Bought for another language's word: lost. Stored with the next save.
-        entry->hint1Count = 0;
-        entry->isHint2 = 0;
-        return;
-    }
-    // A stored count beyond the word (a damaged file) stops at its last slot.
-    for (int i = 0; i < entry->hint1Count && model.HintLetters() < model.Length(); ++i)
-        LoadHintOneLetter();
-    if (entry->isHint2 == 1 && model.Length() > 0) LoadHintAllLetter();
 }
 
 // --- Level end ---------------------------------------------------------------------------------
@@ -575,163 +477,40 @@ void LevelScript::EndAddCoins() {
     Element& networkPanel = *view->networkPanel;
     if (!(networkPercent > 0)) return;
     networkPanel.SetActive(true);
-    const int g = Language();
-    const lang& t = LangSystem::lng;
-    const int d = Nearest(networkPercent);
-    const int e = Nearest(std::clamp(completePercent, 0.0f, 1.0f) * 100.0f);
-    const std::string people = GetNetworkPeople(networkPeople, decimalSeparator);
-    std::string text;
-    if (d == e)
-        text = LangSystem::Text(t.networkStat4, g) + people + LangSystem::Text(t.networkStat5, g) +
-               std::to_string(d) + LangSystem::Text(t.networkStat6, g);
-    else
-        text = LangSystem::Text(t.networkStat1, g) + people + LangSystem::Text(t.networkStat2, g) +
-               std::to_string(d) + "%\n" + LangSystem::Text(t.networkStat3, g) + std::to_string(e) + "%";
-    SetText(view->crowdText, text);
-    networkPanel.Image()->color = e < d ? network2color : network1color;
+    const CrowdText crowd =
+        CrowdText::For(networkPercent, networkPeople, completePercent, Language(), decimalSeparator);
+    SetText(view->crowdText, crowd.text);
+    networkPanel.Image()->color = crowd.worse ? network2color : network1color;
 }
 
-namespace {
+// --- The open pack ------------------------------------------------------------------------------
 
-// q with at most `decimals` decimals, halves away from zero, trailing zeros and a bare separator
-// dropped. Rounds the float's shortest decimal form, the digits a reader sees (1.005 gives 1.01).
-std::string FormatShort(float q, int decimals, const std::string& separator) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, q, std::chars_format::fixed);
-    std::string digits(buf, r.ptr);
-    const std::size_t dot = digits.find('.');
-    std::string whole = digits.substr(0, dot);
-    std::string frac = dot == std::string::npos ? std::string() : digits.substr(dot + 1);
-    frac.resize(std::max<std::size_t>(frac.size(), static_cast<std::size_t>(decimals) + 1), '0');
-    const bool roundUp = frac[static_cast<std::size_t>(decimals)] >= '5';
-    std::string kept = whole + frac.substr(0, static_cast<std::size_t>(decimals));
-    if (roundUp) {
-        int i = static_cast<int>(kept.size()) - 1;
-        for (; i >= 0 && kept[static_cast<std::size_t>(i)] == '9'; --i)
-            kept[static_cast<std::size_t>(i)] = '0';
-        if (i < 0)
-            kept.insert(kept.begin(), '1');
-        else
-            ++kept[static_cast<std::size_t>(i)];
-    }
-    std::string intPart = kept.substr(0, kept.size() - static_cast<std::size_t>(decimals));
-    std::string fracPart = kept.substr(kept.size() - static_cast<std::size_t>(decimals));
-    while (!fracPart.empty() && fracPart.back() == '0')
-        fracPart.pop_back();
-    return fracPart.empty() ? intPart : intPart + separator + fracPart;
-}
-
-} // namespace
-
-std::string LevelScript::GetNetworkPeople(int people, const std::string& decimalSeparator) {
-    struct Band {
-        int below;
-        float divisor;
-        int decimals;
-        const char* suffix;
-    };
-    static constexpr Band kBands[] = {
-        {10000, 1000.0f, 2, "K"},       {100000, 1000.0f, 1, "K"},       {1000000, 1000.0f, 0, "K"},
-        {10000000, 1000000.0f, 2, "M"}, {100000000, 1000000.0f, 1, "M"}, {1000000000, 1000000.0f, 0, "M"},
-    };
-    if (people < 1000) return std::to_string(people);
-    for (const Band& b : kBands)
-        if (people < b.below)
-            return FormatShort(static_cast<float>(people) / b.divisor, b.decimals, decimalSeparator) +
-                   b.suffix;
-    return "1B";
-}
-
-// --- Screen transitions ------------------------------------------------------------------------
-
-void LevelScript::StartFade(Fade fade) {
-    fadeRunning = true;
-    StartRoutine(FadePanelAnim(fade));
-}
-
-void LevelScript::OpenPack(const OpenedPack& pack) {
+void LevelScript::TakePack(const OpenedPack& pack) {
     curPack = pack.pack;
     maxLevels = static_cast<int>(pack.images.size());
     words = pack.words;
     images = pack.images;
     SetText(view->cardText, pack.name);
     view->packImage->Image()->sprite = pack.picture;
-    OpenPack();
 }
 
-void LevelScript::OpenPack() {
-    if (fadeRunning) return;
-    StartFade(Fade::OpenPack);
-    if (Admob* ads = Get<Admob>()) ads->ShowBanner();
-}
-
-void LevelScript::GoNextLevel() {
-    if (fadeRunning) return;
-    StartFade(Fade::NextLevel);
-    if (Admob* ads = Get<Admob>()) ads->ShowInterstitialAd();
-}
-
-void LevelScript::GoToMenu() {
-    if (fadeRunning) return;
-    StartFade(Fade::ToMenu);
-}
-
-void LevelScript::GoToMenuFromLast() {
-    if (fadeRunning) return;
+void LevelScript::PayPackBonus() {
     Preferences& prefs = GetEngine().Prefs();
     Coins::Add(prefs, kPackBonus);
     prefs.DeleteKey(PrefKeys::PackBonus(curPack));
     if (AddCoins* coins = Get<AddCoins>()) coins->AddExtraMoney(kPackBonus);
-    StartFade(Fade::ToMenuAfterBonus);
 }
 
-// One fade over the screens (F = the frame in which the fade-in reaches 1, dt = frame time):
-//   ToMenuAfterBonus first waits 0.8 s of game time (the pack bonus counts up meanwhile)
-//   start .. F : overlay shown, alpha = t, t += dt x rate (2 for NextLevel, else 5) per frame
-//   F+1        : the fade's action, then t -= 10 dt in the same frame
-//   ..         : alpha = t, t -= 10 dt per frame; the step that finds t <= 0 hides the overlay
-Routine LevelScript::FadePanelAnim(Fade fade) {
-    const Clock& clock = GetEngine().GetClock();
-    if (fade == Fade::ToMenuAfterBonus) co_await WaitSeconds(0.8);
-    float t = 0;
-    ImagePart* overlay = fadePanel ? fadePanel->Image() : nullptr;
-    if (fadePanel) fadePanel->SetActive(true);
-    const Color c = overlay ? overlay->color : kWhite;
-    const float rate = fade == Fade::NextLevel ? 2.0f : 5.0f;
-    for (;;) {
-        t = Clamp01(t + clock.frameTime * rate);
-        if (overlay) overlay->color = c.WithAlpha(t);
-        co_await NextFrame();
-        if (t >= 1) break;
-    }
+bool LevelScript::OpenLevel() {
+    LoadAlphabet();
+    level = GetEngine().Prefs().GetInt(PrefKeys::Pack(curPack));
+    if (ClearImage* cover = view->cover->GetComponent<ClearImage>()) cover->StartLevel(curPack);
+    return NextLevel();
+}
 
-    ClearImage* cover = view->cover->GetComponent<ClearImage>();
-    if (fade == Fade::OpenPack) {
-        view->screen->SetActive(true);
-        if (menuPanel) menuPanel->SetActive(false);
-        LoadAlphabet();
-        level = GetEngine().Prefs().GetInt(PrefKeys::Pack(curPack));
-        if (cover) cover->StartLevel(curPack);
-        if (NextLevel()) ReplayHints();
-    } else if (fade == Fade::NextLevel) {
-        NextLevel();
-        if (cover) cover->NextLevel();
-    } else {
-        view->screen->SetActive(false);
-        if (menuPanel) menuPanel->SetActive(true);
-        if (MainScript* menu = Get<MainScript>()) menu->UpdateAllPacks();
-        if (PlaySounds* sounds = Get<PlaySounds>()) sounds->PlayButtonSound();
-        if (Admob* ads = Get<Admob>()) ads->HideBanner();
-    }
-
-    for (;;) {
-        if (t <= 0) break;
-        t = Clamp01(t - clock.frameTime * 10);
-        if (overlay) overlay->color = c.WithAlpha(t);
-        co_await NextFrame();
-    }
-    if (fadePanel) fadePanel->SetActive(false);
-    fadeRunning = false;
+void LevelScript::OpenNextLevel() {
+    NextLevel();
+    if (ClearImage* cover = view->cover->GetComponent<ClearImage>()) cover->NextLevel();
 }
 
 } // namespace sw

@@ -20,6 +20,7 @@
 // stepped is ended at once and the new one started. So at most one check is alive, and a level ends
 // once.
 
+#include "level/CrowdText.h"
 #include "level/LevelModel.h"
 #include "level/WordRule.h"
 #include "platform/Color.h"
@@ -37,42 +38,35 @@ class Element;
 class LevelView;
 class Network;
 struct OpenedPack;
-class SaveGame;
 class SoundPlayer;
 
 class LevelScript : public Component {
   public:
     // --- Scene values ---------------------------------------------------------------
-    SaveGame* saveGame = nullptr;     // holder of the save record
-    LevelView* view = nullptr;        // the level screen: its slots, tiles, hints, rows and layout
-    Element* menuPanel = nullptr;     // the menu screen
-    Element* buyCoinsPanel = nullptr; // the coins panel, opened when a hint costs more than the player has
-    std::string alphabetFile;         // the alphabet list: one line per language, letters separated by " "
-    Element* fadePanel = nullptr;     // the transitions' full-screen overlay
-    Element* moneyText = nullptr;     // text label: the coin count
-    Element* winPanel = nullptr;      // shown after the last level of a pack
-    ClipRef winSound;                 // the word is right
-    ClipRef clickSound;               // letter taps, removals, hints
-    ClipRef errorSound;               // the word is wrong
-    Color network1color;              // crowd panel colour when the player did at least as well as the others
-    Color network2color;              // crowd panel colour when the player did worse
+    LevelView* view = nullptr;    // the level screen: its slots, tiles, hints, rows and layout
+    std::string alphabetFile;     // the alphabet list: one line per language, letters separated by " "
+    Element* moneyText = nullptr; // text label: the coin count
+    Element* winPanel = nullptr;  // shown after the last level of a pack
+    ClipRef winSound;             // the word is right
+    ClipRef clickSound;           // letter taps, removals, hints
+    ClipRef errorSound;           // the word is wrong
+    Color network1color;          // crowd panel colour when the player did at least as well as the others
+    Color network2color;          // crowd panel colour when the player did worse
     std::string decimalSeparator = "."; // of the device's number format, for the crowd's player count
 
-    // The open pack, set by OpenPack(const OpenedPack&) before it opens the level screen.
+    // The open pack, set by TakePack when a pack tile hands it over.
     int curPack = 0;                // pack id
     int maxLevels = 0;              // levels in the pack (its picture count)
     std::vector<std::string> words; // the word list's lines, one per level; words separated by "/"
     std::vector<SpriteRef> images;  // the pack's pictures, one per level
 
-    static constexpr int hint1Coins = 30;                      // price of the one-letter hint, coins
-    static constexpr int hint2Coins = 60;                      // price of the whole-word hint, coins
     static constexpr int kMaxPool = WordRule::kMaxWordLetters; // tiles of the largest pool, the longest word
     static constexpr float kCheckPause = 0.2f;  // seconds between the last slot filled and the comparison
     static constexpr float kMistakeShow = 0.4f; // seconds the mistake markers stay before the removal
     static constexpr int kPackBonus = 30;       // coins for completing a pack
 
-    // Takes the level screen: `view` is set, the taps of its tiles, slots, clear control and hint
-    // buttons are bound to the operations below, and the hint buttons show their prices.
+    // Takes the level screen: `view` is set and the taps of its tiles, slots and clear control are
+    // bound to the operations below.
     void Attach(LevelView& screen);
 
     // --- Engine hooks -----------------------------------------------------------------
@@ -97,14 +91,15 @@ class LevelScript : public Component {
     void RemoveAllLetters();         // tap on the clear control
     void RemoveAllLetters_m();       // empties every unhinted filled slot; one click if it emptied any
 
-    // --- Hints ----------------------------------------------------------------------------
-    // 30 coins: the next slot gets its right letter, in green, for good. Refused during a word check.
-    void HintOneLetter();
-    // 60 coins: every letter, in the slots or the pool, that is not part of the word goes away.
-    void HintAllLetter();
-    // Repeats the hints stored for the pack's current level on the freshly prepared level; hints
-    // bought in another language are dropped (in memory; the next save stores that).
-    void ReplayHints();
+    // --- What the hints do (LevelHints buys them and replays the stored ones) ---------------------
+    // The next slot gets its right letter, in green, for good; the word check follows when the row
+    // is full.
+    void FixNextLetter();
+    // Every letter, in the slots or the pool, that is not part of the word goes away; the whole-word
+    // hint button is off until the next level.
+    void KeepOnlyWordLetters();
+    void ShowCoins(); // the coin count, from "coins"
+    void Click();     // the click of letters and hints
 
     // --- Level end ------------------------------------------------------------------------
     // The word is right: records the level, pays 1 to 6 coins by the ink left, reports, and starts
@@ -114,16 +109,20 @@ class LevelScript : public Component {
     void EndAddCoins();
     // Reward for the ink fraction left: ceil(f / 0.2) + 1, in single precision.
     static int Reward(float completePercent);
-    // Short text for a player count: 999, 1.23K, 12.3K, 123K, 1.23M, ..., 1B.
-    static std::string GetNetworkPeople(int people, const std::string& decimalSeparator);
+    // Short text for a player count (CrowdText::People).
+    static std::string GetNetworkPeople(int people, const std::string& decimalSeparator) {
+        return CrowdText::People(people, decimalSeparator);
+    }
 
-    // --- Screen transitions (one fade each; a request while one runs is dropped) -------------
-    void OpenPack(); // the pack tile: menu -> level screen on the pack's current level; banner
-    // A pack tile hands its pack over: its words, pictures and card, then OpenPack().
-    void OpenPack(const OpenedPack& pack);
-    void GoNextLevel();      // the next-level button: the pack's next level; interstitial request
-    void GoToMenu();         // the menu button: level screen -> menu
-    void GoToMenuFromLast(); // the win panel's button: pack bonus of 30 coins, then to the menu
+    // --- The open pack (the steps LevelTransitions takes behind its fades) ------------------------
+    // A pack tile hands its pack over: its words, pictures and card.
+    void TakePack(const OpenedPack& pack);
+    // The pack's current level (its pack key), with its cover restored; false when refused.
+    bool OpenLevel();
+    // The pack's next level and a fresh cover.
+    void OpenNextLevel();
+    // The pack's bonus, counted up into the coins; no longer owed.
+    void PayPackBonus();
 
     // --- Calls the scene wires -------------------------------------------------------------
     // The ink left at the end, 0..1; EndLevel takes it from the cover on `sheet`, so this only
@@ -149,7 +148,6 @@ class LevelScript : public Component {
     bool CanHintLetter() const { return canHintLetter; }
     bool CanCheckWord() const { return canCheckWord; }
     bool CheckRunning() const { return checkRunning; } // a word check routine is alive
-    bool FadeRunning() const { return fadeRunning; }   // a screen transition runs
     int HintLetters() const { return model.HintLetters(); }
     float CompletePercent() const { return completePercent; }
     float NetworkPercent() const { return networkPercent; } // percent; 0 means none
@@ -183,24 +181,7 @@ class LevelScript : public Component {
     void ShowLetter(int tile);
     void HideLetter(int tile);
 
-    void LoadHintOneLetter();
-    void LoadHintAllLetter();
-    // The shared steps of the two hints and their replay.
-    void PlaceHintLetter();
-    void KeepWordLetters();
-    void DisableWordHint();
-    bool PayForHint(int price); // false (coins panel shown) when the player has too little
-    void StoreHint(bool wordHint);
     Routine EndLevelAnim();
-    // The four transitions behind the fade overlay.
-    enum class Fade {
-        OpenPack,         // menu -> level screen on the pack's current level
-        NextLevel,        // the next level of the open pack, a slower fade
-        ToMenu,           // level screen -> menu
-        ToMenuAfterBonus, // the same after the pack bonus has counted up
-    };
-    Routine FadePanelAnim(Fade fade);
-    void StartFade(Fade fade);
 
     SoundPlayer* audioSource = nullptr; // this element's sound player
     Network* network = nullptr;         // found on this element
@@ -220,7 +201,6 @@ class LevelScript : public Component {
     bool checkRunning = false; // a CheckWordAnim is alive
     CheckPhase checkPhase = CheckPhase::None;
     RoutineId checkRoutine = 0;
-    bool fadeRunning = false; // a FadePanelAnim is alive
 };
 
 } // namespace sw

@@ -5,7 +5,9 @@
 
 #include "level/AnswerParam.h"
 #include "level/LetterParam.h"
+#include "level/LevelHints.h"
 #include "level/LevelScript.h"
+#include "level/LevelTransitions.h"
 #include "level/LevelView.h"
 #include "menu/PlaySounds.h"
 #include "state/SaveGame.h"
@@ -57,11 +59,14 @@ class LevelScene : public EngineFixture {
 
         level->Attach(*view);
         level->moneyText = moneyText;
-        level->saveGame = save;
-        level->buyCoinsPanel = buyCoinsPanel;
+        hints = &controller->AddComponent<LevelHints>();
+        hints->saveGame = save;
+        hints->buyCoinsPanel = buyCoinsPanel;
+        hints->Attach(*view);
         level->winPanel = winPanel;
-        level->fadePanel = fadePanel;
-        level->menuPanel = menuPanel;
+        transitions = &controller->AddComponent<LevelTransitions>();
+        transitions->fadePanel = fadePanel;
+        transitions->menuPanel = menuPanel;
         level->clickSound = Clip("click");
         level->errorSound = Clip("error");
         level->winSound = Clip("win");
@@ -138,6 +143,8 @@ class LevelScene : public EngineFixture {
     Element* controller = nullptr;
     LevelScript* level = nullptr;
     LevelView* view = nullptr;
+    LevelTransitions* transitions = nullptr;
+    LevelHints* hints = nullptr;
     Element* answerPanel = nullptr;
     Element* letterPanel = nullptr;
     Element* helperPanel = nullptr;
