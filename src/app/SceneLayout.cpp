@@ -23,7 +23,6 @@ namespace {
 // A letter tile must stay at least this tall in CSS pixels (points) for a finger; a stage that makes
 // it smaller on a touch screen held sideways is not played, the turn screen asks for the phone upright.
 constexpr float kLeastTilePoints = 44;
-constexpr float kTileUnits = 70; // a letter tile's side, canvas units
 
 // Sets e's anchors so that it covers the whole screen, whatever rectangle its parent has.
 void CoverScreen(Engine& engine, Element& e) {
@@ -116,7 +115,7 @@ void SceneLayout::ReachScreenEdges() {
     // A touch screen held sideways whose stage would make the tiles too small for a finger.
     const ScreenInfo& screen = engine_.Screen();
     const float tilePoints =
-        kTileUnits * engine_.CanvasScaleFactor() / (screen.pixelRatio > 0 ? screen.pixelRatio : 1);
+        LevelView::kMaxTile * engine_.CanvasScaleFactor() / (screen.pixelRatio > 0 ? screen.pixelRatio : 1);
     const bool aside = screen.touch && screen.width > screen.height && tilePoints < kLeastTilePoints;
     if (aside != turnedAside_) {
         turnedAside_ = aside;

@@ -130,9 +130,9 @@ void SceneWiring::WireLevel() {
     l.alphabetFile = assets_.Text("alphabet.txt", log);
     l.moneyText = e_.moneyText;
     l.winPanel = e_.winPanel;
-    l.winSound = assets_.Sound("win", log);
+    l.winSound = assets_.Sound(clips::kWin, log);
     l.clickSound = assets_.Sound("click", log);
-    l.errorSound = assets_.Sound("error", log);
+    l.errorSound = assets_.Sound(clips::kError, log);
     l.network1color = {0.86f, 0.97f, 0.88f, 1}; // did at least as well as the others
     l.network2color = {1.0f, 0.90f, 0.86f, 1};  // kept less ink than the others
     l.decimalSeparator = locale_.DecimalSeparator();

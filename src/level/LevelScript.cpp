@@ -39,7 +39,7 @@ void LevelScript::OnCreate() {
     audioSource = &GetEngine().Sound().CreatePlayer();
     network = Get<Network>();
     Preferences& prefs = GetEngine().Prefs();
-    Coins::Settle(prefs, GetEngine().GetLog(), 30);
+    Coins::Settle(prefs, GetEngine().GetLog(), kFirstCoins);
     PayOwedPackBonuses();
     SetText(moneyText, std::to_string(Coins::Get(prefs)));
 }

@@ -64,6 +64,7 @@ class LevelScript : public Component {
     static constexpr float kCheckPause = 0.2f;  // seconds between the last slot filled and the comparison
     static constexpr float kMistakeShow = 0.4f; // seconds the mistake markers stay before the removal
     static constexpr int kPackBonus = 30;       // coins for completing a pack
+    static constexpr int kFirstCoins = 30;      // the balance of a first start
 
     // Takes the level screen: `view` is set and the taps of its tiles, slots and clear control are
     // bound to the operations below.
