@@ -126,8 +126,8 @@ class LevelScript : public Component {
     void PayPackBonus();
 
     // --- Calls the scene wires -------------------------------------------------------------
-    // The ink left at the end, 0..1; EndLevel takes it from the cover on `sheet`, so this only
-    // matters for a level screen without one.
+    // The ink left at the end, 0..1; EndLevel takes it from the view's cover, so this only
+    // matters for a cover without ClearImage.
     void SetCompletePercent(float fraction) { completePercent = fraction; }
     // The crowd figures for this level, from the statistics client's replies.
     void SetNetworkFigures(float percent, int people) { networkPercent = percent, networkPeople = people; }
