@@ -3,6 +3,7 @@
 #include "coins/AddCoins.h"
 #include "level/AnswerParam.h"
 #include "level/CrowdText.h"
+#include "level/DealSource.h"
 #include "level/LetterParam.h"
 #include "level/LevelContent.h"
 #include "level/LevelView.h"
@@ -194,8 +195,10 @@ bool LevelScript::NextLevel() {
         }
     }
 
-    // The word's letters scattered at random, the rest drawn from the alphabet.
-    std::vector<std::string> labels = LevelModel::Deal(letters, alphabet, pool, engine.GetRandom());
+    // The word's letters scattered at random, the rest drawn from the alphabet: the same deal each
+    // time this level opens (level/DealSource).
+    DealSource deal(DealSource::SeedFor(curPack, level, Language()));
+    std::vector<std::string> labels = LevelModel::Deal(letters, alphabet, pool, deal);
     model = LevelModel(std::move(letters), std::move(labels));
     for (int i = 0; i < pool; ++i)
         v.SetTileLabel(i, model.Labels()[static_cast<std::size_t>(i)]);

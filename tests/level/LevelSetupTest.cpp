@@ -91,6 +91,37 @@ TEST_F(LevelSetupTest, AlphabetKeepsEmptyEntriesAndTheyCanLabelTiles) {
     EXPECT_EQ(std::count(level->LettersChar().begin(), level->LettersChar().end(), ""), 7);
 }
 
+TEST_F(LevelSetupTest, ALevelIsDealtTheSameEachTimeItOpens) {
+    Build();
+    const std::vector<std::string> lines = {"CAT/cat", "CAT/cat"};
+    ASSERT_TRUE(Open(lines, 0));
+    const std::vector<std::string> first = level->LettersChar();
+    // Whatever the game's random source has drawn since, the same level deals the same pool.
+    for (int k = 0; k < 5; ++k)
+        engine.GetRandom().Range(0, 1000);
+    ASSERT_TRUE(Open(lines, 0));
+    EXPECT_EQ(level->LettersChar(), first);
+    // Another level of the same word, another pack, another language: each has its own deal.
+    ASSERT_TRUE(Open(lines, 1));
+    EXPECT_NE(level->LettersChar(), first);
+    level->curPack = 2;
+    level->SetLevel(0);
+    ASSERT_TRUE(level->NextLevel());
+    EXPECT_NE(level->LettersChar(), first);
+    engine.Prefs().SetInt("language", 1);
+    ASSERT_TRUE(Open(lines, 0));
+    EXPECT_EQ(level->Word(), "cat");
+    // Its letters (and its alphabet, "x y z") are the lower-case forms: compared as capitals, the
+    // deal still differs.
+    std::vector<std::string> upper;
+    for (std::string l : level->LettersChar()) {
+        for (char& c : l)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        upper.push_back(l);
+    }
+    EXPECT_NE(upper, first);
+}
+
 TEST_F(LevelSetupTest, CellSizeClampsToSeventyAndToZero) {
     EXPECT_FLOAT_EQ(LevelView::CellSize(720, 3), 70); // (720 - 30) / 4 = 172.5
     EXPECT_FLOAT_EQ(LevelView::CellSize(25, 3), 0);   // narrower than 10 x n
