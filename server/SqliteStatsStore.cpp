@@ -152,7 +152,7 @@ bool SqliteStatsStore::Reload(std::string& error) {
         error = sqlite3_errmsg(db);
         return false;
     }
-    cache.Replace(rows);
+    cache.Replace(rows, cache.Stamp()); // under dbMutex: no commit races the read
     return true;
 }
 

@@ -10,6 +10,7 @@
 // snapshot) and window.scratchword.rect(name) (an element's rectangle in CSS pixels), through
 // sw_state / sw_rect.
 #include "app/Album.h"
+#include "app/Assets.h"
 #include "app/Game.h"
 #include "app/GameScene.h"
 #include "app/KeyboardPlay.h"
@@ -188,8 +189,8 @@ void Vibrate() {
     const bool soundOn = engine.Prefs().GetInt(sw::PrefKeys::kSounds) == 1;
     for (auto it = played.rbegin(); it != played.rend() && it->frame > app->heardFrame; ++it) {
         if (!soundOn) continue;
-        if (it->clip == "error") sw_vibrate(1);
-        if (it->clip == "win") sw_vibrate(2);
+        if (it->clip == sw::clips::kError) sw_vibrate(1);
+        if (it->clip == sw::clips::kWin) sw_vibrate(2);
     }
     app->heardFrame = engine.GetClock().frame;
 }
