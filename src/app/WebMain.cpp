@@ -16,6 +16,7 @@
 #include "app/KeyboardPlay.h"
 #include "app/Options.h"
 #include "level/LevelScript.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Store.h"
 #include "platform/web/WebBackend.h"
@@ -196,8 +197,7 @@ void Vibrate() {
 
 void Tick(void*) {
     const double now = emscripten_get_now();
-    // A long stall (a background tab, a debugger) counts as one tenth of a second, not a jump.
-    const float dt = static_cast<float>(std::min(0.1, std::max(0.0, (now - app->last) / 1000.0)));
+    const float dt = sw::WallFrameSeconds((now - app->last) / 1000.0);
     app->last = now;
     if (app->stopped || app->paused || !PicturesReady()) return;
     app->game->Frame(dt);
@@ -362,14 +362,7 @@ int main() {
     // The album decodes a picture only once its pack's pictures are here; asking fetches them.
     app->game->Scene().GetAlbum().SetPictureGate(
         [](const sw::SpriteRef& sprite) { return PictureReady(sprite); });
-    raw->onKey = [](const std::string& text, const std::string& key) {
-        if (!text.empty())
-            app->keys->OnText(text);
-        else if (key == "Backspace")
-            app->keys->OnBackspace();
-        else if (key == "Escape")
-            app->keys->OnEscape();
-    };
+    raw->onKey = [](const sw::KeyInput& key) { app->keys->OnKey(key); };
     app->picture = app->game->GetEngine().Find("picture");
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
     app->last = emscripten_get_now();

@@ -127,14 +127,14 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* user) {
     if (!b->onKey || e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
     const std::string key = e->key;
     if (key == "Backspace" || key == "Escape") {
-        b->onKey("", key);
+        b->onKey({"", key == "Backspace" ? Key::Backspace : Key::Escape});
         return EM_TRUE;
     }
     // A printable key's name is the character itself (one code point, up to 4 bytes of UTF-8).
     const unsigned char c0 = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
     const size_t len = c0 >= 0xF0 ? 4 : c0 >= 0xE0 ? 3 : c0 >= 0xC0 ? 2 : 1;
     if (!key.empty() && key.size() == len && key != " ") {
-        b->onKey(key, "");
+        b->onKey({key, Key::None});
         return EM_TRUE;
     }
     return EM_FALSE;

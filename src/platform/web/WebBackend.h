@@ -40,8 +40,8 @@ class WebBackend : public Backend {
     // screen. True when something changed.
     bool FollowScreen();
 
-    // Typed text (UTF-8) or one of the named keys "Backspace", "Escape" (text empty).
-    std::function<void(const std::string& text, const std::string& key)> onKey;
+    // Typed text and the editing keys (platform/Input.h). Set by the application.
+    std::function<void(const KeyInput& key)> onKey;
 
     AudioOutput* Audio() override { return &audio_; }
     void Render(Engine& engine) override;
