@@ -58,7 +58,7 @@ target_link_options(scratchword PRIVATE
   "SHELL:-s ALLOW_MEMORY_GROWTH=1"
   "SHELL:-s INITIAL_MEMORY=64MB"
   "SHELL:-s MIN_WEBGL_VERSION=1" "SHELL:-s MAX_WEBGL_VERSION=1"
-  "SHELL:-s EXPORTED_FUNCTIONS=_main,_sw_state,_sw_rect,_sw_pause,_sw_back,_sw_stop,_sw_retry_pictures,_sw_resized,_sw_frames,_sw_reduced_motion_on,_malloc,_free"
+  "SHELL:-s EXPORTED_FUNCTIONS=_main,_sw_state,_sw_rect,_sw_pause,_sw_back,_sw_stop,_sw_retry_pictures,_sw_resized,_sw_frames,_sw_reduced_motion_on,_sw_controls,_sw_tap,_malloc,_free"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=ccall,UTF8ToString"
   "SHELL:-s EXIT_RUNTIME=0"
   -lidbfs.js
