@@ -177,13 +177,13 @@ bool PicturesReady() {
 }
 
 // The hand feels what the ear hears: a wrong word (its error sound) and a solved level (its win sound)
-// vibrate, unless the sound switch is off.
+// vibrate, unless the sound switch is off. A solved level also tells the page, muted or not.
 void Vibrate() {
     sw::Engine& engine = app->game->GetEngine();
     const std::vector<sw::PlayedSound>& played = engine.Sound().Played();
     const bool soundOn = engine.Prefs().GetInt(sw::PrefKeys::kSounds) == 1;
     for (auto it = played.rbegin(); it != played.rend() && it->frame > app->heardFrame; ++it) {
-        if (it->clip == "win") sw_solved(); // muted or not
+        if (it->clip == "win") sw_solved();
         if (!soundOn) continue;
         if (it->clip == "error") sw_vibrate(1);
         if (it->clip == "win") sw_vibrate(2);
