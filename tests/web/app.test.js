@@ -352,6 +352,10 @@ async function conventions(browser, srv) {
 // A new build: the running page keeps its own, the new service worker fills a cache of its own and
 // deletes the old one, and the next start is the new build. The "new build" is a copy of the site
 // whose version (service worker and page) is changed.
+// A new build deployed while a tab runs the old one: the old build's files stay cached while it
+// runs, the tab says a new version is ready, and its button reloads into the new build whole, with
+// the level's progress as it was. The new build has a script of its own (another hashed name), so a
+// start that mixed the two would fail.
 async function update(browser, dir) {
   const copy = path.join(dir, "site-copy");
   fs.cpSync(site, copy, { recursive: true });
@@ -365,26 +369,59 @@ async function update(browser, dir) {
     await page.goto(srv.url + "?lang=en");
     await waitReady(page);
     await page.waitForFunction(() => scratchword.offlineReady === true, null, { timeout: 30000 });
+    await openPack(page, 1);
+    await noFade(page);
+    await sleep(500);
+    await swipe(page, await context.newCDPSession(page), await page.evaluate(() => scratchword.rect("cover")), 40);
+    const ink = (await waitState(page, (x) => x.level.ink < 1, "ink spent")).level.ink;
+
+    // v2: another version, and its script under another name.
     const v1 = build.version, v2 = "0123456789ab";
+    const js1 = build.files["scratchword.js"].url, js2 = js1.replace(/\.[0-9a-f]{12}\.js$/, ".abcdefabcdef.js");
+    fs.copyFileSync(path.join(copy, js1), path.join(copy, js2));
     for (const f of ["sw.js", "index.html"]) {
       const file = path.join(copy, f);
-      fs.writeFileSync(file, fs.readFileSync(file, "utf8").split(v1).join(v2));
+      fs.writeFileSync(file, fs.readFileSync(file, "utf8").split(v1).join(v2).split(js1).join(js2));
     }
-    const shells = () => page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith("scratchword-shell-")));
+    const shells = () => page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith("scratchword-shell-")).sort());
     await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
-    for (let i = 0; i < 150; i++) {
-      const now = await shells();
-      if (now.length === 1 && now[0] === "scratchword-shell-" + v2) break;
-      await sleep(200);
-    }
-    const running = await page.evaluate(() => scratchword.build);
-    const left = await shells();
-    check(running === v1 && JSON.stringify(left) === JSON.stringify(["scratchword-shell-" + v2]),
-          "a new build replaces the old cache while the running page stays on its own build (" + running + "; " + left.join(", ") + ")");
+    await page.waitForFunction(() => scratchword.updateReady === true, null, { timeout: 30000 });
+    const notice = await page.evaluate(() => ({ shown: getComputedStyle(document.getElementById("update")).display !== "none",
+                                                text: document.getElementById("update").textContent }));
+    const both = await shells();
+    check(notice.shown && /A new version is ready/.test(notice.text) && (await page.evaluate(() => scratchword.build)) === v1 &&
+          both.length === 2, "a new build says a new version is ready while the old build runs with its cache kept (" + both.join(", ") + ")");
+
+    // A start meanwhile (a reload of this tab): the old build whole with the notice again, or the new one whole.
+    const loaded = [];
+    page.on("response", (r) => { if (/scratchword\.[0-9a-f]{12}\.js$/.test(r.url())) loaded.push(r.url().split("/").pop()); });
     await page.reload();
-    const next = await waitReady(page);
-    const now = await page.evaluate(() => scratchword.build);
-    check(next.ready && now === v2, "the next start is the new build (" + now + ")");
+    await waitReady(page);
+    const again = await page.evaluate(() => ({ build: scratchword.build, notice: scratchword.updateReady === true ||
+      getComputedStyle(document.getElementById("update")).display !== "none" }));
+    await page.waitForFunction(() => scratchword.updateReady === true || scratchword.build === "0123456789ab", null, { timeout: 15000 }).catch(() => {});
+    const whole = (again.build === v1 && loaded.every((u) => u === js1)) || (again.build === v2 && loaded.every((u) => u === js2));
+    const noticeNow = await page.evaluate(() => scratchword.updateReady === true);
+    check(whole && (again.build === v2 || noticeNow) && (await shells()).includes("scratchword-shell-" + again.build),
+          "the next start runs one build whole from a cache that is there (" + again.build + ", " + loaded.join(" ") + ")");
+
+    // The notice's button: a reload into the new build, the level's progress kept.
+    if (again.build === v1) {
+      await page.click("#updateReload");
+      await page.waitForFunction((v) => window.scratchword && scratchword.ready && scratchword.build === v, v2, { timeout: 30000 });
+    }
+    check((await page.evaluate(() => scratchword.build)) === v2, "the notice's reload starts the new build");
+    await openPack(page, 1);
+    const after = (await page.evaluate(() => scratchword.state())).level.ink;
+    check(Math.abs(after - ink) < 1e-4, "the level's progress outlives the update (ink " + ink.toFixed(3) + " -> " + after.toFixed(3) + ")");
+    // Only the new build's cache is left once no page runs the old one; and the next start works offline.
+    for (let i = 0; i < 50 && (await shells()).length > 1; i++) await sleep(100);
+    check(JSON.stringify(await shells()) === JSON.stringify(["scratchword-shell-" + v2]), "the old build's cache goes once no page runs it");
+    await context.setOffline(true);
+    await page.reload();
+    const offline = await waitReady(page);
+    check(offline.ready && (await page.evaluate(() => scratchword.build)) === v2, "the new build starts offline from its cache");
+    await context.setOffline(false);
     await context.close();
   } finally {
     srv.stop();
@@ -478,6 +515,7 @@ async function main() {
                              ["conventions", () => conventions(browser, srv)],
                              ["update", () => update(browser, dir)],
                              ["comfort and haptics", () => comfortAndHaptics(browser, srv)]]) {
+    if (process.env.SW_WEB_ONLY && name.indexOf(process.env.SW_WEB_ONLY) < 0) continue; // one part, while working on it
     try {
       await run();
     } catch (e) {
