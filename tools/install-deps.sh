@@ -2,7 +2,7 @@
 # Installs what building, running and testing Scratchword needs on Debian 12 (sudo when not root).
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config git
-      libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libspng-dev libpng-dev zlib1g-dev
+      libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libspng-dev libdeflate-dev libpng-dev zlib1g-dev
       nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libpq-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       fonts-noto-core postgresql curl python3 clang-format
