@@ -7,7 +7,8 @@ pkgs=(build-essential cmake ninja-build pkg-config git
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       fonts-noto-core postgresql curl python3 clang-format
       wrk nginx-light   # wrk and nginx: the statistics server's benchmark (bench/server) and deploy/
-      imagemagick)      # tools/screenshots.py halves the README's pictures
+      imagemagick       # tools/screenshots.py halves the README's pictures
+      opus-tools)       # opusenc: tools/content/sounds.py stores the sounds as Ogg Opus
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

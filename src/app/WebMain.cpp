@@ -15,6 +15,7 @@
 #include "level/LevelScript.h"
 #include "platform/FileSystem.h"
 #include "platform/Store.h"
+#include "platform/web/WebAudio.h"
 #include "platform/web/WebBackend.h"
 #include "platform/web/WebStorage.h"
 #include "state/PrefKeys.h"
@@ -207,6 +208,7 @@ void Tick(void*) {
     if (!app->shown) {
         app->shown = true;
         sw_ready();
+        sw::WebAudio::MenuShown(); // the sounds come after the menu, which needs none
     }
 }
 
