@@ -1,5 +1,6 @@
 #pragma once
-// PNG encoding and decoding for textures: libspng decodes, libdeflate compresses.
+// PNG encoding and decoding for textures: on the desktop libspng decodes and libdeflate compresses;
+// in the browser stb does both.
 //
 // Encoding is tuned for the save file, which stores the cover after every
 // stroke: an ordinary 8-bit RGBA PNG (one IDAT, one filter for every row) whose

@@ -1,3 +1,4 @@
+// PNG on the desktop: libspng decodes, libdeflate compresses (the browser's body, platform/web, uses stb).
 #include "platform/Png.h"
 
 #include <libdeflate.h>
