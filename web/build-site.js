@@ -4,6 +4,7 @@
 //   site/scratchword.<hash>.{js,wasm,data}                content-hashed (cached for good)
 //   site/assets/fonts/<face>.<hash>.woff2                 the game's fonts cut to its own glyphs
 //   site/icons/<name>.<hash>.png                          the app icons
+//   site/assets/sounds/<name>.<hash>.opus                 the sounds (Ogg Opus), fetched after the menu
 //   site/assets/packs/<id>/<n>.png                        level pictures, fetched per pack
 //
 // and beside every file that compresses, X.br (brotli) and X.gz (gzip), made once here so that the
@@ -108,6 +109,15 @@ function main() {
   for (const face of ["NotoSans-Bold", "NotoSans-Regular"])
     put(face, "assets/fonts/" + face + ".woff2", subsetFont(path.join(args.assets, "fonts", face + ".ttf"), text));
 
+  // The sounds are named by their asset path, which the game asks Module.locateFile for; the service
+  // worker keeps them with the shell, so later visits and offline starts have them.
+  const soundNames = [];
+  for (const f of walk(path.join(args.stage, "sounds")).sort()) {
+    const logical = "assets/sounds/" + path.basename(f);
+    put(logical, logical, fs.readFileSync(f));
+    soundNames.push(logical);
+  }
+
   const icons = path.join(args.page, "icons");
   for (const name of ["icon-192", "icon-512", "maskable-512", "apple-touch-icon"])
     put(name, "icons/" + name + ".png", fs.readFileSync(path.join(icons, name + ".png")));
@@ -134,7 +144,7 @@ function main() {
 
   // The build's version: every file the page and its worker are made of, so any change makes a new one.
   const shellNames = ["scratchword.js", "scratchword.wasm", "scratchword.data", "NotoSans-Bold", "NotoSans-Regular",
-                      "icon-192", "apple-touch-icon", "favicon.ico", "manifest.json"];
+                      "icon-192", "apple-touch-icon", "favicon.ico", "manifest.json"].concat(soundNames);
   const template = fs.readFileSync(path.join(args.page, "index.html"), "utf8");
   const workerTemplate = fs.readFileSync(path.join(args.page, "sw.js"), "utf8");
   const version = sha(template + workerTemplate + shellNames.map((n) => files[n].url + ":" + files[n].size).join(",") +

@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Store.h"
+#include "platform/web/WebAudio.h"
 #include "platform/web/WebBackend.h"
 #include "platform/web/WebStorage.h"
 #include "state/PrefKeys.h"
@@ -210,6 +211,7 @@ void Tick(void*) {
     if (!app->shown) {
         app->shown = true;
         sw_ready();
+        sw::WebAudio::MenuShown(); // the sounds come after the menu, which needs none
     }
 }
 

@@ -62,6 +62,22 @@ async function installAndOffline(browser, srv, m) {
     icon: [...document.querySelectorAll('link[rel="icon"]')].every((l) => !l.href.startsWith("data:")),
   }));
   check(head.manifest && head.touch && head.icon, "the page links the manifest, a favicon and an apple-touch-icon");
+  // The sounds: none before the menu, which needs none; after it, each fetched and decoded by the browser.
+  const soundCount = Object.keys(build.files).filter((n) => n.startsWith("assets/sounds/")).length;
+  await page.waitForFunction((n) => {
+    const files = window.Module && Module.swAudio && Module.swAudio.files;
+    return files && Object.keys(files).length >= n &&
+      Object.values(files).every((f) => f.state === "ready" || f.state === "failed");
+  }, soundCount, { timeout: 20000 }).catch(() => {});
+  const sounds = await page.evaluate(() => ({
+    states: Object.values((Module.swAudio && Module.swAudio.files) || {}).map((f) => f.state),
+    starts: performance.getEntriesByType("resource").filter((e) => /\/assets\/sounds\//.test(e.name)).map((e) => e.startTime),
+    readyMs: scratchword.readyMs,
+  }));
+  check(soundCount > 0 && sounds.states.length === soundCount && sounds.states.every((x) => x === "ready"),
+        "the " + soundCount + " sounds are fetched after the menu and decoded by the browser (" + sounds.states.join(", ") + ")");
+  check(sounds.starts.length > 0 && sounds.starts.every((t) => t >= sounds.readyMs),
+        "no sound is asked for before the menu shows");
   await page.waitForFunction(() => scratchword.offlineReady === true, null, { timeout: 30000 });
   // Seen pictures are kept: pack 1 is opened (and so cached) while online.
   await openPack(page, 1);
@@ -148,6 +164,8 @@ async function slowFirstVisit(browser, srv, m) {
   });
   m.slowFirstPaintMs = t.firstPaint === null ? null : Math.round(t.firstPaint);
   m.slowMenuMs = Math.round(t.menu);
+  // What the bytes before the menu alone take at 1.6 Mbps (round trips and the game's start come on top).
+  if (m.firstVisitMenuBytes) m.slowMenuFloorMs = Math.round(m.firstVisitMenuBytes * 8 / 1.6e6 * 1000);
   const after = await page.evaluate(() => getComputedStyle(document.getElementById("progress")).display);
   check(seen.shown && seen.moved && after === "none", "a progress bar shows and moves until the menu, then goes");
   await context.close();
@@ -529,6 +547,10 @@ async function main() {
   report(m, [
     [m.repeatVisitMenuBytes < 30 * 1024, "under 30 KB on the wire before the menu on a repeat visit"],
     [m.firstVisitMenuBytes < 1.0e6, "under 1.0 MB on the wire before the menu on a first visit"],
+    [m.firstVisitMenuBytes <= 650e3, "at most 650 KB on the wire before the menu on a first visit"],
+    [m.slowMenuFloorMs && m.slowMenuMs <= 1.1 * m.slowMenuFloorMs,
+     "the menu within 1.1x of its bytes' floor at 1.6 Mbps / 150 ms (" + m.slowMenuMs + " ms against " + m.slowMenuFloorMs + " ms)"],
+    [m.repeatVisitMenuBytes === 0, "nothing on the wire before the menu on a repeat visit"],
     [m.slowFirstPaintMs !== null && m.slowFirstPaintMs < 1000, "something on screen within 1 s at 1.6 Mbps / 150 ms"],
   ]);
 }
