@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Put(dir / sw::Store::kCommitRecord, record);
 
     {
-        sw::Store store(dir.string());
+        sw::Store store(dir.string(), {std::begin(kFiles), std::end(kFiles)});
         const bool finished = LogHas(store, "finished a commit");
         const bool undone = LogHas(store, "undid a commit");
         FUZZ_CHECK(!(finished && undone));
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The folder opens again, and a second open changes none of the files.
     const std::string save = Get(dir / "save.json"), prefs = Get(dir / "prefs.txt");
-    { sw::Store again(dir.string()); }
+    { sw::Store again(dir.string(), {std::begin(kFiles), std::end(kFiles)}); }
     if (!fs::exists(dir / sw::Store::kCommitRecord)) {
         FUZZ_CHECK(Get(dir / "save.json") == save);
         FUZZ_CHECK(Get(dir / "prefs.txt") == prefs);

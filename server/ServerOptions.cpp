@@ -55,7 +55,8 @@ const char* ServerOptions::Usage() {
            "                         (at least 5); 0 turns the limit off (default 10)\n"
            "  --trusted-proxy ADDR   numeric address of the reverse proxy whose X-Real-IP header\n"
            "                         names the client (default: none, the header is ignored)\n"
-           "  --threads N            event-loop threads (default: one per CPU, at most 64)\n"
+           "  --threads N            event-loop threads (default: one per CPU this process may\n"
+           "                         run on, at most 64)\n"
            "  --read-timeout S       seconds for a request to arrive once connected or begun (default 10)\n"
            "  --write-timeout S      seconds a reply may make no progress before the connection\n"
            "                         is cut (default 10)\n"
@@ -65,6 +66,12 @@ const char* ServerOptions::Usage() {
            "  --sync full|normal     SQLite: fsync every commit (full, default), or leave it to\n"
            "                         checkpoints (normal: a crash of the process loses nothing,\n"
            "                         a power cut may lose the last acknowledged reports)\n"
+           "  --drain-seconds S      after SIGTERM, keep serving this long while /readyz says 503,\n"
+           "                         each answer closing its connection; a second SIGTERM stops\n"
+           "                         at once (default 5; 0: no drain)\n"
+           "  --handover             listen even on a port another server already serves, sharing\n"
+           "                         it (SO_REUSEPORT) while the old one drains; without it such a\n"
+           "                         port is refused\n"
            "  --help                 this text\n"
            "\n"
            "GET /healthz answers 200 while the store answers, 503 otherwise; GET /metrics gives\n"
@@ -83,6 +90,10 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
             options.help = true;
             continue;
         }
+        if (arg == "--handover") {
+            options.handover = true;
+            continue;
+        }
         std::string_view name = arg;
         std::string_view value;
         bool haveValue = false;
@@ -92,11 +103,11 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
             haveValue = true;
         }
         constexpr std::string_view kKnown[] = {
-            "--bind",          "--port",         "--db",
-            "--web",           "--packs",        "--report-rate",
-            "--trusted-proxy", "--threads",      "--read-timeout",
-            "--write-timeout", "--idle-timeout", "--max-connections",
-            "--sync",
+            "--bind",          "--port",          "--db",
+            "--web",           "--packs",         "--report-rate",
+            "--trusted-proxy", "--threads",       "--read-timeout",
+            "--write-timeout", "--idle-timeout",  "--max-connections",
+            "--sync",          "--drain-seconds",
         };
         if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
             error = "unknown option " + std::string(arg) + " (try --help)";
@@ -143,6 +154,8 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
         } else if (name == "--sync") {
             if (value != "full" && value != "normal") return bad("expected full or normal");
             options.fsyncEachCommit = value == "full";
+        } else if (name == "--drain-seconds") {
+            if (!ParseInt(value, 0, 3600, options.drainSeconds)) return bad("expected seconds 0..3600");
         } else if (name == "--idle-timeout") {
             if (!ParseInt(value, 1, 86400, options.idleTimeoutSeconds))
                 return bad("expected seconds 1..86400");

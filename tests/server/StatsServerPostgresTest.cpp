@@ -339,13 +339,66 @@ TEST_F(StatsServerPostgresFaultTest, SigtermEndsTheServerWithinASecondWhileTheDa
     EXPECT_EQ(waiting.Read().status, 503);
 }
 
-TEST(StatsServerPostgresStart, AnUnreachableDatabaseFailsToStartWithoutLoggingThePassword) {
-    std::string err;
-    EXPECT_EQ(StatsServerProcess::RunToExit(
-                  {"--port", "0", "--db", "postgresql://user:TOPSECRET@127.0.0.1:1/stats"}, err),
-              1);
+int Probe(int port, const std::string& path) {
+    HttpTestClient client(port);
+    client.Send("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    return client.Read().status;
+}
+
+// Asks `path` every 50 ms until it answers 200; the seconds that took (99 if never within 10 s).
+double SecondsUntilOk(int port, const std::string& path) {
+    const auto started = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+        if (Probe(port, path) == 200)
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 99;
+}
+
+TEST_F(StatsServerPostgresFaultTest, AfterTheDatabaseComesBackWithNoTrafficTheServerIsReadyAndTakesReports) {
+    proxy->Drop(); // every connection cut, new ones refused: a restart
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(Probe(server.Port(), "/readyz"), 503);
+    EXPECT_EQ(Probe(server.Port(), "/livez"), 200);
+    proxy->Resume();
+    // No report in between: the writer and the listener come back by themselves.
+    EXPECT_LT(SecondsUntilOk(server.Port(), "/readyz"), 5.0);
+    EXPECT_LT(SecondsUntilOk(server.Port(), "/healthz"), 5.0);
+    EXPECT_EQ(Report(server.Port(), pack, 1, 20), 200) << server.Stderr();
+    EXPECT_EQ(Fetch(server.Port(), pack, 1), R"({"percent":40,"people":2})");
+}
+
+TEST(StatsServerPostgresStart, AStartWithTheDatabaseDownWaitsNotReadyAndNeverLogsThePassword) {
+    StatsServerProcess server;
+    ASSERT_TRUE(server.Start({"--db", "postgresql://user:TOPSECRET@127.0.0.1:1/stats"})) << server.Stderr();
+    EXPECT_EQ(Probe(server.Port(), "/livez"), 200);
+    EXPECT_EQ(Probe(server.Port(), "/readyz"), 503);
+    EXPECT_EQ(Status(server.Port(), "/pictures/get_params.php", "pack=1&level=1"), 503);
+    EXPECT_EQ(Status(server.Port(), "/pictures/set_params.php", "pack=1&level=1&percent=5"), 503);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(server.Running());
+    const auto started = std::chrono::steady_clock::now();
+    const int status = server.Stop(SIGTERM);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string err = server.Stderr();
     EXPECT_NE(err.find("postgresql"), std::string::npos) << err;
     EXPECT_EQ(err.find("TOPSECRET"), std::string::npos) << err;
+}
+
+TEST_F(StatsServerPostgresFaultTest, AStartWithTheDatabaseDownBecomesReadySoonAfterTheDatabase) {
+    proxy->Drop();
+    StatsServerProcess waiting;
+    ASSERT_TRUE(waiting.Start({"--db", relayed})) << waiting.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(waiting.Running());
+    EXPECT_EQ(Probe(waiting.Port(), "/readyz"), 503);
+    proxy->Resume();
+    EXPECT_LT(SecondsUntilOk(waiting.Port(), "/readyz"), 5.0) << waiting.Stderr();
+    EXPECT_EQ(Fetch(waiting.Port(), pack, 1), R"({"percent":60,"people":1})");
+    EXPECT_EQ(Report(waiting.Port(), pack, 1, 0), 200);
+    EXPECT_EQ(waiting.Stop(SIGTERM), 0);
 }
 
 } // namespace

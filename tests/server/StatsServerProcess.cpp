@@ -59,7 +59,8 @@ StatsServerProcess::~StatsServerProcess() {
 
 bool StatsServerProcess::Start(const std::vector<std::string>& extra) {
     // No report limit unless a test sets one: bursts from one address are the point of most tests.
-    std::vector<std::string> args = {SW_STATS_BINARY, "--port", "0", "--threads", "4", "--report-rate", "0"};
+    std::vector<std::string> args = {SW_STATS_BINARY,   "--port", "0", "--threads", "4", "--report-rate", "0",
+                                     "--drain-seconds", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
 
     // A restart logs into a fresh file of its own.
@@ -104,8 +105,16 @@ bool StatsServerProcess::Start(const std::vector<std::string>& extra) {
 }
 
 int StatsServerProcess::Stop(int signal) {
+    Signal(signal);
+    return Wait();
+}
+
+void StatsServerProcess::Signal(int signal) const {
+    if (pid > 0) ::kill(pid, signal);
+}
+
+int StatsServerProcess::Wait() {
     if (pid <= 0) return -1;
-    ::kill(pid, signal);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
