@@ -117,7 +117,9 @@ TEST(Album, CellsLieInRowsOfThreeUnderTheirPacksNameInsideTheScrollView) {
         if (path.ends_with("/albumScroll")) view = box(e["rect"]);
         const size_t at = path.rfind("/albumPackName:");
         if (at != std::string::npos) names[std::atoi(path.c_str() + at + 15)] = box(e["rect"]);
-        if (path.find("/albumWord:") != std::string::npos) EXPECT_EQ(e.value("fits", false), true) << path;
+        if (path.find("/albumWord:") != std::string::npos) {
+            EXPECT_EQ(e.value("fits", false), true) << path;
+        }
     }
     ASSERT_TRUE(view.has_value());
     ASSERT_TRUE(cells.count({1, 0}) && cells.count({1, 2}) && cells.count({2, 3}));
@@ -142,7 +144,9 @@ TEST(Album, CellsLieInRowsOfThreeUnderTheirPacksNameInsideTheScrollView) {
         EXPECT_LE(c.x + c.w, view->x + view->w + 0.5);
         EXPECT_GE(c.y, view->y - 0.5);
         EXPECT_LE(c.Top(), view->Top() + 0.5);
-        if (names.count(pack)) EXPECT_LE(c.Top(), names.at(pack).y + 0.5);
+        if (names.count(pack)) {
+            EXPECT_LE(c.Top(), names.at(pack).y + 0.5);
+        }
     }
     // The next pack's name comes below the last row of the one before (pack 1's fourth cell, alone in
     // its row).
