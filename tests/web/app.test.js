@@ -1,6 +1,6 @@
 // Browser tests of the web build as a phone app: the manifest and icons, the offline start after one
 // visit, the bytes of a repeat visit, a pack opened with the server down and retried, two tabs, reloads
-// right after a solve, the back button, and the page's conventions (lang, file://, noscript, test-only
+// right after a solve, the quick copies of saves, the back button, and the page's conventions (lang, file://, noscript, test-only
 // address options), the comfort switches and haptics. Same environment as play.test.js (SW_WEB_TESTS=1, a built site, chromium).
 "use strict";
 const fs = require("fs");
@@ -250,6 +250,46 @@ async function tabsAndReloads(browser, srv) {
         "with localStorage full the solve is stored all the same (pack1 " + full + " -> " + afterFull +
         ", " + noQuickCopy + " saves without a quick copy, mirrors left " + mirrors + ")");
   await b.evaluate(() => { for (const k of Object.keys(localStorage)) if (k.startsWith("filler:")) localStorage.removeItem(k); });
+  await context.close();
+}
+
+// The quick copies of saves: a commit that cannot be copied (localStorage full) takes every earlier
+// quick copy with it, so that a start never takes one file from a copy and its partner from the
+// older stored one; what IndexedDB holds is one whole moment, and the next start reads it.
+async function quickCopies(browser, srv) {
+  const context = await phone(browser);
+  const page = await context.newPage();
+  await page.goto(srv.url + "?lang=en&date=2026-03-01");
+  await waitReady(page);
+  await openPack(page, 1);
+  await noFade(page);
+  await solve(page);
+  await waitState(page, (x) => x.prefs.pack1 === 1, "the solve", 20000);
+  await waitStored(page);
+  // In one task, so that no copy to IndexedDB runs in between: one commit's quick copy is made, then
+  // the next commit's cannot be.
+  const r = await page.evaluate(() => {
+    const mirrors = () => Object.keys(localStorage).filter((k) => k.startsWith("scratchword-mirror:"));
+    const sync = Module.swSync;
+    sync.mirror(["/data/prefs.txt"]);
+    const first = mirrors();
+    let i = 0;
+    for (const size of [256 * 1024, 16 * 1024, 1024, 64])
+      for (const chunk = "x".repeat(size); i < 100000; i++) {
+        try { localStorage.setItem("filler:" + i, chunk); } catch (e) { break; }
+      }
+    sync.mirror(["/data/save.json"]);
+    const after = mirrors();
+    for (const k of Object.keys(localStorage)) if (k.startsWith("filler:")) localStorage.removeItem(k);
+    return { first, after };
+  });
+  check(r.first.length === 1 && r.after.length === 0,
+        "a quick copy that cannot be made takes the earlier ones with it (copies " + JSON.stringify(r.first) +
+        " then " + JSON.stringify(r.after) + ")");
+  await page.reload();
+  await waitReady(page);
+  const s = await page.evaluate(() => scratchword.state());
+  check(s.prefs.pack1 === 1, "after it the stored progress starts whole (pack1 " + s.prefs.pack1 + ")");
   await context.close();
 }
 
@@ -528,6 +568,7 @@ async function main() {
   for (const [name, run] of [["install and offline", () => installAndOffline(browser, srv, m)],
                              ["slow first visit", () => slowFirstVisit(browser, srv, m)],
                              ["tabs and reloads", () => tabsAndReloads(browser, srv)],
+                             ["quick copies", () => quickCopies(browser, srv)],
                              ["back button", () => backButton(browser, srv)],
                              ["notices in the player's language", () => noticesInLanguage(browser, srv)],
                              ["conventions", () => conventions(browser, srv)],
