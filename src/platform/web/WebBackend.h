@@ -52,6 +52,7 @@ class WebBackend : public Backend {
     // The Web Share API, else the clipboard and a download.
     Shared ShareCard(const std::vector<std::uint8_t>& png, const std::string& text,
                      const std::string& fileName) override;
+    std::optional<Shared> ShareOutcome() override;
 
     const WebGlRenderer& Renderer() const { return *renderer_; }
     // Frames the engine asked to render, and those that differed from the last and were drawn.
@@ -79,6 +80,7 @@ class WebBackend : public Backend {
     long frames_ = 0, framesDrawn_ = 0;
     bool pressed_ = false;       // the mouse button is down
     std::optional<long> finger_; // the touch that is the pointer, while one is down
+    std::string shareName_;      // the card being shared, until its outcome is taken
 };
 
 } // namespace sw
