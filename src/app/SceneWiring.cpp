@@ -4,7 +4,7 @@
 #include "app/SceneWiring.h"
 
 #include "app/PanelTable.h"
-#include "app/SceneStyle.h"
+#include "level/SceneStyle.h"
 
 #include "coins/AddCoins.h"
 #include "coins/DaylyCoins.h"

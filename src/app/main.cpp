@@ -4,7 +4,7 @@
 #include "app/GameScene.h"
 #include "app/KeyboardPlay.h"
 #include "app/Options.h"
-#include "app/SceneStyle.h"
+#include "level/SceneStyle.h"
 #include "app/ScriptRunner.h"
 #include "platform/Clock.h"
 #include "platform/headless/HeadlessBackend.h"
