@@ -83,7 +83,8 @@ class StatsServerPostgresTest : public ::testing::Test {
         pack = 1000 + static_cast<int>((static_cast<unsigned>(std::time(nullptr)) * 2654435761u ^
                                         static_cast<unsigned>(getpid()) * 40503u ^ ++testsSoFar * 97u) %
                                        2000000000u);
-        ASSERT_TRUE(a.Start({"--db", this->uri})) << a.Stderr();
+        // Some cases open thousands of connections from this one address.
+        ASSERT_TRUE(a.Start({"--db", this->uri, "--max-connections-per-address", "0"})) << a.Stderr();
         ASSERT_TRUE(b.Start({"--db", this->uri})) << b.Stderr();
     }
 
