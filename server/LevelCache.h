@@ -26,6 +26,8 @@ class LevelCache {
     // may arrive twice or out of order (own commits, other instances'
     // notifications, a reload) and the cache still ends on the latest.
     void Raise(std::int32_t pack, std::int32_t level, const LevelStats& stats);
+    // How many levels it holds (for /metrics).
+    std::size_t Size() const;
 
   private:
     static constexpr std::size_t kShards = 64;

@@ -2,6 +2,7 @@
 
 #include "ServerLog.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -69,6 +70,8 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
                                     sqlite3_column_int64(select, 2), sqlite3_column_int64(select, 3)});
     }
     sqlite3_finalize(select);
+    store->loadedAt =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     if (rc != SQLITE_DONE) {
         error = std::string("cannot read database: ") + sqlite3_errmsg(store->db);
         return nullptr;
@@ -130,6 +133,14 @@ bool SqliteStatsStore::Commit(std::span<const LevelDelta> deltas) {
 
 std::unique_ptr<StatsReader> SqliteStatsStore::OpenReader() {
     return std::make_unique<CacheReader>(cache);
+}
+
+StoreStatus SqliteStatsStore::Status() const {
+    StoreStatus status;
+    status.links.push_back({"writer", healthy.load(), 0});
+    status.cachedLevels = cache.Size();
+    status.lastLoad = loadedAt;
+    return status;
 }
 
 std::string SqliteStatsStore::Describe() const {

@@ -27,6 +27,7 @@ class SqliteStatsStore final : public StatsStore {
     bool CommitBatch(std::span<const LevelDelta> deltas) override;
     std::unique_ptr<StatsReader> OpenReader() override;
     bool Healthy() const override { return healthy.load(); }
+    StoreStatus Status() const override;
     std::string Describe() const override;
 
   private:
@@ -40,6 +41,7 @@ class SqliteStatsStore final : public StatsStore {
     sqlite3_stmt* upsert = nullptr;
     LevelCache cache;
     std::atomic<bool> healthy{true}; // the last commit worked
+    double loadedAt = 0;             // Unix seconds the cache was read from the file
 };
 
 } // namespace sw
