@@ -85,10 +85,13 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
         error = std::string("cannot prepare statement: ") + sqlite3_errmsg(store->db);
         return nullptr;
     }
+    store->checkpointer = SqliteCheckpointer::Start(store->db, path, error);
+    if (!store->checkpointer) return nullptr;
     return store;
 }
 
 SqliteStatsStore::~SqliteStatsStore() {
+    checkpointer.reset();
     sqlite3_finalize(upsert);
     if (db) sqlite3_close(db);
     if (lockFd >= 0) ::close(lockFd);

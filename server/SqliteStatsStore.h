@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LevelCache.h"
+#include "SqliteCheckpointer.h"
 #include "StatsStore.h"
 
 #include <atomic>
@@ -26,6 +27,9 @@ class SqliteStatsStore final : public StatsStore {
 
     bool CommitBatch(std::span<const LevelDelta> deltas) override;
     std::unique_ptr<StatsReader> OpenReader() override;
+    void Maintain() override {
+        if (checkpointer) checkpointer->CatchUp();
+    }
     bool Healthy() const override { return healthy.load(); }
     StoreStatus Status() const override;
     std::string Describe() const override;
@@ -40,8 +44,9 @@ class SqliteStatsStore final : public StatsStore {
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
     LevelCache cache;
-    std::atomic<bool> healthy{true}; // the last commit worked
-    double loadedAt = 0;             // Unix seconds the cache was read from the file
+    std::atomic<bool> healthy{true};                  // the last commit worked
+    double loadedAt = 0;                              // Unix seconds the cache was read from the file
+    std::unique_ptr<SqliteCheckpointer> checkpointer; // closed before db
 };
 
 } // namespace sw
