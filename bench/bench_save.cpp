@@ -171,7 +171,7 @@ void BM_StrokeEnd(benchmark::State& state) {
     SaveJsonWriter writer;
     writer.Write(save);
     // The data folder's store with this one file as its source.
-    Store store(s.folder);
+    Store store(s.folder, {"stroke.json"});
     Store::Parts next;
     bool changed = false;
     store.AddSource("stroke.json", [&]() -> Store::Producer {

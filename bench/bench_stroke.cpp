@@ -41,7 +41,8 @@ struct CoverBench {
         : engine(backend, ScreenInfo{1080, 1920, {0, 0, 1080, 1920}}, 5) {
         std::string pattern = (std::filesystem::temp_directory_path() / "sw-bench-stroke-XXXXXX").string();
         folder = mkdtemp(pattern.data()) ? pattern : std::string(".");
-        prefs = PreferencesFile::Attach(engine, folder);
+        prefs =
+            PreferencesFile::Attach(engine, engine.AttachStore(folder, DataFiles::All()), DataFiles::kPrefs);
 
         Element& root = engine.Root();
         root.AddComponent<SetCanvasBounds>();

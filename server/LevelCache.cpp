@@ -41,6 +41,18 @@ void LevelCache::Raise(std::int32_t pack, std::int32_t level, const LevelStats& 
     if (stats.count > held.count) held = stats;
 }
 
+void LevelCache::Replace(std::span<const LevelDelta> rows) {
+    std::array<std::unordered_map<std::uint64_t, LevelStats>, kShards> fresh;
+    for (const LevelDelta& row : rows) {
+        const std::uint64_t key = Key(row.pack, row.level);
+        fresh[static_cast<std::size_t>(&ShardOf(key) - shards.data())][key] = LevelStats{row.count, row.sum};
+    }
+    for (std::size_t i = 0; i < kShards; ++i) {
+        std::lock_guard lock(shards[i].mutex);
+        shards[i].levels.swap(fresh[i]);
+    }
+}
+
 void LevelCache::Add(std::span<const LevelDelta> deltas) {
     for (const LevelDelta& delta : deltas)
         Add(delta);

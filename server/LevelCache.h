@@ -26,6 +26,9 @@ class LevelCache {
     // may arrive twice or out of order (own commits, other instances'
     // notifications, a reload) and the cache still ends on the latest.
     void Raise(std::int32_t pack, std::int32_t level, const LevelStats& stats);
+    // Takes `rows` as every level's totals, dropping levels not among them:
+    // after a restore the figures may go down, which Raise never does.
+    void Replace(std::span<const LevelDelta> rows);
     // How many levels it holds (for /metrics).
     std::size_t Size() const;
 

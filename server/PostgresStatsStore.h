@@ -21,7 +21,8 @@ namespace sw {
 // instances' ones, which each batch announces with NOTIFY in its own
 // transaction (channel "sw_level_stats", payload "pack level count sum"
 // entries joined by ';', the rows' totals after the commit). A listener thread applies them; after a lost
-// connection it listens again and reloads the table, so nothing committed meanwhile is missed. A report
+// connection it listens again and reloads the table, so nothing committed meanwhile is missed, and so it
+// does on "sw_level_stats_reload", which a restore sends (the restored figures may be lower). A report
 // acknowledged by one instance shows on the others once its notification arrives (milliseconds); while an
 // instance's listener is cut off its /healthz says 503.
 //

@@ -6,6 +6,7 @@
 #include "PackCatalogue.h"
 #include "ReportRateLimiter.h"
 #include "ReportWriter.h"
+#include "SchemaMigrations.h"
 #include "ServerLog.h"
 #include "StaticSite.h"
 #include "StatsService.h"
@@ -153,12 +154,13 @@ std::vector<int> OpenListeners(const ServerOptions& options, int threads, int& p
 // The store as the writer opens it. It is opened here first, so a server
 // whose database is there is ready by its start-up line. A SQLite file that
 // cannot be used stops the start (exit 1); a PostgreSQL database that is not
-// there yet is waited for: the writer tries again with growing pauses.
+// there yet is waited for: the writer tries again with growing pauses (but
+// not one whose schema is newer than this server's, which no retry mends).
 std::optional<ReportWriter::Opener> StoreOpener(const ServerOptions& options) {
     std::string error;
     auto first = std::make_shared<std::unique_ptr<StatsStore>>(
         OpenStatsStore(options.db, options.fsyncEachCommit, error));
-    if (!*first && !IsPostgresUri(options.db)) {
+    if (!*first && (!IsPostgresUri(options.db) || SchemaTooNew(error))) {
         ServerLog::Error(error);
         return std::nullopt;
     }

@@ -1,10 +1,11 @@
 #include "app/Game.h"
 
+#include "app/Comfort.h"
 #include "app/GameScene.h"
 #include "platform/FileSystem.h"
 #include "platform/PreferencesFile.h"
 #include "platform/Store.h"
-#include "state/SaveGame.h"
+#include "state/DataFiles.h"
 
 #include <dirent.h>
 
@@ -25,7 +26,7 @@ bool DataFolderReadable(const std::string& dir, std::string& error) {
         return false;
     }
     ::closedir(d);
-    for (const char* name : {PreferencesFile::kFileName, SaveGame::kFileName}) {
+    for (const std::string& name : DataFiles::All()) {
         std::string text;
         const ReadStatus status = ReadFileStatus(JoinPath(dir, name), text);
         if (status == ReadStatus::Unreadable) {
@@ -62,8 +63,12 @@ std::unique_ptr<Game> Game::Create(const Options& options, std::unique_ptr<Backe
     g->engine_ = std::make_unique<Engine>(*g->backend_, options.screen, options.seed);
     g->engine_->SetReducedMotion(options.reducedMotion);
     Log& log = g->engine_->GetLog();
-    // The preferences come from the data folder before any component reads them.
-    g->prefsFile_ = PreferencesFile::Attach(*g->engine_, options.dataDir);
+    // The store opens on every file of the folder, and finishes a commit cut short, before anything
+    // is read; the preferences come from it before any component reads them.
+    std::vector<std::string> files = DataFiles::All();
+    files.push_back(Comfort::kFileName);
+    Store& store = g->engine_->AttachStore(options.dataDir, files);
+    g->prefsFile_ = PreferencesFile::Attach(*g->engine_, store, DataFiles::kPrefs);
     // In script mode stdout carries only replies; the log goes to stderr when asked for.
     if (options.verbose) log.SetSink([](const std::string& line) { std::cerr << line << '\n'; });
     Locale locale = Locale::FromEnvironment(options.lang);

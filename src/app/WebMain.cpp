@@ -5,8 +5,10 @@
 // about to show a picture that is not here yet, its whole pack is fetched and the game waits (frames
 // are held, the last one stays on screen) until the pictures have arrived or failed.
 //
-// For browser tests the page exposes window.scratchword.state() (the automation snapshot) and
-// window.scratchword.rect(name) (an element's rectangle in CSS pixels), through sw_state / sw_rect.
+// The page calls the functions marked EMSCRIPTEN_KEEPALIVE below: the mark exports them, so they are
+// listed nowhere else. For browser tests the page exposes window.scratchword.state() (the automation
+// snapshot) and window.scratchword.rect(name) (an element's rectangle in CSS pixels), through
+// sw_state / sw_rect.
 #include "app/Album.h"
 #include "app/Game.h"
 #include "app/GameScene.h"

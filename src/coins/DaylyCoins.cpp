@@ -27,6 +27,12 @@ void DaylyCoins::OnFirstFrame() {
         GetEngine().GetLog().Write("dcoins: cannot read \"" + stored +
                                    "\" as a day; offering the daily bonus");
         offered_ = true;
+    } else if (last > today) {
+        // A day still to come (claimed once with the clock far ahead, a dead clock battery) would
+        // hold the bonus back until that day: it is taken as today, so tomorrow offers it again.
+        GetEngine().GetLog().Write("dcoins: the stored day " + stored +
+                                   " is later than today; taken as today");
+        prefs.SetString(PrefKeys::kDailyCoins, Locale::FormatDay(today));
     } else {
         offered_ = today > last;
     }

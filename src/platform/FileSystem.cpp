@@ -40,9 +40,24 @@ class Fd {
 };
 
 std::atomic<FsyncHook> gFsyncHook{nullptr};
+std::atomic<FsStepHook> gStepHook{nullptr};
 thread_local int tLastWriteErrno = 0;
 
-int Fsync(int fd) {
+// The test hook's verdict on a step; false (errno set) when the step must fail.
+bool StepAllowed(FsStep step, const std::string& path) {
+    const FsStepHook hook = gStepHook.load();
+    if (!hook) return true;
+    errno = 0;
+    if (hook(step, path) == 0) return true;
+    if (errno == 0) errno = EIO;
+    return false;
+}
+
+int Fsync(int fd, const std::string& path) {
+    if (!StepAllowed(FsStep::Fsync, path)) {
+        tLastWriteErrno = errno;
+        return -1;
+    }
     const FsyncHook hook = gFsyncHook.load();
     const int r = hook ? hook(fd) : ::fsync(fd);
     if (r != 0) tLastWriteErrno = errno ? errno : EIO;
@@ -54,7 +69,8 @@ bool Failed() {
     return false;
 }
 
-bool WriteAll(int fd, std::string_view data) {
+bool WriteAll(int fd, std::string_view data, const std::string& path) {
+    if (!StepAllowed(FsStep::Write, path)) return Failed();
     const char* p = data.data();
     size_t left = data.size();
     while (left > 0) {
@@ -150,10 +166,10 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> 
 
     bool written = true;
     for (const std::string_view part : parts)
-        written = written && WriteAll(fd.get(), part);
-    written = written && Fsync(fd.get()) == 0;
+        written = written && WriteAll(fd.get(), part, temp);
+    written = written && Fsync(fd.get(), temp) == 0;
     const bool closed = fd.Close() || Failed();
-    if (written && closed && ::rename(temp.c_str(), path.c_str()) != 0) written = Failed();
+    if (written && closed && !RenameFile(temp, path)) written = false;
     if (!written || !closed) {
         ::unlink(temp.c_str());
         return false;
@@ -167,8 +183,8 @@ bool WriteFileDurable(const std::string& path, std::span<const std::string_view>
     if (fd.get() < 0) return Failed();
     bool written = true;
     for (const std::string_view part : parts)
-        written = written && WriteAll(fd.get(), part);
-    written = written && Fsync(fd.get()) == 0;
+        written = written && WriteAll(fd.get(), part, path);
+    written = written && Fsync(fd.get(), path) == 0;
     const bool closed = fd.Close() || Failed();
     return written && closed;
 }
@@ -176,7 +192,18 @@ bool WriteFileDurable(const std::string& path, std::span<const std::string_view>
 bool SyncFolder(const std::string& folder) {
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return Failed();
-    return Fsync(dir.get()) == 0;
+    return Fsync(dir.get(), folder) == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    if (!StepAllowed(FsStep::Rename, from) || ::rename(from.c_str(), to.c_str()) != 0) return Failed();
+    return true;
+}
+
+bool RemoveFile(const std::string& path) {
+    if (!StepAllowed(FsStep::Unlink, path)) return Failed();
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Failed();
+    return true;
 }
 
 std::string LastWriteError() {
@@ -187,10 +214,18 @@ void SetFsyncHookForTest(FsyncHook hook) {
     gFsyncHook.store(hook);
 }
 
+void SetFsStepHookForTest(FsStepHook hook) {
+    gStepHook.store(hook);
+}
+
 bool LockFolder(const std::string& folder, std::string& error) {
     const std::string path = JoinPath(folder, ".lock");
     // Kept open for the life of the process on purpose: the lock lives as long as the descriptor.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // flock needs no write access: a .lock this user may only read (left by a run as another
+    // user) still locks.
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         error = "cannot lock the data folder " + folder + ": " + std::strerror(errno);
         return false;

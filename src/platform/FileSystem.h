@@ -37,10 +37,23 @@ bool SyncFolder(const std::string& folder);
 // The text of the errno of the last failed write on this thread, for messages.
 std::string LastWriteError();
 
+// Renames from over to; false (errno kept for LastWriteError) when it failed.
+bool RenameFile(const std::string& from, const std::string& to);
+// Removes a file; true when it is gone afterwards (also when it was never there).
+bool RemoveFile(const std::string& path);
+
 // Every fsync of a write above goes through this hook (tests make it fail);
 // null restores the real call.
 using FsyncHook = int (*)(int fd);
 void SetFsyncHookForTest(FsyncHook hook);
+
+// Every step that changes the disk through this file's calls: each part written, each fsync (of a
+// file or of a folder), each rename and each removal. A test's hook sees the step and the path it
+// touches (a rename's source) before the step runs; a nonzero return fails the step with the errno
+// the hook set, and a hook may also end the process there, as a kill would. Null: no hook.
+enum class FsStep { Write, Fsync, Rename, Unlink };
+using FsStepHook = int (*)(FsStep step, const std::string& path);
+void SetFsStepHookForTest(FsStepHook hook);
 
 // Takes an exclusive lock on the folder for the life of the process (a lock
 // file inside it; the system drops it when the process ends, killed or not).

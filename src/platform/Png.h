@@ -1,5 +1,5 @@
 #pragma once
-// PNG encoding and decoding for textures (libspng).
+// PNG encoding and decoding for textures (libspng on the desktop, stb in the browser).
 //
 // Encoding is tuned for the save file, which stores the cover after every
 // stroke: zlib level 1 and the SUB filter, with colour zeroed under fully

@@ -1,5 +1,6 @@
 #pragma once
-// Keeps the engine's preferences store in "prefs.txt" in the data folder.
+// Keeps the engine's preferences store in one file of the data folder (its name comes from the
+// game).
 //
 // The file is read once, before the scene's components are created. It is one
 // file of the data folder's store (platform/Store): at the end of every frame
@@ -13,15 +14,13 @@
 namespace sw {
 
 class Engine;
+class Store;
 
 class PreferencesFile {
   public:
-    static constexpr const char* kFileName = "prefs.txt";
-
-    // Opens the engine's store on dataDir, loads the file into engine.Prefs()
-    // and adds it to the store. Call it right after making the engine, before
-    // the scene's components are created.
-    static std::shared_ptr<PreferencesFile> Attach(Engine& engine, const std::string& dataDir);
+    // Loads the file fileName of the store's folder into engine.Prefs() and adds it to the store.
+    // Call it right after opening the engine's store, before the scene's components are created.
+    static std::shared_ptr<PreferencesFile> Attach(Engine& engine, Store& store, const std::string& fileName);
 
     const std::string& Path() const { return path_; }
 
@@ -29,13 +28,14 @@ class PreferencesFile {
     // disk. False when the write failed; it is tried again next time.
     bool FlushAndWait();
 
-    PreferencesFile(Engine& engine, std::string path); // use Attach
+    PreferencesFile(Engine& engine, std::string path, std::string name); // use Attach
 
   private:
     void Load();
 
     Engine* engine_;
     std::string path_;
+    std::string name_;         // the file's name, for the log
     bool writeNeeded_ = false; // the file on disk is damaged and is written at the next flush
 };
 

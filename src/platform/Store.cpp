@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -67,17 +68,15 @@ bool TargetUsable(const std::string& path, std::string& error) {
     return false;
 }
 
-bool IsStaleTemp(const std::string& name) {
-    if (EndsWith(name, Store::kNextSuffix)) return true;
-    // Temp files of single-file writes before the store (mkostemp's six characters).
-    for (const char* legacy : {"prefs.txt.tmp.", "save.json.tmp."})
-        if (name.rfind(legacy, 0) == 0) return true;
-    return false;
+bool IsRegularOrMissing(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
 } // namespace
 
-Store::Store(std::string folder) : folder_(std::move(folder)) {
+Store::Store(std::string folder, std::vector<std::string> files)
+    : folder_(std::move(folder)), files_(std::move(files)) {
     Recover();
 }
 
@@ -85,14 +84,45 @@ Store::~Store() {
     queue_.Flush();
 }
 
+bool Store::Owns(const std::string& name) const {
+    return std::find(files_.begin(), files_.end(), name) != files_.end();
+}
+
+// Moves a name out of the store's way, kept for whoever wants to look at it: "<name>.aside", or
+// the first of "<name>.aside.1" .. ".9" that is free.
+void Store::SetAside(const std::string& name) {
+    const std::string from = JoinPath(folder_, name);
+    for (int n = 0; n < 10; ++n) {
+        const std::string to = from + ".aside" + (n ? "." + std::to_string(n) : "");
+        struct stat st {};
+        if (::lstat(to.c_str(), &st) == 0) continue;
+        if (RenameFile(from, to)) return;
+    }
+}
+
+// What is wrong with a complete record, or empty when it names only this store's files and each
+// of their ".next" files (where there is one still) is a regular file with a file's place to go.
+std::string Store::RecordFault(const std::vector<std::string>& names) const {
+    for (const std::string& name : names) {
+        if (!Owns(name)) return "it names " + name + ", not a file of the store";
+        const std::string target = JoinPath(folder_, name);
+        if (!IsRegularOrMissing(target + kNextSuffix)) return name + kNextSuffix + " is not a regular file";
+        std::string error;
+        if (!TargetUsable(target, error)) return error;
+    }
+    return {};
+}
+
 void Store::Recover() {
-    std::string error;
+    std::string error, setAside;
     const std::string record = JoinPath(folder_, kCommitRecord);
     struct stat st {};
     if (::lstat(record.c_str(), &st) == 0) {
         std::string text;
         std::vector<std::string> names;
-        if (ReadFileStatus(record, text) == ReadStatus::Ok && ParseRecord(text, names)) {
+        const bool complete = ReadFileStatus(record, text) == ReadStatus::Ok && ParseRecord(text, names);
+        const std::string fault = complete ? RecordFault(names) : std::string();
+        if (complete && fault.empty()) {
             if (FinishRecord(error)) {
                 std::string list;
                 for (const std::string& n : names)
@@ -101,21 +131,45 @@ void Store::Recover() {
             } else {
                 openLog_.push_back("store: cannot finish a commit that was cut short: " + error);
             }
+        } else if (!fault.empty()) {
+            // Not a record this store wrote: nothing it names is moved, and the files stand.
+            SetAside(kCommitRecord);
+            setAside = "a commit record that is not the store's (" + fault + ")";
         } else {
-            ::unlink(record.c_str());
+            RemoveFile(record);
             SyncFolder(folder_);
             openLog_.push_back("store: undid a commit that was cut short; the previous files stand");
         }
     }
     // A record that could not be finished keeps its ".next" files for the next try.
     if (::lstat(record.c_str(), &st) == 0) return;
+    for (const std::string& entry : RemoveStaleTemps())
+        setAside += (setAside.empty() ? "" : " and ") + entry + ", which is not a regular file";
+    if (setAside.empty()) return;
+    SyncFolder(folder_);
+    openLog_.push_back("store: set aside " + setAside + "; the previous files stand");
+}
+
+// The ".next" files of a commit rolled back, and temp files of single-file writes before the store
+// (mkostemp's six characters), of this store's files only. Anything else in a ".next" place (a
+// folder, a FIFO) would fail every later commit of that file: it is set aside, and returned.
+std::vector<std::string> Store::RemoveStaleTemps() {
+    std::vector<std::string> stale, aside;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-        if (IsStaleTemp(it->path().filename().string())) {
-            std::error_code ignored;
-            std::filesystem::remove(it->path(), ignored);
+        const std::string entry = it->path().filename().string();
+        for (const std::string& name : files_) {
+            const bool next = entry == name + kNextSuffix;
+            if (!next && entry.rfind(name + ".tmp.", 0) != 0) continue;
+            (IsRegularOrMissing(it->path().string()) ? stale : aside).push_back(entry);
+            break;
         }
     }
+    for (const std::string& entry : stale)
+        RemoveFile(JoinPath(folder_, entry));
+    for (const std::string& entry : aside)
+        SetAside(entry);
+    return aside;
 }
 
 // Steps 3 and 4 for a record on disk; true when there is none left.
@@ -135,12 +189,12 @@ bool Store::FinishRecord(std::string& error) {
         struct stat st {};
         if (::lstat(next.c_str(), &st) != 0) continue; // renamed before the cut
         if (!TargetUsable(target, error)) return false;
-        if (::rename(next.c_str(), target.c_str()) != 0) {
+        if (!RenameFile(next, target)) {
             error = "renaming " + name + ": " + LastWriteError();
             return false;
         }
     }
-    if (!SyncFolder(folder_) || (::unlink(record.c_str()) != 0 && errno != ENOENT) || !SyncFolder(folder_)) {
+    if (!SyncFolder(folder_) || !RemoveFile(record) || !SyncFolder(folder_)) {
         error = "finishing the commit: " + LastWriteError();
         return false;
     }
@@ -156,7 +210,7 @@ bool Store::WriteCommit(const std::map<std::string, Producer>& files, std::strin
     std::vector<std::string> written;
     auto undo = [&] {
         for (const std::string& path : written)
-            ::unlink(path.c_str());
+            RemoveFile(path);
     };
     // 1. every file's next content
     for (const auto& [name, produce] : files) {
@@ -191,7 +245,7 @@ bool Store::WriteCommit(const std::map<std::string, Producer>& files, std::strin
     // 3. and 4.
     if (files.size() > 1) return FinishRecord(error);
     const std::string& name = files.begin()->first;
-    if (::rename(written.front().c_str(), JoinPath(folder_, name).c_str()) != 0) {
+    if (!RenameFile(written.front(), JoinPath(folder_, name))) {
         error = "renaming " + name + ": " + LastWriteError();
         undo();
         return false;
@@ -203,7 +257,12 @@ bool Store::WriteCommit(const std::map<std::string, Producer>& files, std::strin
     return true;
 }
 
+void Store::AddFile(const std::string& name) {
+    if (!Owns(name)) files_.push_back(name);
+}
+
 int Store::AddSource(std::string fileName, Source source, Hold hold) {
+    AddFile(fileName);
     const int id = nextId_++;
     sources_.push_back({id, std::move(fileName), std::move(source), std::move(hold)});
     return id;

@@ -32,8 +32,11 @@ class Store {
     static constexpr const char* kCommitRecord = "store.commit";
     static constexpr const char* kNextSuffix = ".next";
 
-    // Opens the folder: finishes or undoes a commit that a kill cut short.
-    explicit Store(std::string folder);
+    // Opens the folder: finishes or undoes a commit that a kill cut short. files names every file
+    // the store keeps there (its owner knows them; the store knows no file of its own): a commit
+    // record naming anything else is not the store's and is set aside, as is anything but a
+    // regular file in the place of one of their ".next" files.
+    Store(std::string folder, std::vector<std::string> files);
     // Waits for the writer.
     ~Store();
     Store(const Store&) = delete;
@@ -53,9 +56,11 @@ class Store {
     // a later frame, so that nothing of the step lands without this file's part
     // (the browser's cover, still being encoded by the page). Flush never waits for it.
     using Hold = std::function<bool()>;
-    // Returns an id for RemoveSource.
+    // Returns an id for RemoveSource. The file becomes one of the store's if it was not.
     int AddSource(std::string fileName, Source source, Hold hold = {});
     void RemoveSource(int id);
+    // One more file of the store (its commits may name it).
+    void AddFile(const std::string& name);
 
     // Gathers every changed file into one commit and hands it to the writer
     // (the engine calls it at the end of every frame).
@@ -80,8 +85,13 @@ class Store {
     bool WriteCommit(const std::map<std::string, Producer>& files, std::string& error);
     bool FinishRecord(std::string& error);
     void Recover();
+    std::vector<std::string> RemoveStaleTemps();
+    bool Owns(const std::string& name) const;
+    std::string RecordFault(const std::vector<std::string>& names) const;
+    void SetAside(const std::string& name);
 
     std::string folder_;
+    std::vector<std::string> files_; // the names the store keeps in the folder
     std::vector<std::string> openLog_;
     struct SourceEntry {
         int id;

@@ -19,7 +19,8 @@ SaveGame::~SaveGame() {
 void SaveGame::OnCreate() {
     if (dataDir.empty()) return;
     fileDirectory = JoinPath(dataDir, kFileName);
-    store_ = &GetEngine().AttachStore(dataDir); // finishes a commit cut short before the file is read
+    // Opening the store finishes a commit cut short before the file is read.
+    store_ = &GetEngine().AttachStore(dataDir, DataFiles::All());
     Load();
     sourceId_ = store_->AddSource(
         kFileName,

@@ -13,6 +13,7 @@
 // bytes take the PNG once it is ready.
 
 #include "platform/Component.h"
+#include "state/DataFiles.h"
 #include "state/SaveCodec.h"
 #include "state/SaveRecord.h"
 
@@ -60,7 +61,7 @@ class SaveGame : public Component {
 
     // The full path of the save file (empty without a data folder).
     const std::string& FileDirectory() const { return fileDirectory; }
-    static constexpr const char* kFileName = "save.json";
+    static constexpr const char* kFileName = DataFiles::kSave;
 
   private:
     void Load();

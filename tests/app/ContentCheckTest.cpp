@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Png.h"
 #include "state/LangSystem.h"
+#include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,8 @@ std::string Picture(int seed, int size = 64, float share = 0.7f, bool clearGroun
 
 std::string MakeAssets(const std::string& words, const std::string& alphabetLatin) {
     // Each test runs in a process of its own, possibly at the same time: a folder of its own too.
-    std::string dir = (std::filesystem::temp_directory_path() / "sw-content-XXXXXX").string();
-    if (!mkdtemp(dir.data())) ADD_FAILURE() << "no temp folder";
+    std::string dir = test::TempFolders::Make("sw-content");
+    if (dir.empty()) ADD_FAILURE() << "no temp folder";
     std::filesystem::create_directories(dir + "/packs/1");
     std::string alphabet = "А Б В Г Д Е Ё Ж З И Й К Л М Н О П Р С Т У Ф Х Ц Ч Ш Щ Ъ Ы Ь Э Ю Я\n";
     for (int i = 1; i < 8; ++i)

@@ -5,6 +5,7 @@
 #include "app/KeyboardPlay.h"
 #include "level/LevelScript.h"
 #include "platform/sdl/SdlBackend.h"
+#include "support/TempFolders.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@ class WindowPlayTest : public ::testing::Test {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     void SetUp() override {
-        std::string dir = (std::filesystem::temp_directory_path() / "sw-window-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(dir.data()));
+        const std::string dir = test::TempFolders::Make("sw-window");
+        ASSERT_FALSE(dir.empty());
         const char* argv[] = {"scratchword",
                               "--data-dir",
                               dir.c_str(),

@@ -108,12 +108,21 @@ TEST(DaylyCoins, SkippedDaysDoNotAddUpAndAnUnclaimedOfferComesBack) {
     EXPECT_EQ(r.dcoins, "2027-01-02 00:00:00");
 }
 
-TEST(DaylyCoins, ClockSetBackOffersNothingUntilTheStoredDayHasPassed) {
+// A stored day later than today (a claim made with the clock years ahead) is taken as today: no
+// bonus that day, and the next day offers it again instead of years later.
+TEST(DaylyCoins, AStoredDayInTheFutureIsTakenAsToday) {
     std::string prefs;
-    StartOn(prefs, {2026, 12, 23}, false);
-    EXPECT_FALSE(StartOn(prefs, {2026, 12, 20}, true).offered);
-    EXPECT_EQ(StartOn(prefs, {2026, 12, 20}, true).dcoins, "2026-12-23 00:00:00");
-    EXPECT_TRUE(StartOn(prefs, {2026, 12, 24}, false).offered);
+    StartOn(prefs, {2036, 3, 1}, false);
+    const StartResult back = StartOn(prefs, {2026, 3, 2}, true);
+    EXPECT_FALSE(back.offered);
+    EXPECT_EQ(back.dcoins, "2026-03-02 00:00:00");
+    ASSERT_EQ(back.log.size(), 1u);
+    EXPECT_NE(back.log[0].find("later than today"), std::string::npos) << back.log[0];
+    EXPECT_FALSE(StartOn(prefs, {2026, 3, 2}, true).offered) << "the same day again";
+    const StartResult next = StartOn(prefs, {2026, 3, 3}, true);
+    EXPECT_TRUE(next.offered);
+    EXPECT_EQ(next.coins, 30);
+    EXPECT_EQ(next.dcoins, "2026-03-03 00:00:00");
 }
 
 TEST(DaylyCoins, UnreadableStoredDayCountsAsANewDayWithOneLogLine) {

@@ -1,6 +1,7 @@
 // The data folder under a disk that fills up and frees again: the game plays on, tells the player
 // once, retries, and a quit that still cannot save says so and fails.
 #include "GameProcess.h"
+#include "platform/FileSystem.h"
 #include "services/ScriptedHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,59 @@ TEST(Durability, BoundsTable) {
          [](const GameRun& r, const std::string&) {
              EXPECT_NE(AllLog(r).find("save.json is not a regular file"), std::string::npos) << AllLog(r);
          }},
+        {"analytics.jsonl as a FIFO: the start does not wait on it and the game plays",
+         [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/analytics.jsonl").c_str(), 0600), 0); },
+         {R"({"op":"tap","name":"pack:1"})", R"({"op":"step","seconds":1})",
+          R"({"op":"drag","on":"cover","points":[[0.2,0.2],[0.7,0.6]]})", state},
+         {},
+         [](const GameRun& r, const std::string& d) {
+             EXPECT_TRUE(r.replies.at(3)["prefs"].contains("eraser1")) << "the stroke was played";
+             struct stat st {};
+             EXPECT_TRUE(::lstat((d + "/analytics.jsonl").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+         }},
+        {"analytics.jsonl as a link is not followed",
+         [](const std::string& d) {
+             WriteText(d + "/theirs.txt", "theirs\n");
+             ASSERT_EQ(::symlink((d + "/theirs.txt").c_str(), (d + "/analytics.jsonl").c_str()), 0);
+         },
+         {R"({"op":"tap","name":"pack:1"})", R"({"op":"step","seconds":1})", state},
+         {},
+         [](const GameRun& r, const std::string& d) {
+             EXPECT_EQ(r.replies.at(2)["screen"], "level");
+             EXPECT_EQ(ReadWholeFile(d + "/theirs.txt").value_or(""), "theirs\n");
+         }},
+        {"a daily bonus day in the future is taken as today",
+         [](const std::string& d) {
+             WriteText(d + "/prefs.txt", "i\tcoins\t40\ns\tdcoins\t2036-03-01 00:00:00\n");
+         },
+         {R"({"op":"step","seconds":1})", state},
+         {"--date", "2026-03-02"},
+         [](const GameRun& r, const std::string&) {
+             EXPECT_FALSE(Contains(r.replies.at(1)["visible"], "daylyCoinsPanel"));
+             EXPECT_EQ(r.replies.at(1)["prefs"]["dcoins"], "2026-03-02 00:00:00");
+             EXPECT_EQ(r.replies.at(1)["prefs"]["coins"], 40);
+         }},
+        {"a commit record that is not the store's is set aside with one line and the game plays",
+         [](const std::string& d) {
+             WriteText(d + "/.lock", "");
+             WriteText(d + "/.lock.next", "not a lock");
+             WriteText(d + "/prefs.txt", "i\tcoins\t70\n");
+             ASSERT_TRUE(EnsureDirectory(d + "/save.json.next/inside"));
+             WriteText(d + "/store.commit", "commit\n.lock\nsave.json\nend\n");
+         },
+         {state, R"({"op":"tap","name":"pack:1"})", R"({"op":"step","seconds":1})",
+          R"({"op":"drag","on":"cover","points":[[0.2,0.2],[0.7,0.6]]})", R"({"op":"pause"})"},
+         {},
+         [](const GameRun& r, const std::string& d) {
+             const std::string log = AllLog(r);
+             EXPECT_NE(log.find("set aside a commit record that is not the store's"), std::string::npos)
+                 << log;
+             EXPECT_EQ(r.replies.at(0)["prefs"]["coins"], 70);
+             EXPECT_EQ(ReadWholeFile(d + "/.lock.next").value_or(""), "not a lock")
+                 << "nothing it names moved";
+             EXPECT_GT(ReadWholeFile(d + "/save.json").value_or("").size(), 1000u)
+                 << "the stroke's cover saved";
+         }},
         {"a blank line gets exactly one reply",
          nullptr,
          {"", "   ", state},
@@ -301,6 +355,26 @@ TEST(Durability, AFolderInUseOrUnreadableIsRefusedAtStart) {
     EXPECT_TRUE(second.replies.empty());
     first.Send(std::string(R"({"op":"quit"})"));
     EXPECT_EQ(first.Finish(), 0);
+
+    // A .lock this user may only read (left by a run as another user) still locks: the game starts
+    // and a second copy is still refused.
+    const std::string readOnly = TempDir("readonly-lock");
+    WriteText(readOnly + "/.lock", "");
+    ASSERT_EQ(::chmod((readOnly + "/.lock").c_str(), 0444), 0);
+    auto asAnotherUser = [] {
+        ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+        ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+    };
+    {
+        GameSession owner({"--data-dir", readOnly, "--ads", "none", "--stats-url", "http://127.0.0.1:9/"}, "",
+                          asAnotherUser);
+        ASSERT_EQ(owner.Send(std::string(R"({"op":"state"})"))["ok"], true)
+            << "locked out by a read-only .lock";
+        const GameRun other = RunGame({R"({"op":"state"})"}, {"--data-dir", readOnly});
+        EXPECT_EQ(other.exitCode, 2) << other.stderrText;
+        owner.Send(std::string(R"({"op":"quit"})"));
+        EXPECT_EQ(owner.Finish(), 0);
+    }
 
     // A folder holding 500 coins that the game may not read: an error, never a first start with 30.
     const std::string unreadable = TempDir("unreadable");

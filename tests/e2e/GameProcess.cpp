@@ -1,5 +1,7 @@
 #include "GameProcess.h"
 
+#include "support/TempFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,9 +18,7 @@
 namespace sw::test {
 
 std::string TempDir(const std::string& tag) {
-    std::string t = (std::filesystem::temp_directory_path() / ("sw-e2e-" + tag + "-XXXXXX")).string();
-    char* d = mkdtemp(t.data());
-    return d ? std::string(d) : t;
+    return TempFolders::Make("sw-e2e-" + tag);
 }
 
 namespace {

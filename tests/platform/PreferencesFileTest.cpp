@@ -34,7 +34,7 @@ class PreferencesFileTest : public ::testing::Test {
     Engine& Open() {
         engine.reset();
         engine = std::make_unique<Engine>(backend, ScreenInfo{}, 3);
-        file = PreferencesFile::Attach(*engine, dir);
+        file = PreferencesFile::Attach(*engine, engine->AttachStore(dir, {"prefs.txt"}), "prefs.txt");
         return *engine;
     }
     // The background write has no completion signal short of a flush, which

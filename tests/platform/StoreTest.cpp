@@ -7,17 +7,22 @@
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace sw {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The files the stores of these tests keep.
+const std::vector<std::string> kFiles = {"a.txt", "b.txt", "save.json", "prefs.txt"};
 
 class StoreTest : public ::testing::Test {
   protected:
@@ -64,7 +69,7 @@ struct Files {
 };
 
 TEST_F(StoreTest, ACommitWritesEveryChangedFileAndNothingElse) {
-    Store store(dir_);
+    Store store(dir_, kFiles);
     Files files(store, {"a.txt", "b.txt"});
     files.changed = {{"a.txt", "a1"}, {"b.txt", "b1"}};
     ASSERT_TRUE(store.Flush());
@@ -80,7 +85,7 @@ TEST_F(StoreTest, ACommitWritesEveryChangedFileAndNothingElse) {
 }
 
 TEST_F(StoreTest, PartsAreWrittenInOrder) {
-    Store store(dir_);
+    Store store(dir_, kFiles);
     store.AddSource("save.json", [n = 0]() mutable -> Store::Producer {
         if (n++) return {};
         auto part = [](const char* s) { return std::make_shared<const std::string>(s); };
@@ -141,7 +146,7 @@ TEST_F(StoreTest, OpeningTheFolderRollsACommitCutShortForwardOrBack) {
             fs::remove(Path(n));
         for (const auto& [name, text] : c.files)
             Put(name, text);
-        Store store(dir_);
+        Store store(dir_, kFiles);
         EXPECT_EQ(Read("a.txt"), c.a.empty() ? "<none>" : c.a) << c.what;
         EXPECT_EQ(Read("b.txt"), c.b) << c.what;
         EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt"})) << c.what << ": leftovers";
@@ -153,8 +158,65 @@ TEST_F(StoreTest, TempFilesOfOlderSingleFileWritesAreRemovedAndOthersKept) {
     Put("save.json.tmp.AbC123", "half a save");
     Put("prefs.txt.tmp.Zz9Yy8", "i\tcoins\t1");
     Put("other.txt", "not ours");
-    Store store(dir_);
+    Store store(dir_, kFiles);
     EXPECT_EQ(Names(), (std::vector<std::string>{"other.txt"}));
+}
+
+// A record the store did not write (it names a file that is not the store's, or a ".next" that is
+// not a regular file) moves nothing: it is set aside with one line, the files stand, and the next
+// commit works.
+TEST_F(StoreTest, ARecordThatIsNotTheStoresIsSetAsideAndTheFolderStillOpens) {
+    struct Case {
+        const char* what;
+        std::string record;
+        std::function<void()> plant;
+        std::string logged; // part of the one line
+    };
+    const Case cases[] = {
+        {"a record naming .lock", "commit\n.lock\na.txt\nend\n",
+         [&] {
+             Put(".lock", "");
+             Put(".lock.next", "replaced");
+             Put("a.txt.next", "a1");
+         },
+         "it names .lock, not a file of the store"},
+        {"a record naming a path outside", "commit\n../x\na.txt\nend\n", [&] { Put("a.txt.next", "a1"); },
+         "undid"},
+        {"a .next that is a folder", "commit\na.txt\nb.txt\nend\n",
+         [&] {
+             ASSERT_TRUE(EnsureDirectory(Path("a.txt.next") + "/inside"));
+             Put("b.txt.next", "b1");
+         },
+         "a.txt.next is not a regular file"},
+        {"a .next that is a FIFO, no record", "",
+         [&] { ASSERT_EQ(::mkfifo(Path("b.txt.next").c_str(), 0600), 0); }, "set aside b.txt.next"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Put("a.txt", "a0");
+        Put("b.txt", "b0");
+        c.plant();
+        if (!c.record.empty()) Put("store.commit", c.record);
+        Store store(dir_, kFiles);
+        ASSERT_EQ(store.OpenLog().size(), 1u) << ::testing::PrintToString(store.OpenLog());
+        EXPECT_NE(store.OpenLog()[0].find(c.logged), std::string::npos) << store.OpenLog()[0];
+        EXPECT_EQ(Read("a.txt"), "a0");
+        EXPECT_EQ(Read("b.txt"), "b0");
+        if (c.record.find(".lock") != std::string::npos) {
+            EXPECT_EQ(Read(".lock"), "");
+        }
+        for (const std::string& n : Names())
+            EXPECT_TRUE(n.find(".next") == std::string::npos || n.find(".aside") != std::string::npos ||
+                        n == ".lock.next")
+                << n << " left in the way";
+        Files files(store, {"a.txt", "b.txt"});
+        files.changed = {{"a.txt", "a2"}, {"b.txt", "b2"}};
+        EXPECT_TRUE(store.Flush()) << store.FailureText();
+        EXPECT_EQ(Read("a.txt"), "a2");
+        EXPECT_EQ(Read("b.txt"), "b2");
+    }
 }
 
 int FailingFsync(int) {
@@ -165,7 +227,7 @@ int FailingFsync(int) {
 // A failing fsync fails the commit, keeps the old files, and the commit is
 // retried by the next flush once the disk takes writes again.
 TEST_F(StoreTest, AFailedCommitKeepsTheOldFilesAndIsRetried) {
-    Store store(dir_);
+    Store store(dir_, kFiles);
     Files files(store, {"a.txt", "b.txt"});
     files.changed = {{"a.txt", "a1"}, {"b.txt", "b1"}};
     ASSERT_TRUE(store.Flush());
@@ -190,7 +252,7 @@ TEST_F(StoreTest, AFailedCommitKeepsTheOldFilesAndIsRetried) {
 }
 
 TEST_F(StoreTest, AFolderInTheWayFailsTheCommitBeforeAnythingMoves) {
-    Store store(dir_);
+    Store store(dir_, kFiles);
     Files files(store, {"a.txt", "b.txt"});
     ASSERT_TRUE(EnsureDirectory(Path("b.txt")));
     files.changed = {{"a.txt", "a1"}, {"b.txt", "b1"}};

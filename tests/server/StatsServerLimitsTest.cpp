@@ -253,6 +253,47 @@ TEST(StatsServerRateLimit, BehindATrustedProxyEachForwardedClientHasItsOwnBucket
     EXPECT_EQ(std::count(second.begin(), second.end(), 200), 5);
 }
 
+TEST(StatsServerRateLimit, AHeaderFromAPeerThatIsNotTheTrustedProxyIsIgnored) {
+    TempFolder folder;
+    StatsServerProcess server;
+    // The proxy is another loopback address: this test's client (127.0.0.1) is not it, so each
+    // report is limited as the client itself, whatever address its header names.
+    ASSERT_TRUE(server.Start(
+        {"--db", folder.Path() + "/s.sqlite", "--report-rate", "1", "--trusted-proxy", "127.0.0.2"}))
+        << server.Stderr();
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<int> statuses;
+    for (int i = 1; i <= 12; ++i)
+        statuses.push_back(Reports(server.Port(), "198.51.100." + std::to_string(i), 1).front());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // A burst of 5, plus one report a second of the time the test took.
+    const long answered = std::count(statuses.begin(), statuses.end(), 200);
+    EXPECT_GE(answered, 5);
+    EXPECT_LE(answered, 5 + static_cast<long>(seconds) + 1);
+    EXPECT_EQ(statuses.back(), 429);
+}
+
+TEST(StatsServerRateLimit, TheBucketRefillsWithTimeAndOnlyWithTime) {
+    TempFolder folder;
+    StatsServerProcess server;
+    // 2 a second, bursts of 5.
+    ASSERT_TRUE(server.Start({"--db", folder.Path() + "/s.sqlite", "--report-rate", "2"})) << server.Stderr();
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<int> burst = Reports(server.Port(), "10.0.0.1", 6);
+    EXPECT_EQ(std::vector<int>(burst.begin(), burst.begin() + 5), std::vector<int>(5, 200));
+    EXPECT_EQ(burst.back(), 429);
+    // 1.6 s refill at least 3 tokens; then the bucket runs dry again and stays dry, however long
+    // ago it was made.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    const std::vector<int> later = Reports(server.Port(), "10.0.0.1", 12);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const long refilled = std::count(later.begin(), later.end(), 200);
+    EXPECT_GE(refilled, 3);
+    // No more than the burst and the rate over the whole test allow.
+    EXPECT_LE(refilled, static_cast<long>(2 * seconds) + 1);
+    EXPECT_EQ(later.back(), 429);
+}
+
 TEST(StatsServerOperations, HealthAndMetricsAnswerInTheirFormats) {
     TempFolder folder;
     StatsServerProcess server;

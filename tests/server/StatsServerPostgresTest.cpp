@@ -80,23 +80,61 @@ int Health(int port) {
     return client.Read().status;
 }
 
+// SW_PG_URI with its database name replaced.
+std::string WithDatabase(const std::string& uri, const std::string& name) {
+    const std::size_t hosts = uri.find("://");
+    const std::size_t slash = uri.find('/', hosts == std::string::npos ? 0 : hosts + 3);
+    if (slash == std::string::npos) return uri + "/" + name;
+    const std::size_t query = uri.find('?', slash);
+    return uri.substr(0, slash + 1) + name + (query == std::string::npos ? "" : uri.substr(query));
+}
+
+bool Exec(PGconn* conn, const std::string& sql, std::string& error) {
+    PGresult* r = PQexec(conn, sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok) error = PQerrorMessage(conn);
+    PQclear(r);
+    return ok;
+}
+
 class StatsServerPostgresTest : public ::testing::Test {
   protected:
+    // Each test has a database of its own, made from SW_PG_URI's and dropped at its end: tests run
+    // in parallel, and one that locks a table or stops the store must not hold up another's commits
+    // (nor its notifications reach another's instances).
     void SetUp() override {
-        const char* uri = std::getenv("SW_PG_URI");
-        if (!uri || !*uri) GTEST_SKIP() << "SW_PG_URI is not set";
-        this->uri = uri;
-        // The database outlives test runs: a pack of this run's own keeps
-        // earlier runs' rows out of the counts.
+        const char* base = std::getenv("SW_PG_URI");
+        if (!base || !*base) GTEST_SKIP() << "SW_PG_URI is not set";
+        adminUri = base;
         static unsigned testsSoFar = 0;
-        pack = 1000 + static_cast<int>((static_cast<unsigned>(std::time(nullptr)) * 2654435761u ^
-                                        static_cast<unsigned>(getpid()) * 40503u ^ ++testsSoFar * 97u) %
-                                       2000000000u);
+        database = "sw_test_" + std::to_string(getpid()) + "_" + std::to_string(++testsSoFar) + "_" +
+                   std::to_string(static_cast<unsigned>(std::time(nullptr)) % 100000u);
+        PGconn* admin = PQconnectdb(adminUri.c_str());
+        std::string error = PQerrorMessage(admin);
+        const bool made =
+            PQstatus(admin) == CONNECTION_OK && Exec(admin, "CREATE DATABASE " + database, error);
+        PQfinish(admin);
+        ASSERT_TRUE(made) << error;
+        uri = WithDatabase(adminUri, database);
+        pack = 1000 + static_cast<int>(testsSoFar);
         // Some cases open thousands of connections from this one address.
         ASSERT_TRUE(a.Start({"--db", this->uri, "--max-connections-per-address", "0"})) << a.Stderr();
         ASSERT_TRUE(b.Start({"--db", this->uri})) << b.Stderr();
     }
 
+    void TearDown() override {
+        if (database.empty()) return;
+        // FORCE ends the connections of servers still running (a derived fixture's among them).
+        PGconn* admin = PQconnectdb(adminUri.c_str());
+        std::string error = PQerrorMessage(admin);
+        const bool dropped = PQstatus(admin) == CONNECTION_OK &&
+                             Exec(admin, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)", error);
+        PQfinish(admin);
+        EXPECT_TRUE(dropped) << error;
+    }
+
+    std::string adminUri;
+    std::string database;
     std::string uri;
     int pack = 0;
     StatsServerProcess a;

@@ -39,7 +39,7 @@ class StatsServerProcess {
     pid_t pid = -1;
     int port = 0;
     std::string startupLine;
-    std::string stderrPath;
+    int stderrFd = -1; // the child's stderr, an unlinked file
 };
 
 // A fresh folder under the system's temp folder, removed with its files.

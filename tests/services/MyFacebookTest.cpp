@@ -6,7 +6,11 @@
 #include "platform/FileSystem.h"
 #include "support/EngineFixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 namespace sw {
@@ -24,6 +28,7 @@ class MyFacebookTest : public test::EngineFixture {
     }
     ~MyFacebookTest() override {
         MyFacebook::kit = nullptr;
+        kit.reset(); // its writer may still be appending to the folder
         std::filesystem::remove_all(folder);
     }
     void Create() {
@@ -32,6 +37,7 @@ class MyFacebookTest : public test::EngineFixture {
     }
     std::vector<json> FileLines() {
         std::vector<json> out;
+        kit->Flush();
         std::istringstream in(ReadWholeFile(kit->FilePath()).value_or(""));
         for (std::string line; std::getline(in, line);)
             out.push_back(json::parse(line));
@@ -135,6 +141,7 @@ TEST(AnalyticsKit, AnUnwritableFolderKeepsRecordsInMemoryAndSaysWhy) {
     kit.ActivateApp();
     kit.LogEvent("Use hint 1", 1.0f, {{"Pack", 1}, {"Level", 1}});
     EXPECT_EQ(kit.TakeRecords().size(), 2u);
+    kit.Flush();
     EXPECT_NE(kit.LastError().find("analytics"), std::string::npos);
 }
 
@@ -145,6 +152,7 @@ TEST(AnalyticsKit, OddEventNamesStillMakeOneValidLineEach) {
         AnalyticsKit kit(folder);
         kit.LogEvent("line\nbreak \"quoted\"");
         kit.LogEvent(std::string("bad \xff utf-8"));
+        kit.Flush();
         std::istringstream in(*ReadWholeFile(kit.FilePath()));
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)
@@ -152,6 +160,71 @@ TEST(AnalyticsKit, OddEventNamesStillMakeOneValidLineEach) {
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(json::parse(lines[0])["name"], "line\nbreak \"quoted\"");
         EXPECT_TRUE(json::accept(lines[1]));
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// What may stand in the file's place: the kit never waits on it, never follows it, never writes
+// through it, and keeps working in memory.
+TEST(AnalyticsKit, AFifoALinkOrAFolderInTheFilesPlaceIsRefusedWithoutWaiting) {
+    char dir[] = "/tmp/sw-analytics-XXXXXX";
+    const std::string folder = ::mkdtemp(dir);
+    const std::string file = folder + "/analytics.jsonl";
+    const std::string target = folder + "/elsewhere.txt";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a link",
+         [&] {
+             ASSERT_TRUE(WriteFileAtomic(target, "theirs\n"));
+             ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
+         }},
+        {"a folder", [&] { ASSERT_TRUE(EnsureDirectory(file)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file);
+        c.plant();
+        AnalyticsKit kit(folder);
+        kit.ActivateApp(); // returns at once: the append runs on the writer
+        kit.LogEvent("Use hint 1", 1.0f, {{"Pack", 1}, {"Level", 1}});
+        kit.Flush();
+        EXPECT_EQ(kit.TakeRecords().size(), 2u);
+        EXPECT_NE(kit.LastError().find("analytics"), std::string::npos) << kit.LastError();
+        EXPECT_EQ(ReadWholeFile(target).value_or("theirs\n"), "theirs\n") << "written through the link";
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(AnalyticsKit, TheFileIsRotatedPastItsSizeAndMemoryStaysBounded) {
+    char dir[] = "/tmp/sw-analytics-XXXXXX";
+    const std::string folder = ::mkdtemp(dir);
+    {
+        AnalyticsKit kit(folder);
+        const std::string name(200, 'n');
+        const size_t lines = 3 * AnalyticsKit::kMaxFileBytes / 200;
+        for (size_t i = 0; i < lines; ++i) {
+            kit.LogEvent(name, 1.0f, {{"Pack", static_cast<int>(i)}});
+            if (i % 500 == 0) kit.Flush(); // as events come over a game, not all in one append
+        }
+        kit.Flush();
+        EXPECT_TRUE(kit.LastError().empty()) << kit.LastError();
+        const std::string now = ReadWholeFile(kit.FilePath()).value_or("");
+        const std::string before = ReadWholeFile(kit.FilePath() + ".1").value_or("");
+        EXPECT_LE(now.size(), AnalyticsKit::kMaxFileBytes);
+        EXPECT_LE(before.size(), AnalyticsKit::kMaxFileBytes);
+        EXPECT_GT(before.size(), AnalyticsKit::kMaxFileBytes / 2);
+        // Whole lines on both sides of the rotation, the newest last.
+        ASSERT_FALSE(now.empty());
+        EXPECT_EQ(now.back(), '\n');
+        const std::string last = now.substr(now.rfind('\n', now.size() - 2) + 1);
+        EXPECT_EQ(json::parse(last)["params"][0][1], static_cast<int>(lines - 1));
+        EXPECT_LE(kit.AllRecords().size(), 2 * AnalyticsKit::kMaxKept);
+        EXPECT_EQ(kit.AllRecords().back()["params"][0][1], static_cast<int>(lines - 1));
+        EXPECT_LE(kit.TakeRecords().size(), 2 * AnalyticsKit::kMaxKept);
     }
     std::filesystem::remove_all(folder);
 }

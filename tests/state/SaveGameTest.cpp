@@ -229,7 +229,7 @@ saveFile Generation(int g) {
     alarm(30); // never outlive a parent that failed to kill
     HeadlessBackend backend;
     Engine engine(backend, ScreenInfo{}, 1);
-    PreferencesFile::Attach(engine, dir);
+    PreferencesFile::Attach(engine, engine.AttachStore(dir, DataFiles::All()), DataFiles::kPrefs);
     SaveGame& save = engine.Root().AddChild("save").AddComponent<SaveGame>();
     save.dataDir = dir;
     engine.CreateComponents();

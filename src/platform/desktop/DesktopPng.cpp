@@ -1,3 +1,4 @@
+// PNG on the desktop: libspng (the browser's body, platform/web, uses stb).
 #include "platform/Png.h"
 
 #include <spng.h>

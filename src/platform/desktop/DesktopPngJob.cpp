@@ -1,3 +1,4 @@
+// PngJob on the desktop: the PNG is made by whichever thread asks for it first.
 #include "platform/PngJob.h"
 
 #include "platform/Png.h"

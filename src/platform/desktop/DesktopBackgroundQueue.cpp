@@ -1,3 +1,4 @@
+// BackgroundQueue on the desktop: one worker thread (the browser's body, platform/web, has none).
 #include "platform/BackgroundQueue.h"
 
 #include <algorithm>
