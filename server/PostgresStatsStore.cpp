@@ -285,6 +285,7 @@ Result Query(pg_conn* conn, const char* sql, Clock::time_point deadline, int sto
 // figures may go down). A commit that lands after this snapshot is
 // announced to the listener, which applies it after the replacement.
 bool Load(pg_conn* conn, LevelCache& cache, Clock::time_point deadline, int stopFd, std::string& error) {
+    const std::uint64_t since = cache.Stamp(); // the writer's own commits may race the read
     const Result rows =
         Query(conn, "SELECT pack, level, count, sum FROM level_stats", deadline, stopFd, error);
     if (!rows.Ok()) return false;
@@ -295,7 +296,7 @@ bool Load(pg_conn* conn, LevelCache& cache, Clock::time_point deadline, int stop
                                     static_cast<std::int32_t>(std::atol(PQgetvalue(rows.res, i, 1))),
                                     std::atoll(PQgetvalue(rows.res, i, 2)),
                                     std::atoll(PQgetvalue(rows.res, i, 3))});
-    cache.Replace(levels);
+    cache.Replace(levels, since);
     return true;
 }
 

@@ -156,7 +156,7 @@ bool SqliteStatsStore::Reload(std::string& error) {
         error = sqlite3_errmsg(db);
         return false;
     }
-    cache.Replace(rows);
+    cache.Replace(rows, cache.Stamp()); // under dbMutex: no commit races the read
     loadedAt.store(
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     return true;
