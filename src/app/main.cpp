@@ -4,8 +4,8 @@
 #include "app/GameScene.h"
 #include "app/KeyboardPlay.h"
 #include "app/Options.h"
-#include "level/SceneStyle.h"
 #include "app/ScriptRunner.h"
+#include "level/SceneStyle.h"
 #include "platform/Clock.h"
 #include "platform/headless/HeadlessBackend.h"
 #ifdef SW_HAVE_SDL
