@@ -7,6 +7,7 @@ pkgs=(build-essential cmake ninja-build pkg-config git
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       fonts-noto-core postgresql curl python3 clang-format
       wrk nginx-light   # wrk and nginx: the statistics server's benchmark (bench/server) and deploy/
+      prometheus        # promtool checks the statistics server's /metrics (tests/server)
       zbar-tools        # a real QR reader for the transfer code's test
       libnginx-mod-http-brotli-static   # deploy/nginx.conf sends the site's .br files with it
       imagemagick       # tools/screenshots.py halves the README's pictures

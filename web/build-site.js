@@ -151,19 +151,27 @@ function main() {
                       JSON.stringify(pictures)).slice(0, HASH_DIGITS);
   const build = { version, files, pictures };
 
+  // The game's languages (codes by index) and which device language picks which, as the game itself
+  // has them (tools/content/langs.py reads the game's table): the page speaks the game's language
+  // before the game runs.
+  const languages = JSON.parse(execFileSync("python3", [path.join(args.page, "..", "tools", "content", "langs.py"), "--json"],
+                                            { encoding: "utf8" }));
+  const count = languages.languages.length;
   // The page's own notices (leaving, another tab, pictures that did not load) speak the player's
-  // language too: the language table's "page*" texts, eight each, go into the page.
+  // language too: the language table's "page*" texts, one per language, go into the page.
   const lang = JSON.parse(fs.readFileSync(path.join(args.assets, "lang.json"), "utf8"));
   const pageTexts = {};
   for (const [key, texts] of Object.entries(lang)) {
     if (!/^page[A-Z]/.test(key)) continue;
-    if (!Array.isArray(texts) || texts.length !== 8 || !texts.every((t) => typeof t === "string" && t))
-      throw new Error("build-site: lang.json " + key + " needs 8 texts");
+    if (!Array.isArray(texts) || texts.length !== count || !texts.every((t) => typeof t === "string" && t))
+      throw new Error("build-site: lang.json " + key + " needs " + count + " texts");
     pageTexts[key] = texts;
   }
   const fill = (source) => source
     .replace(/\/\*SW_BUILD\*\/null/g, JSON.stringify(build))
     .replace(/\/\*SW_TEXTS\*\/null/g, JSON.stringify(pageTexts))
+    .replace(/\/\*SW_LANGUAGES\*\/null/g, JSON.stringify(languages.languages))
+    .replace(/\/\*SW_DEVICE_LANGUAGES\*\/null/g, JSON.stringify(languages.device))
     .replace(/\{\{([a-zA-Z0-9.-]+)\}\}/g, (all, name) => {
       if (name === "version") return version;
       if (!files[name]) throw new Error("build-site: no file named " + name + " for the page");

@@ -19,6 +19,13 @@
 
 namespace sw {
 
+// Sound clips more than one part of the game names (sounds/<name>.wav): the level controller plays
+// them and the browser also vibrates on them.
+namespace clips {
+inline constexpr const char* kWin = "win";     // the word is right
+inline constexpr const char* kError = "error"; // the word is wrong
+} // namespace clips
+
 class Texture;
 
 struct PackInfo {

@@ -14,7 +14,6 @@
 // The balance is start + every device's earned - every device's spent + one daily bonus per day, so a
 // coin is neither made twice nor lost whatever the order of syncs; it is shown as 0 while below 0.
 
-#include <compare>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -31,13 +30,11 @@ struct SyncStamp {
     std::uint64_t clock = 0; // Lamport time of the write; 0 = never written
     std::string device;
 
-    // Spelled out: the browser build's standard library has no <=> for std::string, so a defaulted one
-    // would be deleted there.
-    friend std::strong_ordering operator<=>(const SyncStamp& a, const SyncStamp& b) {
-        if (a.clock != b.clock) return a.clock <=> b.clock;
-        return a.device.compare(b.device) <=> 0;
-    }
+    // Spelled out, not a defaulted <=>: the browser build's standard library has no <=> for strings.
     friend bool operator==(const SyncStamp&, const SyncStamp&) = default;
+    friend bool operator<(const SyncStamp& a, const SyncStamp& b) {
+        return a.clock != b.clock ? a.clock < b.clock : a.device < b.device;
+    }
 };
 
 // The level in progress of one pack, as the device that touched it last left it.

@@ -117,8 +117,8 @@ TEST_F(SdlBackendTest, TheFirstFingerIsThePointerAndOthersAreIgnored) {
 }
 
 TEST_F(SdlBackendTest, KeysReachTheCallbackAndClosingQuits) {
-    std::vector<std::pair<std::string, int>> keys;
-    backend->onKey = [&](const std::string& text, int code) { keys.emplace_back(text, code); };
+    std::vector<std::pair<std::string, Key>> keys;
+    backend->onKey = [&](const KeyInput& k) { keys.emplace_back(k.text, k.key); };
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
     SDL_strlcpy(text.text.text, "ж", sizeof text.text.text);
@@ -130,8 +130,10 @@ TEST_F(SdlBackendTest, KeysReachTheCallbackAndClosingQuits) {
         Push(key);
     }
     ASSERT_TRUE(Pump());
-    EXPECT_EQ(keys,
-              (std::vector<std::pair<std::string, int>>{{"ж", 0}, {"", SDLK_BACKSPACE}, {"", SDLK_ESCAPE}}));
+    backend->SetTitle("Puddle");
+    EXPECT_STREQ(SDL_GetWindowTitle(backend->Window()), "Puddle");
+    EXPECT_EQ(keys, (std::vector<std::pair<std::string, Key>>{
+                        {"ж", Key::None}, {"", Key::Backspace}, {"", Key::Escape}}));
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     Push(quit);

@@ -1,7 +1,7 @@
 // PNG for the browser build: stb_image decodes, stb_image_write encodes (no zlib or libspng there).
-// Same contract as the desktop's Png.cpp: sizes are checked before pixels are allocated, rows are
-// flipped between PNG's top-down order and the textures' bottom-up order, and the encoder zeroes the
-// colour under fully transparent pixels.
+// Same contract as the desktop's (platform/desktop/DesktopPng.cpp): sizes are checked before pixels
+// are allocated, rows are flipped between PNG's top-down order and the textures' bottom-up order, and
+// the encoder zeroes the colour under fully transparent pixels.
 #include "platform/Png.h"
 
 #define STBI_ONLY_PNG
