@@ -11,8 +11,8 @@ namespace sw {
 // Lock-free counters: every loop thread and the writer update them.
 class Metrics {
   public:
-    enum class Route { Fetch, Report, Static, Health, Metrics, Other };
-    static constexpr std::size_t kRoutes = 6;
+    enum class Route { Fetch, Report, Static, Health, Metrics, Other, Sync };
+    static constexpr std::size_t kRoutes = 7;
 
     void CountRequest(Route route, int status);
     void ObserveFetch(double seconds) { fetchLatency.Observe(seconds); }
@@ -27,7 +27,7 @@ class Metrics {
     std::string Render() const;
 
   private:
-    static constexpr std::size_t kStatuses = 11; // see StatusIndex
+    static constexpr std::size_t kStatuses = 14; // see StatusIndex
     static constexpr std::size_t kBuckets = 14;
 
     // Cumulative bucket counts as Prometheus wants them are made at render

@@ -18,9 +18,11 @@ struct ServerOptions {
     int writeTimeoutSeconds = 10;
     int idleTimeoutSeconds = 60;
     int maxConnections = 10000;
-    int drainSeconds = 5;     // after SIGTERM, still serving while readiness fails
-    int reportRate = 10;      // per second and address; 0: no limit
-    std::string trustedProxy; // numeric, normalised; empty: none
+    int drainSeconds = 5;                // after SIGTERM, still serving while readiness fails
+    int reportRate = 10;                 // per second and address; 0: no limit
+    int syncRate = 2;                    // sync requests per second and address; 0: no limit
+    int syncMaxBytes = 16 * 1024 * 1024; // a sync record's body
+    std::string trustedProxy;            // numeric, normalised; empty: none
     bool fsyncEachCommit = true;
     bool handover = false; // share a port already served (a rollout's new binary beside the old)
     bool help = false;

@@ -34,6 +34,7 @@ class SqliteStatsStore final : public StatsStore {
 
     bool CommitBatch(std::span<const LevelDelta> deltas) override;
     std::unique_ptr<StatsReader> OpenReader() override;
+    std::unique_ptr<SyncStore> OpenSyncStore(std::string& error) override;
     bool Healthy() const override { return healthy.load(); }
     std::string Describe() const override;
 

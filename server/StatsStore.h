@@ -9,6 +9,8 @@
 
 namespace sw {
 
+class SyncStore;
+
 // Where reports are kept: a SQLite file, or a PostgreSQL database shared by
 // any number of server instances (StatsStoreFactory picks one).
 class StatsStore {
@@ -38,6 +40,11 @@ class StatsStore {
     // Whether fetches are answered with current figures (a shared store's
     // cache follows the others' commits). Thread-safe.
     virtual bool FetchesCurrent() const { return true; }
+
+    // The players' sync records in the same database (the schema has their
+    // table), for the sync worker's thread; it must be closed before this
+    // store. Null with `error` set when it cannot be opened now.
+    virtual std::unique_ptr<SyncStore> OpenSyncStore(std::string& error) = 0;
 
     virtual std::string Describe() const = 0; // for the start-up line; never holds a password
 };
