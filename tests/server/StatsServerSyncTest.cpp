@@ -218,56 +218,18 @@ TEST_F(StatsServerSyncTest, TheCodeIsNeverStoredLoggedOrCounted) {
     }
 }
 
-// Writers that each replace their own record again and again, each version
-// with a body of its own, until the server goes.
-struct WriteBurst {
-    static constexpr int kWriters = 6;
-    static constexpr std::size_t kBodyBytes = 300000;
-
-    static std::string Code(int writer) {
-        return "K7QM-3XPA-9DVT-E" + std::string(1, "ABCDEF"[writer]) + "2C";
-    }
-    static std::string BodyOf(int writer, long version) {
-        return Sync::Body(kBodyBytes, static_cast<unsigned>(writer * 100000 + version));
-    }
-
-    explicit WriteBurst(int port) {
-        for (int w = 0; w < kWriters; ++w)
-            threads.emplace_back([this, port, w] {
-                long version = 0;
-                while (true) {
-                    const auto reply = version == 0 ? Sync::Create(port, Code(w), BodyOf(w, 1))
-                                                    : Sync::Update(port, Code(w), std::to_string(version),
-                                                                   BodyOf(w, version + 1));
-                    if (reply.status != 200 && reply.status != 201) return; // the server is gone
-                    version = std::stol(reply.etag);
-                    acked[w].store(version);
-                    total.fetch_add(1);
-                }
-            });
-    }
-    void Join() {
-        for (auto& t : threads)
-            t.join();
-    }
-
-    std::atomic<long> acked[kWriters] = {};
-    std::atomic<long> total{0};
-    std::vector<std::thread> threads;
-};
-
 TEST_F(StatsServerSyncTest, KillMidWriteKeepsEveryAcknowledgedWriteAndNoHalfWrite) {
     Start();
-    WriteBurst burst(Port());
+    SyncWriteBurst burst(Port());
     while (burst.total.load() < 60)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(WIFSIGNALED(server.Stop(SIGKILL))); // while every writer has a write under way
     burst.Join();
 
     Start();
-    for (int w = 0; w < WriteBurst::kWriters; ++w) {
+    for (int w = 0; w < SyncWriteBurst::kWriters; ++w) {
         SCOPED_TRACE("writer " + std::to_string(w));
-        const auto read = Sync::Read(Port(), WriteBurst::Code(w));
+        const auto read = Sync::Read(Port(), SyncWriteBurst::Code(w));
         ASSERT_EQ(read.status, 200);
         const long version = std::stol(read.etag);
         // The write in flight at the kill may have been committed without
@@ -275,7 +237,7 @@ TEST_F(StatsServerSyncTest, KillMidWriteKeepsEveryAcknowledgedWriteAndNoHalfWrit
         EXPECT_GE(version, burst.acked[w].load());
         EXPECT_LE(version, burst.acked[w].load() + 1);
         // Whole: exactly the body sent for that version.
-        EXPECT_TRUE(read.body == WriteBurst::BodyOf(w, version));
+        EXPECT_TRUE(read.body == SyncWriteBurst::BodyOf(w, version));
     }
 }
 

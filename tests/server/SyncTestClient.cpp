@@ -56,3 +56,20 @@ std::string SyncTestClient::Body(std::size_t size, unsigned seed) {
         body[i] = static_cast<char>(i < 256 ? i : rng() & 0xff);
     return body;
 }
+
+SyncWriteBurst::SyncWriteBurst(int port) {
+    for (int w = 0; w < kWriters; ++w)
+        threads.emplace_back([this, port, w] {
+            long version = 0;
+            while (true) {
+                const auto reply = version == 0
+                                       ? SyncTestClient::Create(port, Code(w), BodyOf(w, 1))
+                                       : SyncTestClient::Update(port, Code(w), std::to_string(version),
+                                                                BodyOf(w, version + 1));
+                if (reply.status != 200 && reply.status != 201) return; // the server is gone
+                version = std::stol(reply.etag);
+                acked[w].store(version);
+                total.fetch_add(1);
+            }
+        });
+}

@@ -2,7 +2,9 @@
 
 #include "HttpTestClient.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Requests to the sync endpoints as a client sends them: the transfer code
@@ -37,4 +39,28 @@ struct SyncTestClient {
     static std::vector<std::string> Spellings(const std::string& grouped);
     // Bytes of every value, zeros among them, `size` long, from `seed`.
     static std::string Body(std::size_t size, unsigned seed);
+};
+
+// Writers that each replace their own record again and again, each version
+// with a body of its own, until the server goes.
+struct SyncWriteBurst {
+    static constexpr int kWriters = 6;
+    static constexpr std::size_t kBodyBytes = 300000;
+
+    static std::string Code(int writer) {
+        return "K7QM-3XPA-9DVT-E" + std::string(1, "ABCDEF"[writer]) + "2C";
+    }
+    static std::string BodyOf(int writer, long version) {
+        return SyncTestClient::Body(kBodyBytes, static_cast<unsigned>(writer * 100000 + version));
+    }
+
+    explicit SyncWriteBurst(int port);
+    void Join() {
+        for (auto& t : threads)
+            t.join();
+    }
+
+    std::atomic<long> acked[kWriters] = {};
+    std::atomic<long> total{0};
+    std::vector<std::thread> threads;
 };
