@@ -71,4 +71,13 @@ void LevelCache::Add(std::span<const LevelDelta> deltas) {
         Add(delta);
 }
 
+std::size_t LevelCache::Size() const {
+    std::size_t n = 0;
+    for (const Shard& shard : shards) {
+        std::lock_guard lock(shard.mutex);
+        n += shard.levels.size();
+    }
+    return n;
+}
+
 } // namespace sw

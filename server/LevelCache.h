@@ -33,6 +33,8 @@ class LevelCache {
     // raised after it (a commit racing the read) keeps the larger count.
     void Replace(std::span<const LevelDelta> rows, std::uint64_t since);
     std::uint64_t Stamp() const;
+    // How many levels it holds (for /metrics).
+    std::size_t Size() const;
 
   private:
     static constexpr std::size_t kShards = 64;

@@ -246,6 +246,13 @@ int ServerApp::Run(const ServerOptions& options) {
     settings.maxConnections = static_cast<std::size_t>(options.maxConnections);
     settings.limits.largeBodyPrefix = SyncHandler::kPrefix;
     settings.limits.maxLargeBodyBytes = static_cast<std::size_t>(options.syncMaxBytes);
+    std::unique_ptr<AddressCounts> perClient;
+    if (options.maxConnectionsPerAddress > 0) {
+        perClient =
+            std::make_unique<AddressCounts>(static_cast<std::size_t>(options.maxConnectionsPerAddress));
+        settings.perClient = perClient.get();
+        settings.unlimitedAddress = options.trustedProxy;
+    }
 
     const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
     // A loop that fails says so here, so the server stops whole rather than

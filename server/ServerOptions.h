@@ -18,6 +18,7 @@ struct ServerOptions {
     int writeTimeoutSeconds = 10;
     int idleTimeoutSeconds = 60;
     int maxConnections = 10000;
+    int maxConnectionsPerAddress = 1000; // per IPv4 address or IPv6 /64; 0: no cap
     int drainSeconds = 5;                // after SIGTERM, still serving while readiness fails
     int reportRate = 10;                 // per second and address; 0: no limit
     int syncRate = 2;                    // sync requests per second and address; 0: no limit

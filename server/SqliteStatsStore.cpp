@@ -4,6 +4,7 @@
 #include "ServerLog.h"
 #include "SqliteSyncStore.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -71,6 +72,8 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
         error = std::string("cannot prepare statement: ") + sqlite3_errmsg(store->db);
         return nullptr;
     }
+    store->checkpointer = SqliteCheckpointer::Start(store->db, path, error);
+    if (!store->checkpointer) return nullptr;
     store->watcher = std::thread([s = store.get()] { s->WatchForRestores(); });
     return store;
 }
@@ -84,6 +87,7 @@ SqliteStatsStore::~SqliteStatsStore() {
         stopSignal.notify_all();
         watcher.join();
     }
+    checkpointer.reset();
     sqlite3_finalize(upsert);
     if (db) sqlite3_close(db);
     if (lockFd >= 0) ::close(lockFd);
@@ -154,6 +158,8 @@ bool SqliteStatsStore::Reload(std::string& error) {
         return false;
     }
     cache.Replace(rows, cache.Stamp()); // under dbMutex: no commit races the read
+    loadedAt.store(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     return true;
 }
 
@@ -230,6 +236,19 @@ std::unique_ptr<StatsReader> SqliteStatsStore::OpenReader() {
 
 std::unique_ptr<SyncStore> SqliteStatsStore::OpenSyncStore(std::string& error) {
     return SqliteSyncStore::Open(db, dbMutex, error);
+}
+
+void SqliteStatsStore::Maintain() {
+    std::lock_guard lock(dbMutex); // the watcher uses the connection too
+    if (checkpointer) checkpointer->CatchUp();
+}
+
+StoreStatus SqliteStatsStore::Status() const {
+    StoreStatus status;
+    status.links.push_back({"writer", healthy.load(), 0});
+    status.cachedLevels = cache.Size();
+    status.lastLoad = loadedAt.load();
+    return status;
 }
 
 std::string SqliteStatsStore::Describe() const {

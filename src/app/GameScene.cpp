@@ -88,7 +88,8 @@ nlohmann::json GameScene::Snapshot() {
         if (!album_->LargeWord().empty()) s["albumLarge"] = album_->LargeWord();
     }
     if (!share_->LastText().empty())
-        s["share"] = {{"text", share_->LastText()}, {"where", share_->LastWhere()}};
+        s["share"] = {
+            {"text", share_->LastText()}, {"where", share_->LastWhere()}, {"said", share_->LastSaid()}};
     s["comfort"] = {
         {"largeTiles", c.largeTiles}, {"highContrast", c.highContrast}, {"reducedMotion", c.reducedMotion}};
     return s;

@@ -4,6 +4,7 @@
 #include "app/SceneWiring.h"
 
 #include "app/PanelTable.h"
+#include "level/SceneStyle.h"
 
 #include "coins/AddCoins.h"
 #include "coins/DaylyCoins.h"
@@ -41,6 +42,19 @@ AdKit::Mode AdMode(const std::string& m) {
     if (m == "none") return AdKit::Mode::None;
     return AdKit::Mode::Fill;
 }
+
+// What the house ads show of the game: its name, a letter for its icon, the riddle on its poster.
+AdKit::Brand HouseAdBrand() {
+    AdKit::Brand b;
+    b.name = style::kProductName;
+    b.iconMark = "S";
+    b.coverMark = "?";
+    b.deep = style::kAdNight;
+    b.sky = style::kAdSky;
+    b.accent = style::kAdGold;
+    b.light = style::kAdCream;
+    return b;
+}
 } // namespace
 
 SceneWiring::SceneWiring(Engine& engine, const Assets& assets, const Options& options, const Locale& locale,
@@ -74,7 +88,7 @@ void SceneWiring::Wire() {
     // Kits: HTTP, house ads, analytics.
     http_ = std::make_unique<HttpClient>();
     http_->SetLimits({1 << 20, settings_.httpTimeoutSeconds});
-    adKit_ = std::make_unique<AdKit>(engine_, AdMode(options_.ads));
+    adKit_ = std::make_unique<AdKit>(engine_, AdMode(options_.ads), HouseAdBrand());
     analytics_ = std::make_unique<AnalyticsKit>(options_.dataDir);
     c_.analytics = analytics_.get();
     MyFacebook::kit = analytics_.get();

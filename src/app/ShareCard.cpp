@@ -53,6 +53,11 @@ void ShareCard::Build() {
 }
 
 void ShareCard::BeforeFrame() {
+    if (pending_)
+        if (std::optional<Backend::Shared> outcome = engine_.GetBackend().ShareOutcome()) {
+            pending_ = false;
+            Say(*outcome);
+        }
     // What the last card said goes with the panel.
     if (message_ && !e_.level->nextPanel->ActiveInHierarchy() && !message_->Text()->text.empty())
         message_->Text()->text.clear();
@@ -130,10 +135,25 @@ void ShareCard::Share() {
     const std::string name =
         "scratchword-" + std::to_string(level.CurPack()) + "-" + std::to_string(level.Level()) + ".png";
     const Backend::Shared shared = engine_.GetBackend().ShareCard(png, lastText_, name);
+    pending_ = shared.pending;
+    if (pending_)
+        message_->Text()->text.clear();
+    else
+        Say(shared);
+}
+
+void ShareCard::Say(const Backend::Shared& shared) {
+    // Only what happened: a cancelled share sheet says nothing.
+    const int g = engine_.Prefs().GetInt(PrefKeys::kLanguage);
+    const lang& t = LangSystem::lng;
     lastWhere_ = shared.where;
-    std::string said = shared.where.empty() ? LangSystem::Text(t.shareFailed, g)
-                                            : LangSystem::Text(t.shareSaved, g) + shared.where;
-    if (shared.copied) said += " · " + LangSystem::Text(t.shareCopied, g);
+    std::string said;
+    if (shared.shared)
+        said = LangSystem::Text(t.shareShared, g);
+    else if (!shared.where.empty())
+        said = LangSystem::Text(t.shareSaved, g) + shared.where;
+    if (shared.copied) said += (said.empty() ? "" : " · ") + LangSystem::Text(t.shareCopied, g);
+    if (said.empty() && !shared.cancelled) said = LangSystem::Text(t.shareFailed, g);
     message_->Text()->text = said;
 }
 
