@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -78,6 +79,11 @@ TEST_F(StatsServerSyncTest, ARecordIsCreatedReadReplacedAndDeletedUnderAnySpelli
     EXPECT_EQ(Sync::Delete(Port(), kCode).status, 404);
     // A forgotten code starts afresh.
     EXPECT_EQ(Sync::Create(Port(), kCode, second).etag, "1");
+
+    // The writes were the server's own: nothing took them for a restore
+    // from outside (which the store looks for every half second).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(server.Stderr().find("changed from outside"), std::string::npos) << server.Stderr();
 
     // And the record outlives the server.
     EXPECT_EQ(server.Stop(SIGTERM), 0);
