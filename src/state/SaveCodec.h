@@ -69,4 +69,15 @@ struct SaveReadReport {
 // is fresh. Never fails; out is replaced (an unreadable text gives the fresh record).
 SaveReadReport ReadSaveJsonAsFarAsItGoes(std::string_view text, saveFile& out);
 
+// The same without decoding the covers, which are most of the file: each entry read keeps empty
+// bytes, and covers gets its cover's text (the byte array after its '[', up to and with its ']'),
+// pointing into text, for DecodeSaveCover. A cover that then does not decode costs its entry.
+struct SaveCoverText {
+    size_t entry; // sheets, then premiumSheets
+    std::string_view text;
+};
+SaveReadReport ReadSaveJsonWithoutCovers(std::string_view text, saveFile& out,
+                                         std::vector<SaveCoverText>& covers);
+bool DecodeSaveCover(std::string_view text, std::vector<uint8_t>& out);
+
 } // namespace sw
