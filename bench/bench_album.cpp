@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,10 +26,28 @@ namespace {
 
 using namespace sw;
 
-// A data folder in which every level of every pack is solved.
-std::string SolvedFolder() {
+// A data folder in which every level of every pack is solved; removed with everything the game wrote
+// into it when it goes out of scope.
+class SolvedFolder {
+  public:
+    SolvedFolder();
+    ~SolvedFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    SolvedFolder(const SolvedFolder&) = delete;
+    SolvedFolder& operator=(const SolvedFolder&) = delete;
+    const std::string& Path() const { return dir_; }
+
+  private:
+    std::string dir_;
+};
+
+SolvedFolder::SolvedFolder() {
     char tmpl[] = "/tmp/sw-bench-album-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    if (!mkdtemp(tmpl)) std::abort();
+    dir_ = tmpl;
+    const std::string& dir = dir_;
     const auto packs =
         nlohmann::json::parse(*ReadWholeFile(std::string(SW_SOURCE_ASSETS_DIR) + "/packs.json"));
     std::string prefs = "i\tcoins\t500\ni\tlanguage\t1\ni\tsounds\t1\ns\tdcoins\t2026-12-23 00:00:00\n";
@@ -40,7 +59,6 @@ std::string SolvedFolder() {
     }
     prefs += "i\tcomplete\t" + std::to_string(total) + "\n";
     WriteFileAtomic(dir + "/prefs.txt", prefs);
-    return dir;
 }
 
 std::unique_ptr<Game> MakeGame(const std::string& dir) {
@@ -63,13 +81,14 @@ void BM_AlbumOpenCold(benchmark::State& state) {
     long listed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto game = MakeGame(SolvedFolder());
+        SolvedFolder folder;
+        auto game = MakeGame(folder.Path());
         state.ResumeTiming();
         game->Scene().GetAlbum().Open();
         game->Frame(1.0f / 60);
         listed = static_cast<long>(game->Scene().GetAlbum().Entries().size());
         state.PauseTiming();
-        game.reset();
+        game.reset(); // before its folder goes
         state.ResumeTiming();
     }
     state.counters["levels"] = static_cast<double>(listed);
@@ -77,7 +96,8 @@ void BM_AlbumOpenCold(benchmark::State& state) {
 BENCHMARK(BM_AlbumOpenCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_AlbumOpenWarm(benchmark::State& state) {
-    auto game = MakeGame(SolvedFolder());
+    const SolvedFolder folder;
+    auto game = MakeGame(folder.Path());
     game->Scene().GetAlbum().Open();
     for (int i = 0; i < 120; ++i) // every picture in view decoded once
         game->Frame(1.0f / 60);
@@ -90,7 +110,8 @@ void BM_AlbumOpenWarm(benchmark::State& state) {
 BENCHMARK(BM_AlbumOpenWarm)->Unit(benchmark::kMillisecond);
 
 void BM_AlbumScrollFrame(benchmark::State& state) {
-    auto game = MakeGame(SolvedFolder());
+    const SolvedFolder folder;
+    auto game = MakeGame(folder.Path());
     game->Scene().GetAlbum().Open();
     ScrollView* scroll = game->GetEngine().Find("albumScroll")->GetComponent<ScrollView>();
     int step = 0;

@@ -191,6 +191,32 @@ def main():
     put("request", "two-lengths", "\x00POST /pictures/get_params.php HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n"
                                   "Content-Length: 4\r\n\r\nabcd")
 
+    # comfort.txt: every switch once, a damaged line, a key twice, a missing key.
+    put("comfort", "all-off", "largeTiles\t0\nhighContrast\t0\nreducedMotion\t0\n")
+    put("comfort", "mixed", "reducedMotion\t1\nlargeTiles\t0\n\nhighContrast\t1\n")
+    put("comfort", "damaged", "largeTiles\t1\nhighContrast\tyes\nreducedMotion\t0\n")
+    put("comfort", "twice", "largeTiles\t1\nlargeTiles\t0\nhighContrast\t0\nreducedMotion\t0\n")
+    put("comfort", "missing", "largeTiles\t1\nhighContrast\t1")
+    # store.commit: both files, one, cut short, a folder named, a name with a slash, not a record.
+    put("commit_record", "both", "commit\nsave.json\nprefs.txt\nend\n")
+    put("commit_record", "one", "commit\nprefs.txt\nend\n")
+    put("commit_record", "cut", "commit\nsave.json\npref")
+    put("commit_record", "folder", "commit\nbox\nsave.json\nend\n")
+    put("commit_record", "slash", "commit\n../save.json\nend\n")
+    put("commit_record", "empty", "commit\nend\n")
+    put("commit_record", "other", "\x00\x01garbage")
+    # HTTP replies (after the byte that picks the body cap): plain, chunked, an error, cut short,
+    # over the cap, a 100 before the answer, no status line.
+    ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"level\":1}"
+    put("http_reply", "ok", "\x08" + ok)
+    put("http_reply", "chunked", "\x08HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
+    put("http_reply", "429", "\x08HTTP/1.1 429 Too Many Requests\r\nRetry-After: 60\r\nContent-Length: 0\r\n\r\n")
+    put("http_reply", "cut", "\x08HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc")
+    put("http_reply", "over-cap", "\x00HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n" + "x" * 40)
+    put("http_reply", "continue", "\x08HTTP/1.1 100 Continue\r\n\r\n" + ok)
+    put("http_reply", "http10", "\x08HTTP/1.0 503 Service Unavailable\r\n\r\nbusy")
+    put("http_reply", "garbage", "\x08\x16\x03\x01\x02\x00")
+
 
 if __name__ == "__main__":
     main()

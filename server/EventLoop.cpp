@@ -1,8 +1,7 @@
 #include "EventLoop.h"
 
-#include "ReportWriter.h"
+#include "AddressKey.h"
 #include "ServerLog.h"
-#include "StatsReader.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -24,6 +23,10 @@ namespace {
 constexpr std::uint64_t kListenerTag = 0;
 constexpr std::uint64_t kWakeTag = 1;
 constexpr std::size_t kMaxDiscardBytes = 4 * 1024 * 1024;
+// At the connection limit, a kept connection idle this long, or a request
+// begun this long ago and still not complete, may be closed to make room:
+// a player's request arrives in one go, and it reconnects when it needs to.
+constexpr auto kEvictableAfter = std::chrono::seconds(1);
 constexpr auto kSweepInterval = std::chrono::milliseconds(250);
 // A client that pipelines requests but does not read the replies gets no
 // more answers queued beyond this, and then no more of its input read.
@@ -52,10 +55,13 @@ std::string PeerName(const sockaddr_storage& addr) {
 
 } // namespace
 
-EventLoop::EventLoop(int listenFd, const Settings& settings, std::unique_ptr<StatsReader> readerIn,
-                     const ServerContext& context, ReportWriter& writer, std::atomic<std::size_t>& open)
-    : settings(settings), listenFd(listenFd), reader(std::move(readerIn)), context(context),
-      handler(*reader, context), writer(writer), open(open) {
+void DeferredAnswer::Answer(HttpResponse response) const {
+    loop->Complete(connection, std::move(response));
+}
+
+EventLoop::EventLoop(int listenFd, const Settings& settings, HttpService& service,
+                     std::atomic<std::size_t>& open, std::function<void()> failed)
+    : settings(settings), listenFd(listenFd), service(service), open(open), onFailure(std::move(failed)) {
     spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     epollFd = epoll_create1(EPOLL_CLOEXEC);
     wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -70,9 +76,10 @@ EventLoop::EventLoop(int listenFd, const Settings& settings, std::unique_ptr<Sta
 
 EventLoop::~EventLoop() {
     for (auto& [id, conn] : connections) {
+        if (!conn->clientKey.empty()) settings.perClient->Remove(conn->clientKey);
         ::close(conn->fd);
         open.fetch_sub(1);
-        if (context.metrics) context.metrics->ConnectionClosed();
+        service.ConnectionClosed();
     }
     if (listenFd >= 0) ::close(listenFd);
     if (spareFd >= 0) ::close(spareFd);
@@ -80,16 +87,16 @@ EventLoop::~EventLoop() {
     ::close(epollFd);
 }
 
-void EventLoop::BeginShutdown() {
-    shutdownRequested.store(true);
+void EventLoop::BeginShutdown(std::chrono::milliseconds grace) {
+    shutdownGraceMs.store(std::max<std::int64_t>(0, grace.count()));
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
 }
 
-void EventLoop::CompleteReport(std::uint64_t connectionId, bool committed) {
+void EventLoop::Complete(std::uint64_t connectionId, HttpResponse response) {
     {
         std::lock_guard lock(completionMutex);
-        completions.push_back(Completion{connectionId, committed});
+        completions.push_back(Completion{connectionId, std::move(response)});
     }
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
@@ -102,6 +109,7 @@ void EventLoop::Run() {
         if (n < 0 && errno != EINTR) {
             ServerLog::Error(std::string("epoll_wait: ") + std::strerror(errno));
             failed = true;
+            if (onFailure) onFailure();
             break;
         }
         now = Clock::now();
@@ -117,7 +125,12 @@ void EventLoop::Run() {
             }
         }
         if (now - lastSweep >= kSweepInterval) Sweep();
-        if (draining && (connections.empty() || now >= drainDeadline)) break;
+        if (draining && !stopping && now >= graceEnd) {
+            StopListening();
+            if (connections.empty()) break;
+        }
+        if (stopping && connections.empty()) break;
+        if ((draining || stopping) && now >= drainDeadline) break;
     }
 }
 
@@ -149,26 +162,40 @@ void EventLoop::AcceptAll() {
             }
             return;
         }
+        std::string peer = PeerName(addr);
+        std::string clientKey;
+        if (settings.perClient && peer != settings.unlimitedAddress) {
+            // One client cannot take every place, however many it opens.
+            clientKey = AddressKey(peer);
+            if (!settings.perClient->TryAdd(clientKey)) {
+                Refuse(fd);
+                ServerLog::Rejected("refused a connection from " + peer + ": too many connections from it");
+                continue;
+            }
+        }
         if (open.fetch_add(1) >= settings.maxConnections) {
             open.fetch_sub(1);
             // Full: a connection that has stayed silent longest gives way (a
             // player's request follows its connect at once, a flood's never
-            // does); with none here, the newcomer is refused at once.
-            if (!EvictOldestSilent()) {
+            // does), else the one idle longest, else the slowest request;
+            // with none here, the newcomer is refused at once.
+            if (!EvictOldestSilent() && !EvictIdleOrSlow()) {
+                if (!clientKey.empty()) settings.perClient->Remove(clientKey);
                 Refuse(fd);
                 ServerLog::Rejected("refused a connection: too many connections");
                 continue;
             }
             open.fetch_add(1);
         }
-        if (context.metrics) context.metrics->ConnectionOpened();
+        service.ConnectionOpened();
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
         auto conn = std::make_unique<Connection>();
         conn->fd = fd;
         conn->id = nextId++;
-        conn->peer = PeerName(addr);
+        conn->peer = std::move(peer);
+        conn->clientKey = std::move(clientKey);
         conn->lastActivity = now;
         conn->requestStarted = now;
         conn->interest = EPOLLIN | EPOLLRDHUP;
@@ -176,9 +203,10 @@ void EventLoop::AcceptAll() {
         ev.events = conn->interest;
         ev.data.u64 = conn->id;
         if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            if (!conn->clientKey.empty()) settings.perClient->Remove(conn->clientKey);
             ::close(fd);
             open.fetch_sub(1);
-            if (context.metrics) context.metrics->ConnectionClosed();
+            service.ConnectionClosed();
             continue;
         }
         conn->registered = true;
@@ -195,7 +223,7 @@ void EventLoop::Refuse(int fd) {
     // One try: a socket just accepted has room for a few hundred bytes.
     [[maybe_unused]] const ssize_t n = ::send(fd, kBusyReply.data(), kBusyReply.size(), MSG_NOSIGNAL);
     ::close(fd);
-    if (context.metrics) context.metrics->ConnectionRefused();
+    service.ConnectionRefused();
 }
 
 bool EventLoop::EvictOldestSilent() {
@@ -204,26 +232,49 @@ bool EventLoop::EvictOldestSilent() {
         acceptOrder.pop_front();
         if (it == connections.end() || !it->second->fresh) continue;
         Close(*it->second);
-        if (context.metrics) context.metrics->ConnectionRefused();
+        service.ConnectionRefused();
         return true;
     }
     return false;
 }
 
-void EventLoop::CountAnswer(Metrics::Route route, int status, Clock::time_point started) {
-    if (!context.metrics) return;
-    context.metrics->CountRequest(route, status);
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    if (route == Metrics::Route::Fetch && status == 200) context.metrics->ObserveFetch(seconds);
-    if (route == Metrics::Route::Report && (status == 200 || status == 503))
-        context.metrics->ObserveReport(seconds);
+void EventLoop::RefuseRequest(Connection& conn, int status, std::string_view why) {
+    service.Refused(status, RequestInfo{conn.peer, conn.requestStarted, now}, why);
+    Queue(conn, HttpResponse::Error(status, why), false);
+}
+
+bool EventLoop::EvictIdleOrSlow() {
+    // A scan, but only at the limit; the silent ones above are the cheap
+    // common case of a flood.
+    Connection* idlest = nullptr;
+    Connection* slowest = nullptr;
+    for (auto& [id, connPtr] : connections) {
+        Connection& c = *connPtr;
+        if (c.awaitingAnswer || c.lingering || OutputPending(c)) continue;
+        if (c.in.empty()) {
+            if (now - c.lastActivity >= kEvictableAfter && (!idlest || c.lastActivity < idlest->lastActivity))
+                idlest = &c;
+        } else if (now - c.requestStarted >= kEvictableAfter &&
+                   (!slowest || c.requestStarted < slowest->requestStarted)) {
+            slowest = &c;
+        }
+    }
+    Connection* victim = idlest ? idlest : slowest;
+    if (!victim) return false;
+    Close(*victim);
+    service.ConnectionRefused();
+    return true;
 }
 
 void EventLoop::HandleWake() {
     std::uint64_t count;
     [[maybe_unused]] const ssize_t n = ::read(wakeFd, &count, sizeof count);
 
-    if (shutdownRequested.load() && !draining) StartDrain();
+    const std::int64_t grace = shutdownGraceMs.exchange(kNoShutdown);
+    if (grace > 0 && !draining && !stopping)
+        StartDrain(std::chrono::milliseconds(grace));
+    else if (grace == 0 && !stopping)
+        StartStop();
 
     std::vector<Completion> done;
     {
@@ -232,12 +283,10 @@ void EventLoop::HandleWake() {
     }
     for (const Completion& c : done) {
         const auto it = connections.find(c.connectionId);
-        if (it == connections.end()) continue;
+        if (it == connections.end() || !it->second->awaitingAnswer) continue;
         Connection& conn = *it->second;
-        conn.awaitingCommit = false;
-        Queue(conn, c.committed ? StatsHandler::ReportStored() : StatsHandler::ReportFailed(),
-              conn.pendingKeepAlive);
-        CountAnswer(Metrics::Route::Report, c.committed ? 200 : 503, conn.reportStarted);
+        conn.awaitingAnswer = false;
+        Queue(conn, c.response, KeepOpen(conn, conn.pendingKeepAlive, conn.in));
         if (!conn.broken) {
             ProcessInput(conn); // requests pipelined behind the report
             Flush(conn);
@@ -295,7 +344,7 @@ void EventLoop::ReadInput(Connection& conn) {
 }
 
 void EventLoop::ProcessInput(Connection& conn) {
-    while (!conn.awaitingCommit && !conn.closeAfterWrite && !conn.broken && !draining && !conn.in.empty() &&
+    while (!conn.awaitingAnswer && !conn.closeAfterWrite && !conn.broken && !stopping && !conn.in.empty() &&
            !conn.file && conn.out.size() - conn.outSent < kMaxQueuedOutput) {
         HttpRequest request;
         const auto parsed = HttpRequestParser::Parse(conn.in, settings.limits, request);
@@ -312,29 +361,20 @@ void EventLoop::ProcessInput(Connection& conn) {
             return;
         }
         if (parsed.status == HttpRequestParser::Status::Invalid) {
-            ServerLog::Refused(400, conn.peer, "", parsed.error);
-            Queue(conn, HttpResponse::Error(400, parsed.error), false);
-            CountAnswer(Metrics::Route::Other, 400, conn.requestStarted);
+            RefuseRequest(conn, 400, parsed.error);
             return;
         }
 
         conn.sentContinue = false;
-        StatsHandler::Outcome outcome = handler.Handle(request, conn.peer, now);
         const bool keepAlive = request.keepAlive;
-        if (outcome.report) {
-            conn.awaitingCommit = true;
-            conn.pendingKeepAlive = keepAlive;
-            conn.reportStarted = conn.requestStarted;
-            const std::uint64_t id = conn.id;
-            writer.Submit(*outcome.report, [this, id](bool committed) { CompleteReport(id, committed); });
+        std::optional<HttpResponse> answer = service.Handle(
+            request, RequestInfo{conn.peer, conn.requestStarted, now}, DeferredAnswer(*this, conn.id));
+        if (answer) {
+            Queue(conn, *answer,
+                  KeepOpen(conn, keepAlive, std::string_view(conn.in).substr(parsed.consumed)));
         } else {
-            if (outcome.response.status >= 400)
-                ServerLog::Refused(outcome.response.status, conn.peer,
-                                   std::string(request.method) + " " +
-                                       std::string(request.target.substr(0, 200)),
-                                   outcome.response.body);
-            Queue(conn, outcome.response, keepAlive);
-            CountAnswer(outcome.route, outcome.response.status, conn.requestStarted);
+            conn.awaitingAnswer = true;
+            conn.pendingKeepAlive = keepAlive;
         }
         conn.in.erase(0, parsed.consumed);
         if (!conn.in.empty())
@@ -350,7 +390,7 @@ void EventLoop::Queue(Connection& conn, const HttpResponse& response, bool keepA
         conn.outSent = 0;
         conn.writeProgress = now;
     }
-    const bool keep = keepAlive && !draining;
+    const bool keep = keepAlive && !stopping;
     response.AppendTo(conn.out, keep);
     if (response.file && !response.headOnly && response.status == 200 && response.file->size > 0) {
         conn.file = response.file;
@@ -403,7 +443,7 @@ void EventLoop::Flush(Connection& conn) {
         if (conn.fileSent < conn.file->size) return; // the rest on the next turn
         conn.file.reset();
     }
-    if (conn.closeAfterWrite && !conn.lingering && !conn.awaitingCommit) StartLinger(conn);
+    if (conn.closeAfterWrite && !conn.lingering && !conn.awaitingAnswer) StartLinger(conn);
 }
 
 void EventLoop::StartLinger(Connection& conn) {
@@ -417,7 +457,7 @@ void EventLoop::StartLinger(Connection& conn) {
 }
 
 void EventLoop::Settle(Connection& conn) {
-    if (conn.awaitingCommit) {
+    if (conn.awaitingAnswer) {
         // Nothing to read until the commit; a dead or half-closed peer would
         // only make a level-triggered epoll report it again and again.
         if ((conn.broken || conn.peerClosed) && conn.registered) {
@@ -431,7 +471,7 @@ void EventLoop::Settle(Connection& conn) {
         }
         return;
     }
-    if (conn.broken || (conn.lingering && (conn.peerClosed || draining))) {
+    if (conn.broken || (conn.lingering && (conn.peerClosed || stopping))) {
         Close(conn);
         return;
     }
@@ -439,7 +479,7 @@ void EventLoop::Settle(Connection& conn) {
         Close(conn);
         return;
     }
-    if (draining && !OutputPending(conn)) {
+    if (stopping && !OutputPending(conn)) {
         Close(conn);
         return;
     }
@@ -471,9 +511,10 @@ void EventLoop::Settle(Connection& conn) {
 
 void EventLoop::Close(Connection& conn) {
     if (conn.registered) epoll_ctl(epollFd, EPOLL_CTL_DEL, conn.fd, nullptr);
+    if (!conn.clientKey.empty()) settings.perClient->Remove(conn.clientKey);
     ::close(conn.fd);
     open.fetch_sub(1);
-    if (context.metrics) context.metrics->ConnectionClosed();
+    service.ConnectionClosed();
     connections.erase(conn.id); // destroys conn
 }
 
@@ -486,7 +527,7 @@ void EventLoop::Sweep() {
         if (it != connections.end() && it->second->fresh) break;
         acceptOrder.pop_front();
     }
-    if (!listening && !draining) {
+    if (!listening && listenFd >= 0) {
         epoll_event ev{};
         ev.events = EPOLLIN;
         ev.data.u64 = kListenerTag;
@@ -497,7 +538,7 @@ void EventLoop::Sweep() {
     std::vector<Connection*> slow;
     for (auto& [id, connPtr] : connections) {
         Connection& conn = *connPtr;
-        if (conn.awaitingCommit) continue;
+        if (conn.awaitingAnswer) continue;
         if (conn.lingering) {
             if (now - conn.lingerStarted > settings.lingerTimeout) expired.push_back(&conn);
         } else if (OutputPending(conn)) {
@@ -505,31 +546,58 @@ void EventLoop::Sweep() {
         } else if (conn.fresh) {
             // Connected and never sent a byte: held no longer than a
             // request may take, not the keep-alive time.
-            if (now - conn.requestStarted > settings.readTimeout) expired.push_back(&conn);
+            const auto bound =
+                draining ? std::min(settings.readTimeout, settings.drainIdle) : settings.readTimeout;
+            if (now - conn.requestStarted > bound) expired.push_back(&conn);
         } else if (!conn.in.empty()) {
             if (now - conn.requestStarted > settings.readTimeout) slow.push_back(&conn);
-        } else if (now - conn.lastActivity > settings.idleTimeout) {
+        } else if (now - conn.lastActivity > (draining ? settings.drainIdle : settings.idleTimeout)) {
             expired.push_back(&conn);
         }
     }
     for (Connection* conn : expired)
         Close(*conn);
     for (Connection* conn : slow) {
-        ServerLog::Refused(408, conn->peer, "", "request not complete in time");
-        Queue(*conn, HttpResponse::Error(408, "request not complete in time"), false);
-        CountAnswer(Metrics::Route::Other, 408, conn->requestStarted);
+        RefuseRequest(*conn, 408, "request not complete in time");
         Flush(*conn);
         Settle(*conn);
     }
 }
 
-void EventLoop::StartDrain() {
-    draining = true;
-    drainDeadline = now + settings.drainTimeout;
+bool EventLoop::KeepOpen(const Connection& conn, bool requestKeepAlive, std::string_view rest) const {
+    if (!requestKeepAlive || stopping) return false;
+    if (!draining) return true;
+    // Draining: the connection ends after this answer, unless the client
+    // has already sent another request behind it, which is answered too.
+    HttpRequest next;
+    return !conn.closeAfterWrite && HttpRequestParser::Parse(rest, settings.limits, next).status ==
+                                        HttpRequestParser::Status::Complete;
+}
+
+void EventLoop::StopListening() {
+    if (listenFd < 0) return;
+    // Whatever the kernel has queued is taken first, so as few clients as
+    // may be meet a closed door.
+    if (!stopping) AcceptAll();
     if (listening) epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
     listening = false;
     ::close(listenFd);
     listenFd = -1;
+}
+
+void EventLoop::StartDrain(std::chrono::milliseconds grace) {
+    draining = true;
+    graceEnd = now + grace;
+    drainDeadline = graceEnd + std::max(settings.drainTimeout, settings.drainIdle);
+    // Kept connections already idle past the bound go now; the others when
+    // they reach it (Sweep), or after their next answer.
+    lastSweep = now - kSweepInterval;
+}
+
+void EventLoop::StartStop() {
+    stopping = true;
+    drainDeadline = now + settings.drainTimeout;
+    StopListening();
 
     std::vector<Connection*> all;
     for (auto& [id, conn] : connections)

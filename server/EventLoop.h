@@ -1,13 +1,15 @@
 #pragma once
 
+#include "AddressCounts.h"
 #include "HttpRequestParser.h"
 #include "HttpResponse.h"
-#include "StatsHandler.h"
+#include "HttpService.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,16 +19,13 @@
 
 namespace sw {
 
-class ReportWriter;
-class StaticSite;
-class StatsReader;
-
-// One thread's share of the server: an epoll loop over its own listening
-// socket (SO_REUSEPORT spreads connections over the loops) and the
-// connections it accepted. Non-blocking throughout, so a slow or silent
-// client costs a buffer, not a thread. Requests on one connection are
-// answered in order; while a report waits for its commit, that connection
-// reads nothing more.
+// One thread's share of an HTTP/1.1 server: an epoll loop over its own
+// listening socket (SO_REUSEPORT spreads connections over the loops) and the
+// connections it accepted, with their timers and framing; what a request
+// gets is the HttpService's business. Non-blocking throughout, so a slow or
+// silent client costs a buffer, not a thread. Requests on one connection are
+// answered in order; while an answer is deferred, that connection reads
+// nothing more.
 class EventLoop {
   public:
     struct Settings {
@@ -35,27 +34,42 @@ class EventLoop {
         std::chrono::milliseconds writeTimeout{10000}; // a response that makes no progress this long is cut
         std::chrono::milliseconds idleTimeout{60000};  // keep-alive with no request
         std::chrono::milliseconds lingerTimeout{2000}; // after an error reply, to let the client read it
-        std::chrono::milliseconds drainTimeout{5000};  // at shutdown, for commits still in flight
-        std::size_t maxConnections = 10000;            // over all loops
+        std::chrono::milliseconds drainTimeout{5000};  // at shutdown, for deferred answers still due
+        // In a drain, a kept connection idle this long is closed: a proxy whose
+        // own keep-alive timeout is shorter has closed it first, so no
+        // request of its can be under way on it.
+        std::chrono::milliseconds drainIdle{2000};
+        std::size_t maxConnections = 10000; // over all loops
+        // Per client (IPv4 address or IPv6 /64) over all loops, when set;
+        // the trusted proxy's address is not held to it.
+        AddressCounts* perClient = nullptr;
+        std::string unlimitedAddress;
     };
 
-    // Takes ownership of listenFd and reader. `open` counts the connections
-    // of all loops, for the limit.
-    EventLoop(int listenFd, const Settings& settings, std::unique_ptr<StatsReader> reader,
-              const ServerContext& context, ReportWriter& writer, std::atomic<std::size_t>& open);
+    // Takes ownership of listenFd; `service` must outlive the loop. `open`
+    // counts the connections of all loops, for the limit. `failed` is called
+    // on the loop's thread when it stops because of a failure of its own.
+    EventLoop(int listenFd, const Settings& settings, HttpService& service, std::atomic<std::size_t>& open,
+              std::function<void()> failed = {});
     ~EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
 
-    // Runs on the calling thread until BeginShutdown() and then every report
-    // in flight has been answered (or drainTimeout has passed).
+    // Runs on the calling thread until BeginShutdown() and then every
+    // deferred answer has been sent (or drainTimeout has passed).
     void Run();
 
-    // Thread-safe. Stops accepting and reading; answers what is in flight.
-    void BeginShutdown();
+    // Thread-safe. With a grace, a drain: for the grace the loop still
+    // accepts, every request received is answered, each answer says
+    // "Connection: close" (unless another request is already waiting behind
+    // it), and kept connections are closed once idle past drainIdle; the loop
+    // ends once the grace is over and its connections are gone. With none
+    // (or called again with none), it stops accepting and reading at once
+    // and answers only what is in flight.
+    void BeginShutdown(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
 
-    // Thread-safe; called by the writer once a report's batch is decided.
-    void CompleteReport(std::uint64_t connectionId, bool committed);
+    // Thread-safe: the answer to a deferred request (see DeferredAnswer).
+    void Complete(std::uint64_t connectionId, HttpResponse response);
 
     // Whether the loop stopped because of a failure of its own (not a shutdown).
     bool Failed() const { return failed; }
@@ -67,14 +81,15 @@ class EventLoop {
         int fd = -1;
         std::uint64_t id = 0;
         std::string peer;
-        std::string in;  // received, not yet parsed
-        std::string out; // to send, from outSent on
+        std::string clientKey; // counted in perClient; empty: not counted
+        std::string in;        // received, not yet parsed
+        std::string out;       // to send, from outSent on
         std::size_t outSent = 0;
         std::shared_ptr<const FileBody> file; // a body to stream after `out`
         off_t fileSent = 0;
         std::uint32_t interest = 0; // current epoll mask
         bool registered = false;
-        bool awaitingCommit = false;
+        bool awaitingAnswer = false; // a deferred answer is due
         bool pendingKeepAlive = true;
         bool closeAfterWrite = false;
         bool peerClosed = false;
@@ -86,13 +101,12 @@ class EventLoop {
         Clock::time_point requestStarted;
         Clock::time_point lastActivity;
         Clock::time_point writeProgress; // last time output moved
-        Clock::time_point reportStarted;
         Clock::time_point lingerStarted;
     };
 
     struct Completion {
         std::uint64_t connectionId;
-        bool committed;
+        HttpResponse response;
     };
 
     void AcceptAll();
@@ -107,24 +121,26 @@ class EventLoop {
     void Settle(Connection& conn);
     void Close(Connection& conn);
     void Sweep();
-    void StartDrain();
+    void StartDrain(std::chrono::milliseconds grace);
+    void StopListening();
+    void StartStop();
+    bool KeepOpen(const Connection& conn, bool requestKeepAlive, std::string_view rest) const;
     void Refuse(int fd);
     bool EvictOldestSilent();
+    bool EvictIdleOrSlow();
     bool OutputPending(const Connection& conn) const {
         return conn.outSent < conn.out.size() || conn.file != nullptr;
     }
-    void CountAnswer(Metrics::Route route, int status, Clock::time_point started);
+    void RefuseRequest(Connection& conn, int status, std::string_view why);
 
     Settings settings;
     int listenFd;
     bool listening = false;
     int epollFd = -1;
     int wakeFd = -1;
-    std::unique_ptr<StatsReader> reader;
-    const ServerContext& context;
-    StatsHandler handler;
-    ReportWriter& writer;
+    HttpService& service;
     std::atomic<std::size_t>& open;
+    std::function<void()> onFailure;
     int spareFd = -1; // given up when out of descriptors, to accept and refuse
     bool failed = false;
 
@@ -136,10 +152,13 @@ class EventLoop {
     std::uint64_t nextId = 2; // 0 and 1 tag the listener and the wake-up descriptor
     Clock::time_point now;
     Clock::time_point lastSweep;
-    bool draining = false;
+    bool draining = false; // a drain with a grace: serving, winding down
+    bool stopping = false; // answering only what is in flight
+    Clock::time_point graceEnd;
     Clock::time_point drainDeadline;
 
-    std::atomic<bool> shutdownRequested{false};
+    static constexpr std::int64_t kNoShutdown = -1;
+    std::atomic<std::int64_t> shutdownGraceMs{kNoShutdown};
     std::mutex completionMutex;
     std::vector<Completion> completions;
 };

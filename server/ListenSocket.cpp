@@ -9,7 +9,7 @@
 
 namespace sw {
 
-int ListenSocket::Open(const std::string& address, int port, std::string& error) {
+int ListenSocket::Open(const std::string& address, int port, bool refuseServed, std::string& error) {
     sockaddr_storage addr{};
     socklen_t len = 0;
     auto* v4 = reinterpret_cast<sockaddr_in*>(&addr);
@@ -25,6 +25,23 @@ int ListenSocket::Open(const std::string& address, int port, std::string& error)
     } else {
         error = "--bind needs a numeric IPv4 or IPv6 address, got " + address;
         return -1;
+    }
+
+    if (refuseServed && port != 0) {
+        // A socket without SO_REUSEPORT cannot bind beside any listener on
+        // the port, sharing or not: the test for "already served".
+        const int probe = socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        if (probe >= 0) setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const bool taken =
+            probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&addr), len) != 0 && errno == EADDRINUSE;
+        if (probe >= 0) ::close(probe);
+        if (taken) {
+            error = "cannot listen on " + address + ":" + std::to_string(port) +
+                    ": the port is already served (another scratchword-stats?); pass --handover to share "
+                    "it during a rollout";
+            return -1;
+        }
     }
 
     const int fd = socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

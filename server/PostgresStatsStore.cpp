@@ -1,5 +1,6 @@
 #include "PostgresStatsStore.h"
 
+#include "SchemaMigrations.h"
 #include "ServerLog.h"
 
 #include <libpq-fe.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <string_view>
 #include <sys/eventfd.h>
@@ -34,18 +36,17 @@ constexpr auto kProbeInterval = std::chrono::seconds(2);
 
 constexpr const char* kChannel = "sw_level_stats";
 
-// Several instances may start at once; the advisory lock keeps their DDL
-// from racing on the catalogue. (An earlier version announced each row
-// from a trigger; a batch now announces its rows itself, in one notification
-// per few hundred rows.)
-constexpr const char* kSetupSql = "BEGIN; SELECT pg_advisory_xact_lock(7354001);"
-                                  " CREATE TABLE IF NOT EXISTS level_stats ("
-                                  " pack integer NOT NULL, level integer NOT NULL,"
-                                  " count bigint NOT NULL, sum bigint NOT NULL,"
-                                  " PRIMARY KEY (pack, level));"
-                                  " DROP TRIGGER IF EXISTS sw_level_stats_notify ON level_stats;"
-                                  " DROP FUNCTION IF EXISTS sw_level_stats_notify();"
-                                  " COMMIT;";
+// A restore (deploy/restore.sh) announces itself on this channel once the
+// restored table is committed: every instance then reloads its cache whole,
+// since the restored figures may be lower than the ones it holds.
+constexpr const char* kReloadChannel = "sw_level_stats_reload";
+
+// Several instances may start at once; the advisory lock, held to the end of
+// the transaction, lets one migrate while the others wait, and each then
+// finds the schema current.
+constexpr const char* kMigrationLockSql =
+    "BEGIN; SELECT pg_advisory_xact_lock(7354001);"
+    " CREATE TABLE IF NOT EXISTS sw_schema_version (version integer NOT NULL)";
 
 // A notification's payload is capped at 8000 bytes; an entry
 // "pack level count sum;" takes at most 62.
@@ -222,19 +223,25 @@ void AppendArray(std::string& out, std::int64_t value, bool first) {
     out += std::to_string(value);
 }
 
-// Applies a notification's payload: entries "pack level count sum" joined by ';'.
-void RaiseFromPayload(LevelCache& cache, const char* text) {
+double UnixNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Applies a notification's payload: entries "pack level count sum" joined by
+// ';'. False when some of it was not ours (the rest is ignored).
+bool RaiseFromPayload(LevelCache& cache, const char* text) {
     while (*text) {
         char* end = nullptr;
         const long long pack = std::strtoll(text, &end, 10);
         const long long level = std::strtoll(end, &end, 10);
         const long long count = std::strtoll(end, &end, 10);
         const long long sum = std::strtoll(end, &end, 10);
-        if (*end != ';' && *end != '\0') return; // not ours: ignore the rest
+        if (*end != ';' && *end != '\0') return false; // not ours: ignore the rest
         cache.Raise(static_cast<std::int32_t>(pack), static_cast<std::int32_t>(level),
                     LevelStats{count, sum});
         text = *end ? end + 1 : end;
     }
+    return true;
 }
 
 // The payloads announcing a batch's new totals to the other instances.
@@ -274,16 +281,62 @@ Result Query(pg_conn* conn, const char* sql, Clock::time_point deadline, int sto
     return r;
 }
 
+// The cache from the whole table, replacing what it held (after a restore
+// figures may go down). A commit that lands after this snapshot is
+// announced to the listener, which applies it after the replacement.
+bool Load(pg_conn* conn, LevelCache& cache, Clock::time_point deadline, int stopFd, std::string& error) {
+    const std::uint64_t since = cache.Stamp(); // the writer's own commits may race the read
+    const Result rows =
+        Query(conn, "SELECT pack, level, count, sum FROM level_stats", deadline, stopFd, error);
+    if (!rows.Ok()) return false;
+    std::vector<LevelDelta> levels;
+    levels.reserve(static_cast<std::size_t>(PQntuples(rows.res)));
+    for (int i = 0; i < PQntuples(rows.res); ++i)
+        levels.push_back(LevelDelta{static_cast<std::int32_t>(std::atol(PQgetvalue(rows.res, i, 0))),
+                                    static_cast<std::int32_t>(std::atol(PQgetvalue(rows.res, i, 1))),
+                                    std::atoll(PQgetvalue(rows.res, i, 2)),
+                                    std::atoll(PQgetvalue(rows.res, i, 3))});
+    cache.Replace(levels, since);
+    return true;
+}
+
 // LISTEN, then read the whole table: whatever commits after the LISTEN is
 // also announced, whatever before is in the table, and both applied twice
 // is the same as once.
 bool ListenAndLoad(pg_conn* conn, LevelCache& cache, Clock::time_point deadline, int stopFd,
                    std::string& error) {
-    if (!Query(conn, "LISTEN sw_level_stats", deadline, stopFd, error).Ok()) return false;
-    const Result rows =
-        Query(conn, "SELECT pack, level, count, sum FROM level_stats", deadline, stopFd, error);
-    if (!rows.Ok()) return false;
-    RaiseFromRows(cache, rows);
+    if (!Query(conn, "LISTEN sw_level_stats; LISTEN sw_level_stats_reload", deadline, stopFd, error).Ok())
+        return false;
+    return Load(conn, cache, deadline, stopFd, error);
+}
+
+// Brings the schema to this server's version inside one transaction that
+// holds the migration lock.
+bool Migrate(pg_conn* conn, Clock::time_point deadline, std::string& error) {
+    if (!Query(conn, kMigrationLockSql, deadline, -1, error).Ok()) {
+        std::string ignored;
+        Query(conn, "ROLLBACK", deadline, -1, ignored);
+        return false;
+    }
+    const SchemaSession session{
+        [&](std::string& why) -> std::optional<int> {
+            const Result r =
+                Query(conn, "SELECT coalesce(max(version), 0) FROM sw_schema_version", deadline, -1, why);
+            if (!r.Ok() || PQntuples(r.res) != 1) return std::nullopt;
+            return std::atoi(PQgetvalue(r.res, 0, 0));
+        },
+        [&](const char* sql, std::string& why) { return Query(conn, sql, deadline, -1, why).Ok(); },
+        [&](int version, std::string& why) {
+            const std::string sql = "DELETE FROM sw_schema_version; INSERT INTO sw_schema_version VALUES (" +
+                                    std::to_string(version) + ")";
+            return Query(conn, sql.c_str(), deadline, -1, why).Ok();
+        }};
+    if (!MigrateSchema(session, PostgresSchemaSteps(), error) ||
+        !Query(conn, "COMMIT", deadline, -1, error).Ok()) {
+        std::string ignored;
+        Query(conn, "ROLLBACK", deadline, -1, ignored);
+        return false;
+    }
     return true;
 }
 
@@ -309,8 +362,8 @@ std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& 
         error = "cannot connect to postgresql: " + why;
         return nullptr;
     }
-    if (!Query(store->writer, kSetupSql, deadline, -1, why).Ok()) {
-        error = "cannot create table in postgresql: " + why;
+    if (!Migrate(store->writer, deadline, why)) {
+        error = "cannot prepare the schema in postgresql: " + why;
         return nullptr;
     }
     if (!Prepare(store->writer, deadline, why) || !PQenterPipelineMode(store->writer)) {
@@ -325,6 +378,7 @@ std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& 
         error = "cannot read level_stats from postgresql: " + why;
         return nullptr;
     }
+    store->lastLoad.store(UnixNow());
     store->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     store->listener = std::thread([s = store.get(), listening] {
         pg_conn* conn = listening;
@@ -343,6 +397,8 @@ std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& 
                 if (conn &&
                     ListenAndLoad(conn, s->cache, Clock::now() + kCallTimeout * 3, s->stopFd, failure)) {
                     ServerLog::Info("postgresql: listening again, level totals reloaded");
+                    s->listenerReconnects.fetch_add(1);
+                    s->lastLoad.store(UnixNow());
                     s->listenerHealthy.store(true);
                     backoff = std::chrono::milliseconds(0);
                     lastHeard = Clock::now();
@@ -363,12 +419,28 @@ std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& 
                 if (!ok) failure = OneLine(PQerrorMessage(conn));
                 lastHeard = Clock::now();
             }
+            bool reload = false;
             while (ok) {
                 PGnotify* note = PQnotifies(conn);
                 if (!note) break;
-                if (std::strcmp(note->relname, kChannel) == 0 && note->extra)
-                    RaiseFromPayload(s->cache, note->extra);
+                if (std::strcmp(note->relname, kChannel) == 0 && note->extra) {
+                    s->notificationsReceived.fetch_add(1);
+                    if (RaiseFromPayload(s->cache, note->extra))
+                        s->notificationsApplied.fetch_add(1);
+                    else
+                        ServerLog::Error("postgresql: a notification not understood: " +
+                                         std::string(note->extra).substr(0, 200));
+                } else if (std::strcmp(note->relname, kReloadChannel) == 0) {
+                    reload = true;
+                }
                 PQfreemem(note);
+            }
+            if (ok && reload) {
+                ok = Load(conn, s->cache, Clock::now() + kCallTimeout * 3, s->stopFd, failure);
+                if (ok) {
+                    ServerLog::Info("postgresql: the table was restored, level totals reloaded");
+                    s->lastLoad.store(UnixNow());
+                }
             }
             if (!ok) {
                 std::uint64_t pending = 0;
@@ -408,6 +480,7 @@ bool PostgresStatsStore::EnsureWriter() {
     if (writer && Prepare(writer, Clock::now() + kCallTimeout, why) && PQenterPipelineMode(writer)) {
         backoff = std::chrono::milliseconds(0);
         ServerLog::Info("postgresql: writer connected again");
+        writerReconnects.fetch_add(1);
         return true;
     }
     if (writer) PQfinish(writer);
@@ -416,6 +489,20 @@ bool PostgresStatsStore::EnsureWriter() {
     nextConnect = Clock::now() + backoff;
     ServerLog::Error("postgresql: cannot connect: " + why);
     return false;
+}
+
+void PostgresStatsStore::Maintain() {
+    if (writer && PQstatus(writer) == CONNECTION_OK) {
+        // An idle writer connection is sent nothing; anything readable is
+        // the database going away (a restart's "terminating connection", or
+        // the close itself). Drop it now rather than fail the next batch.
+        pollfd p{PQsocket(writer), POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) return;
+        ServerLog::Error("postgresql: writer connection lost");
+        PQfinish(writer);
+        writer = nullptr;
+    }
+    writerHealthy.store(EnsureWriter());
 }
 
 bool PostgresStatsStore::CommitBatch(std::span<const LevelDelta> deltas) {
@@ -514,6 +601,18 @@ bool PostgresStatsStore::CommitBatch(std::span<const LevelDelta> deltas) {
 
 std::unique_ptr<StatsReader> PostgresStatsStore::OpenReader() {
     return std::make_unique<CacheReader>(cache);
+}
+
+StoreStatus PostgresStatsStore::Status() const {
+    StoreStatus status;
+    status.links.push_back({"writer", writerHealthy.load(), writerReconnects.load()});
+    status.links.push_back({"listener", listenerHealthy.load(), listenerReconnects.load()});
+    status.cachedLevels = cache.Size();
+    status.lastLoad = lastLoad.load();
+    status.notifies = true;
+    status.notificationsReceived = notificationsReceived.load();
+    status.notificationsApplied = notificationsApplied.load();
+    return status;
 }
 
 std::string PostgresStatsStore::Describe() const {

@@ -21,7 +21,8 @@ namespace sw {
 // instances' ones, which each batch announces with NOTIFY in its own
 // transaction (channel "sw_level_stats", payload "pack level count sum"
 // entries joined by ';', the rows' totals after the commit). A listener thread applies them; after a lost
-// connection it listens again and reloads the table, so nothing committed meanwhile is missed. A report
+// connection it listens again and reloads the table, so nothing committed meanwhile is missed, and so it
+// does on "sw_level_stats_reload", which a restore sends (the restored figures may be lower). A report
 // acknowledged by one instance shows on the others once its notification arrives (milliseconds); while an
 // instance's listener is cut off its /healthz says 503.
 //
@@ -36,7 +37,11 @@ class PostgresStatsStore final : public StatsStore {
 
     bool CommitBatch(std::span<const LevelDelta> deltas) override;
     std::unique_ptr<StatsReader> OpenReader() override;
+    void Maintain() override;
+    bool Connected() const override { return writer != nullptr; }
+    StoreStatus Status() const override;
     bool Healthy() const override { return writerHealthy.load() && listenerHealthy.load(); }
+    bool FetchesCurrent() const override { return listenerHealthy.load(); }
     std::string Describe() const override;
 
   private:
@@ -53,6 +58,12 @@ class PostgresStatsStore final : public StatsStore {
     std::atomic<bool> writerHealthy{true};
     std::atomic<bool> listenerHealthy{true};
     int stopFd = -1; // an eventfd that ends the listener's waits
+    // For /metrics.
+    std::atomic<std::uint64_t> writerReconnects{0};
+    std::atomic<std::uint64_t> listenerReconnects{0};
+    std::atomic<std::uint64_t> notificationsReceived{0};
+    std::atomic<std::uint64_t> notificationsApplied{0};
+    std::atomic<double> lastLoad{0}; // Unix seconds
     std::thread listener;
 };
 

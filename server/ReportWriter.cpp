@@ -1,18 +1,56 @@
 #include "ReportWriter.h"
 
+#include "ServerLog.h"
+
 #include <algorithm>
-#include <chrono>
 
 namespace sw {
 
-ReportWriter::ReportWriter(StatsStore& store, Metrics* metrics)
-    : store(store), metrics(metrics), thread([this] { Run(); }) {}
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Between batches the store looks after its connections this often.
+constexpr auto kMaintainInterval = std::chrono::milliseconds(100);
+constexpr auto kFirstOpenBackoff = std::chrono::milliseconds(100);
+constexpr auto kMaxOpenBackoff = std::chrono::milliseconds(2000);
+
+// Sorted, one delta per level: each row is written once per batch, and
+// shared stores see rows locked in one global order.
+template <class Batch> void AddUp(const Batch& batch, std::vector<LevelDelta>& deltas) {
+    deltas.clear();
+    deltas.reserve(batch.size());
+    for (const auto& p : batch)
+        deltas.push_back(LevelDelta{p.report.pack, p.report.level, 1, p.report.percent});
+    std::sort(deltas.begin(), deltas.end(), [](const LevelDelta& a, const LevelDelta& b) {
+        return a.pack != b.pack ? a.pack < b.pack : a.level < b.level;
+    });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < deltas.size(); ++i) {
+        if (out > 0 && deltas[out - 1].pack == deltas[i].pack && deltas[out - 1].level == deltas[i].level) {
+            deltas[out - 1].count += deltas[i].count;
+            deltas[out - 1].sum += deltas[i].sum;
+        } else {
+            deltas[out++] = deltas[i];
+        }
+    }
+    deltas.resize(out);
+}
+
+} // namespace
+
+ReportWriter::ReportWriter(Opener open, Opened opened, Metrics* metrics)
+    : open(std::move(open)), onOpened(std::move(opened)), metrics(metrics) {
+    TryOpen(std::chrono::steady_clock::now()); // ready at once when the store is already open
+    thread = std::thread([this] { Run(); });
+}
 
 ReportWriter::~ReportWriter() {
     Stop();
 }
 
 void ReportWriter::Submit(const StatsReport& report, Done done) {
+    if (metrics) metrics->ReportsQueued(1);
     {
         std::lock_guard lock(mutex);
         queue.push_back(Pending{report, std::move(done)});
@@ -29,52 +67,75 @@ void ReportWriter::Stop() {
     if (thread.joinable()) thread.join();
 }
 
+bool ReportWriter::TryOpen(Clock::time_point now) {
+    if (now < nextOpen) return false;
+    std::string error;
+    store = open(error);
+    if (!store) {
+        openBackoff = std::min<std::chrono::milliseconds>(std::max(kFirstOpenBackoff, openBackoff * 2),
+                                                          kMaxOpenBackoff);
+        nextOpen = Clock::now() + openBackoff;
+        ServerLog::Error(error + " (trying again in " + std::to_string(openBackoff.count()) + " ms)");
+        return false;
+    }
+    if (openBackoff.count() > 0) ServerLog::Info("store open: " + store->Describe());
+    if (onOpened) onOpened(*store);
+    opened.store(store.get());
+    return true;
+}
+
 void ReportWriter::Run() {
     std::vector<Pending> batch;
-    std::vector<LevelDelta> deltas;
+    auto lastMaintain = Clock::now();
     while (true) {
+        const auto now = Clock::now();
+        if (!store && !TryOpen(now)) {
+            // Not open yet: whatever arrives meanwhile is refused at once.
+        } else if (store && now - lastMaintain >= kMaintainInterval) {
+            const bool wasConnected = store->Connected();
+            store->Maintain();
+            if (metrics && wasConnected && !store->Connected()) metrics->StoreError(); // a connection lost
+            lastMaintain = Clock::now();
+        }
         {
             std::unique_lock lock(mutex);
-            wake.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (queue.empty()) return; // stopping, and everything submitted is answered
+            const auto until = store ? lastMaintain + kMaintainInterval : std::max(nextOpen, Clock::now());
+            wake.wait_until(lock, until, [this] { return stopping || !queue.empty(); });
+            if (queue.empty()) {
+                if (stopping) return; // everything submitted is answered
+                continue;
+            }
             batch.swap(queue);
         }
-
-        // Sorted, one delta per level: each row is written once per batch,
-        // and shared stores see rows locked in one global order.
-        deltas.clear();
-        deltas.reserve(batch.size());
-        for (const Pending& p : batch)
-            deltas.push_back(LevelDelta{p.report.pack, p.report.level, 1, p.report.percent});
-        std::sort(deltas.begin(), deltas.end(), [](const LevelDelta& a, const LevelDelta& b) {
-            return a.pack != b.pack ? a.pack < b.pack : a.level < b.level;
-        });
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < deltas.size(); ++i) {
-            if (out > 0 && deltas[out - 1].pack == deltas[i].pack &&
-                deltas[out - 1].level == deltas[i].level) {
-                deltas[out - 1].count += deltas[i].count;
-                deltas[out - 1].sum += deltas[i].sum;
-            } else {
-                deltas[out++] = deltas[i];
-            }
-        }
-        deltas.resize(out);
-
-        const auto started = std::chrono::steady_clock::now();
-        const bool committed = store.CommitBatch(deltas);
-        if (metrics) {
-            if (committed)
-                metrics->ObserveCommit(
-                    batch.size(),
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-            else
-                metrics->StoreError();
-        }
-        for (Pending& p : batch)
-            p.done(committed);
+        Commit(batch);
         batch.clear();
     }
+}
+
+void ReportWriter::Commit(std::vector<Pending>& batch) {
+    if (!store) {
+        for (Pending& p : batch)
+            p.done(false);
+        if (metrics) metrics->ReportsQueued(-static_cast<std::int64_t>(batch.size()));
+        return;
+    }
+    AddUp(batch, deltas);
+
+    // A batch refused at once while the store is known to be down (a
+    // reconnect pause) is the same outage, not another error.
+    const bool wasConnected = store->Connected();
+    const auto started = Clock::now();
+    const bool committed = store->CommitBatch(deltas);
+    if (metrics) {
+        if (committed)
+            metrics->ObserveCommit(batch.size(),
+                                   std::chrono::duration<double>(Clock::now() - started).count());
+        else if (wasConnected)
+            metrics->StoreError();
+    }
+    for (Pending& p : batch)
+        p.done(committed);
+    if (metrics) metrics->ReportsQueued(-static_cast<std::int64_t>(batch.size()));
 }
 
 } // namespace sw

@@ -6,17 +6,25 @@
 #include "PackCatalogue.h"
 #include "ReportRateLimiter.h"
 #include "ReportWriter.h"
+#include "SchemaMigrations.h"
 #include "ServerLog.h"
 #include "StaticSite.h"
-#include "StatsStore.h"
+#include "StatsService.h"
+#include "StatsStoreFactory.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <poll.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -35,11 +43,144 @@ void RaiseDescriptorLimit() {
     }
 }
 
+// What ended a wait of the main thread.
+enum class Wake { Signal, Other };
+
+void Notify(int eventFd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(eventFd, &one, sizeof one);
+}
+
+// Waits for SIGTERM/SIGINT (read from `signalFd`, `signal` set) or for the
+// eventfd `otherFd` (its count taken into `count`).
+Wake WaitFor(int signalFd, int otherFd, int& signal, std::uint64_t& count) {
+    while (true) {
+        pollfd fds[2] = {{signalFd, POLLIN, 0}, {otherFd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) continue; // EINTR
+        if (fds[0].revents & POLLIN) {
+            signalfd_siginfo info{};
+            if (::read(signalFd, &info, sizeof info) == sizeof info) {
+                signal = static_cast<int>(info.ssi_signo);
+                return Wake::Signal;
+            }
+        }
+        if ((fds[1].revents & POLLIN) && ::read(otherFd, &count, sizeof count) == sizeof count)
+            return Wake::Other;
+    }
+}
+
+const char* SignalName(int signal) {
+    return signal == SIGTERM ? "SIGTERM" : "SIGINT";
+}
+
+// Runs until a signal or a loop's failure, then drains (or, after a failure
+// or a second signal, stops at once) and returns once every loop has ended.
+// No drain while the store has never opened: nothing is served that a
+// drain would keep.
+void ServeUntilStopped(std::vector<std::unique_ptr<EventLoop>>& loops, std::atomic<bool>& draining,
+                       int signalFd, int failureFd, int drainSeconds, const ReportWriter& writer) {
+    const int finishedFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::vector<std::thread> running;
+    for (auto& loop : loops)
+        running.emplace_back([&loop, finishedFd] {
+            loop->Run();
+            Notify(finishedFd);
+        });
+
+    int signal = 0;
+    std::uint64_t count = 0;
+    auto grace = std::chrono::milliseconds(0);
+    if (WaitFor(signalFd, failureFd, signal, count) == Wake::Signal) {
+        if (!writer.Store()) drainSeconds = 0;
+        grace = std::chrono::seconds(drainSeconds);
+        ServerLog::Info(std::string(SignalName(signal)) +
+                        (drainSeconds > 0 ? ": draining for " + std::to_string(drainSeconds) +
+                                                " s (a second signal stops at once)"
+                                          : ": shutting down"));
+    } else {
+        ServerLog::Error("an event loop failed: shutting down");
+    }
+    draining.store(true); // readiness fails from now on
+    for (auto& loop : loops)
+        loop->BeginShutdown(grace);
+
+    std::uint64_t finished = 0;
+    while (finished < loops.size()) {
+        if (WaitFor(signalFd, finishedFd, signal, count) == Wake::Other) {
+            finished += count;
+        } else if (grace.count() > 0) {
+            ServerLog::Info(std::string(SignalName(signal)) + " again: shutting down at once");
+            grace = std::chrono::milliseconds(0);
+            for (auto& loop : loops)
+                loop->BeginShutdown(grace);
+        }
+    }
+    for (auto& thread : running)
+        thread.join();
+    ::close(finishedFd);
+}
+
+int DefaultThreads() {
+    // The CPUs this process may run on (taskset, a cgroup's cpuset), not all
+    // the machine has.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int cpus = 0;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
+    if (cpus <= 0) cpus = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cpus, 1, 64);
+}
+
+// Opens the listening sockets, one per loop; the first settles the port
+// (port 0 picks one), the rest share it. Empty (logged) on failure.
+std::vector<int> OpenListeners(const ServerOptions& options, int threads, int& port) {
+    std::vector<int> listeners;
+    std::string error;
+    port = options.port;
+    for (int i = 0; i < threads; ++i) {
+        const int fd = ListenSocket::Open(options.bind, port, i == 0 && !options.handover, error);
+        if (fd < 0) {
+            ServerLog::Error(error);
+            for (int open : listeners)
+                ::close(open);
+            return {};
+        }
+        if (i == 0) port = ListenSocket::BoundPort(fd);
+        listeners.push_back(fd);
+    }
+    return listeners;
+}
+
+// The store as the writer opens it. It is opened here first, so a server
+// whose database is there is ready by its start-up line. A SQLite file that
+// cannot be used stops the start (exit 1); a PostgreSQL database that is not
+// there yet is waited for: the writer tries again with growing pauses (but
+// not one whose schema is newer than this server's, which no retry mends).
+std::optional<ReportWriter::Opener> StoreOpener(const ServerOptions& options) {
+    std::string error;
+    auto first = std::make_shared<std::unique_ptr<StatsStore>>(
+        OpenStatsStore(options.db, options.fsyncEachCommit, error));
+    if (!*first && (!IsPostgresUri(options.db) || SchemaTooNew(error))) {
+        ServerLog::Error(error);
+        return std::nullopt;
+    }
+    if (!*first) ServerLog::Error(error + " (waiting for the database)");
+    return [first, db = options.db](std::string& why) {
+        if (*first) return std::move(*first);
+        return OpenStatsStore(db, true, why);
+    };
+}
+
+std::string Address(const std::string& bind, int port) {
+    const bool v6 = bind.find(':') != std::string::npos;
+    return (v6 ? "[" : "") + bind + (v6 ? "]:" : ":") + std::to_string(port);
+}
+
 } // namespace
 
 int ServerApp::Run(const ServerOptions& options) {
-    // Signals are taken by sigwait() below only; every thread started from
-    // here inherits the mask, so none is interrupted by them.
+    // Signals are read from a signalfd by the main thread only; every thread
+    // started from here inherits the mask, so none is interrupted by them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
@@ -48,12 +189,9 @@ int ServerApp::Run(const ServerOptions& options) {
     std::signal(SIGPIPE, SIG_IGN);
     RaiseDescriptorLimit();
 
+    std::optional<ReportWriter::Opener> opener = StoreOpener(options);
+    if (!opener) return 1;
     std::string error;
-    std::unique_ptr<StatsStore> store = StatsStore::Open(options.db, options.fsyncEachCommit, error);
-    if (!store) {
-        ServerLog::Error(error);
-        return 1;
-    }
     std::unique_ptr<StaticSite> site;
     if (!options.web.empty()) {
         site = StaticSite::Open(options.web, error);
@@ -62,7 +200,6 @@ int ServerApp::Run(const ServerOptions& options) {
             return 1;
         }
     }
-
     std::unique_ptr<PackCatalogue> packs;
     if (!options.packs.empty()) {
         packs = PackCatalogue::Load(options.packs, error);
@@ -75,92 +212,70 @@ int ServerApp::Run(const ServerOptions& options) {
     if (options.reportRate > 0)
         limiter =
             std::make_unique<ReportRateLimiter>(options.reportRate, std::max(5.0, 2.0 * options.reportRate));
+
+    const int threads = options.threads > 0 ? options.threads : DefaultThreads();
+    int port = 0;
+    std::vector<int> listeners = OpenListeners(options, threads, port);
+    if (listeners.empty()) return 1;
+
     Metrics metrics;
+    std::atomic<bool> draining{false};
     ServerContext context;
+    context.draining = &draining;
     context.site = site.get();
     context.packs = packs.get();
     context.limiter = limiter.get();
     context.metrics = &metrics;
-    context.store = store.get();
     context.trustedProxy = options.trustedProxy;
-
-    int threads = options.threads;
-    if (threads <= 0)
-        threads = static_cast<int>(std::min(64u, std::max(1u, std::thread::hardware_concurrency())));
 
     EventLoop::Settings settings;
     settings.readTimeout = std::chrono::seconds(options.readTimeoutSeconds);
     settings.writeTimeout = std::chrono::seconds(options.writeTimeoutSeconds);
     settings.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
     settings.maxConnections = static_cast<std::size_t>(options.maxConnections);
-
-    // The first socket settles the port (port 0 picks one), the rest share it.
-    std::vector<int> listeners;
-    int port = options.port;
-    for (int i = 0; i < threads; ++i) {
-        const int fd = ListenSocket::Open(options.bind, port, error);
-        if (fd < 0) {
-            ServerLog::Error(error);
-            for (int open : listeners)
-                ::close(open);
-            return 1;
-        }
-        if (i == 0) port = ListenSocket::BoundPort(fd);
-        listeners.push_back(fd);
+    std::unique_ptr<AddressCounts> perClient;
+    if (options.maxConnectionsPerAddress > 0) {
+        perClient =
+            std::make_unique<AddressCounts>(static_cast<std::size_t>(options.maxConnectionsPerAddress));
+        settings.perClient = perClient.get();
+        settings.unlimitedAddress = options.trustedProxy;
     }
 
-    std::vector<std::unique_ptr<StatsReader>> readers;
-    for (int i = 0; i < threads; ++i) {
-        auto reader = store->OpenReader();
-        if (!reader) {
-            for (int open : listeners)
-                ::close(open);
-            return 1;
-        }
-        readers.push_back(std::move(reader));
-    }
-
+    const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    // A loop that fails says so here, so the server stops whole rather than
+    // serve on with a part gone.
+    const int failureFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     int exitCode = 0;
     {
         // Declared before the loops so it outlives them: it calls back into
-        // them until its last batch is answered.
-        ReportWriter writer(*store, &metrics);
+        // them until its last batch is answered. It owns the store, and
+        // closes it after the last commit.
+        ReportWriter writer(
+            std::move(*opener), [&context](StatsStore& store) { context.store.store(&store); }, &metrics);
         std::atomic<std::size_t> open{0};
+        std::vector<std::unique_ptr<StatsService>> services;
         std::vector<std::unique_ptr<EventLoop>> loops;
-        for (int i = 0; i < threads; ++i)
-            loops.push_back(std::make_unique<EventLoop>(listeners[i], settings, std::move(readers[i]),
-                                                        context, writer, open));
-        // A loop that fails wakes the main thread with SIGTERM to itself, so
-        // that the server stops whole rather than serve on with a part gone.
-        const pthread_t mainThread = pthread_self();
-        std::vector<std::thread> running;
-        for (auto& loop : loops)
-            running.emplace_back([&loop, mainThread] {
-                loop->Run();
-                if (loop->Failed()) pthread_kill(mainThread, SIGTERM);
-            });
+        for (int i = 0; i < threads; ++i) {
+            services.push_back(std::make_unique<StatsService>(context, writer));
+            loops.push_back(std::make_unique<EventLoop>(listeners[i], settings, *services.back(), open,
+                                                        [failureFd] { Notify(failureFd); }));
+        }
 
-        std::printf("scratchword-stats listening on %s%s%s:%d (%s, %d threads)\n",
-                    options.bind.find(':') != std::string::npos ? "[" : "", options.bind.c_str(),
-                    options.bind.find(':') != std::string::npos ? "]" : "", port, store->Describe().c_str(),
-                    threads);
+        std::printf("scratchword-stats listening on %s (%s, %d threads)\n",
+                    Address(options.bind, port).c_str(),
+                    IsPostgresUri(options.db) ? "postgresql" : ("sqlite " + options.db).c_str(), threads);
         std::fflush(stdout);
 
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        ServerLog::Info(signal == SIGTERM ? "SIGTERM: shutting down" : "SIGINT: shutting down");
-
-        for (auto& loop : loops)
-            loop->BeginShutdown();
-        for (auto& thread : running)
-            thread.join();
+        ServeUntilStopped(loops, draining, signalFd, failureFd, options.drainSeconds, writer);
         writer.Stop(); // commits and answers anything still queued
         for (auto& loop : loops)
             if (loop->Failed()) exitCode = 3;
         loops.clear();
+        services.clear();
     }
-    store.reset(); // closes the database after the last commit
     ServerLog::Info(exitCode == 0 ? "stopped" : "stopped after a failure");
+    ::close(failureFd);
+    ::close(signalFd);
     return exitCode;
 }
 

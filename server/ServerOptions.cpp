@@ -55,16 +55,27 @@ const char* ServerOptions::Usage() {
            "                         (at least 5); 0 turns the limit off (default 10)\n"
            "  --trusted-proxy ADDR   numeric address of the reverse proxy whose X-Real-IP header\n"
            "                         names the client (default: none, the header is ignored)\n"
-           "  --threads N            event-loop threads (default: one per CPU, at most 64)\n"
+           "  --threads N            event-loop threads (default: one per CPU this process may\n"
+           "                         run on, at most 64)\n"
            "  --read-timeout S       seconds for a request to arrive once connected or begun (default 10)\n"
            "  --write-timeout S      seconds a reply may make no progress before the connection\n"
            "                         is cut (default 10)\n"
            "  --idle-timeout S       seconds a keep-alive connection may sit idle (default 60)\n"
            "  --max-connections N    open connections over all threads (default 10000); past it\n"
-           "                         the one silent longest makes room, or the newcomer gets 503\n"
+           "                         the one silent longest makes room, else one idle or with a\n"
+           "                         request unfinished for a second, else the newcomer gets 503\n"
+           "  --max-connections-per-address N\n"
+           "                         open connections per client, an IPv4 address or an IPv6 /64\n"
+           "                         (default 1000; the trusted proxy is exempt; 0: no cap)\n"
            "  --sync full|normal     SQLite: fsync every commit (full, default), or leave it to\n"
            "                         checkpoints (normal: a crash of the process loses nothing,\n"
            "                         a power cut may lose the last acknowledged reports)\n"
+           "  --drain-seconds S      after SIGTERM, keep serving this long while /readyz says 503,\n"
+           "                         each answer closing its connection; a second SIGTERM stops\n"
+           "                         at once (default 5; 0: no drain)\n"
+           "  --handover             listen even on a port another server already serves, sharing\n"
+           "                         it (SO_REUSEPORT) while the old one drains; without it such a\n"
+           "                         port is refused\n"
            "  --help                 this text\n"
            "\n"
            "GET /healthz answers 200 while the store answers, 503 otherwise; GET /metrics gives\n"
@@ -83,6 +94,10 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
             options.help = true;
             continue;
         }
+        if (arg == "--handover") {
+            options.handover = true;
+            continue;
+        }
         std::string_view name = arg;
         std::string_view value;
         bool haveValue = false;
@@ -92,11 +107,11 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
             haveValue = true;
         }
         constexpr std::string_view kKnown[] = {
-            "--bind",          "--port",         "--db",
-            "--web",           "--packs",        "--report-rate",
-            "--trusted-proxy", "--threads",      "--read-timeout",
-            "--write-timeout", "--idle-timeout", "--max-connections",
-            "--sync",
+            "--bind",          "--port",          "--db",
+            "--web",           "--packs",         "--report-rate",
+            "--trusted-proxy", "--threads",       "--read-timeout",
+            "--write-timeout", "--idle-timeout",  "--max-connections",
+            "--sync",          "--drain-seconds", "--max-connections-per-address",
         };
         if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
             error = "unknown option " + std::string(arg) + " (try --help)";
@@ -143,6 +158,11 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
         } else if (name == "--sync") {
             if (value != "full" && value != "normal") return bad("expected full or normal");
             options.fsyncEachCommit = value == "full";
+        } else if (name == "--max-connections-per-address") {
+            if (!ParseInt(value, 0, 1000000, options.maxConnectionsPerAddress))
+                return bad("expected 0..1000000");
+        } else if (name == "--drain-seconds") {
+            if (!ParseInt(value, 0, 3600, options.drainSeconds)) return bad("expected seconds 0..3600");
         } else if (name == "--idle-timeout") {
             if (!ParseInt(value, 1, 86400, options.idleTimeoutSeconds))
                 return bad("expected seconds 1..86400");

@@ -1,11 +1,14 @@
 #include "SqliteStatsStore.h"
 
+#include "SchemaMigrations.h"
 #include "ServerLog.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vector>
 
 namespace sw {
 
@@ -44,10 +47,6 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
     const char* setup[] = {
         "PRAGMA journal_mode=WAL",
         fsyncEachCommit ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
-        "CREATE TABLE IF NOT EXISTS level_stats ("
-        " pack INTEGER NOT NULL, level INTEGER NOT NULL,"
-        " count INTEGER NOT NULL, sum INTEGER NOT NULL,"
-        " PRIMARY KEY (pack, level)) WITHOUT ROWID",
     };
     for (const char* sql : setup) {
         if (!store->Execute(sql)) {
@@ -55,22 +54,12 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
             return nullptr;
         }
     }
-
-    sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(store->db, "SELECT pack, level, count, sum FROM level_stats", -1, &select,
-                           nullptr) != SQLITE_OK) {
-        error = std::string("cannot read database: ") + sqlite3_errmsg(store->db);
+    if (!store->Migrate(error)) {
+        error = "cannot prepare database " + path + ": " + error;
         return nullptr;
     }
-    int rc;
-    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-        store->cache.Add(LevelDelta{static_cast<std::int32_t>(sqlite3_column_int64(select, 0)),
-                                    static_cast<std::int32_t>(sqlite3_column_int64(select, 1)),
-                                    sqlite3_column_int64(select, 2), sqlite3_column_int64(select, 3)});
-    }
-    sqlite3_finalize(select);
-    if (rc != SQLITE_DONE) {
-        error = std::string("cannot read database: ") + sqlite3_errmsg(store->db);
+    if (!store->Reload(error)) {
+        error = "cannot read database: " + error;
         return nullptr;
     }
 
@@ -82,10 +71,22 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
         error = std::string("cannot prepare statement: ") + sqlite3_errmsg(store->db);
         return nullptr;
     }
+    store->checkpointer = SqliteCheckpointer::Start(store->db, path, error);
+    if (!store->checkpointer) return nullptr;
+    store->watcher = std::thread([s = store.get()] { s->WatchForRestores(); });
     return store;
 }
 
 SqliteStatsStore::~SqliteStatsStore() {
+    if (watcher.joinable()) {
+        {
+            std::lock_guard lock(stopMutex);
+            stopping = true;
+        }
+        stopSignal.notify_all();
+        watcher.join();
+    }
+    checkpointer.reset();
     sqlite3_finalize(upsert);
     if (db) sqlite3_close(db);
     if (lockFd >= 0) ::close(lockFd);
@@ -95,7 +96,107 @@ bool SqliteStatsStore::Execute(const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+bool SqliteStatsStore::Migrate(std::string& error) {
+    if (!Execute("BEGIN IMMEDIATE")) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    const SchemaSession session{[this](std::string& why) -> std::optional<int> {
+                                    sqlite3_stmt* read = nullptr;
+                                    std::optional<int> version;
+                                    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &read, nullptr) ==
+                                            SQLITE_OK &&
+                                        sqlite3_step(read) == SQLITE_ROW)
+                                        version = sqlite3_column_int(read, 0);
+                                    else
+                                        why = sqlite3_errmsg(db);
+                                    sqlite3_finalize(read);
+                                    return version;
+                                },
+                                [this](const char* sql, std::string& why) {
+                                    if (Execute(sql)) return true;
+                                    why = sqlite3_errmsg(db);
+                                    return false;
+                                },
+                                [this](int version, std::string& why) {
+                                    // A pragma takes no bound parameters; the version is our own number.
+                                    if (Execute(("PRAGMA user_version = " + std::to_string(version)).c_str()))
+                                        return true;
+                                    why = sqlite3_errmsg(db);
+                                    return false;
+                                }};
+    if (!MigrateSchema(session, SqliteSchemaSteps(), error)) {
+        Execute("ROLLBACK");
+        return false;
+    }
+    if (!Execute("COMMIT")) {
+        error = sqlite3_errmsg(db);
+        Execute("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+bool SqliteStatsStore::Reload(std::string& error) {
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT pack, level, count, sum FROM level_stats", -1, &select, nullptr) !=
+        SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    std::vector<LevelDelta> rows;
+    int rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        rows.push_back(LevelDelta{static_cast<std::int32_t>(sqlite3_column_int64(select, 0)),
+                                  static_cast<std::int32_t>(sqlite3_column_int64(select, 1)),
+                                  sqlite3_column_int64(select, 2), sqlite3_column_int64(select, 3)});
+    }
+    sqlite3_finalize(select);
+    if (rc != SQLITE_DONE) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    cache.Replace(rows, cache.Stamp()); // under dbMutex: no commit races the read
+    loadedAt.store(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    return true;
+}
+
+std::optional<std::int64_t> SqliteStatsStore::DataVersion() {
+    sqlite3_stmt* read = nullptr;
+    std::optional<std::int64_t> version;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &read, nullptr) == SQLITE_OK &&
+        sqlite3_step(read) == SQLITE_ROW)
+        version = sqlite3_column_int64(read, 0);
+    sqlite3_finalize(read);
+    return version;
+}
+
+void SqliteStatsStore::WatchForRestores() {
+    std::optional<std::int64_t> seen;
+    {
+        std::lock_guard lock(dbMutex);
+        seen = DataVersion();
+    }
+    std::unique_lock stopLock(stopMutex);
+    while (!stopSignal.wait_for(stopLock, kRestoreCheckInterval, [this] { return stopping; })) {
+        std::lock_guard lock(dbMutex);
+        const std::optional<std::int64_t> now = DataVersion();
+        if (!now || now == seen) continue;
+        // Another connection changed the file: a restore (or an operator's
+        // edit). Our own commits do not move this number.
+        std::string why;
+        if (Reload(why)) {
+            seen = now;
+            ServerLog::Info("sqlite: the database was changed from outside, level totals reloaded");
+        } else {
+            ServerLog::Error("sqlite: cannot reload level totals: " + why);
+        }
+    }
+}
+
 bool SqliteStatsStore::CommitBatch(std::span<const LevelDelta> deltas) {
+    std::lock_guard lock(dbMutex);
     const bool committed = Commit(deltas);
     healthy.store(committed);
     return committed;
@@ -130,6 +231,19 @@ bool SqliteStatsStore::Commit(std::span<const LevelDelta> deltas) {
 
 std::unique_ptr<StatsReader> SqliteStatsStore::OpenReader() {
     return std::make_unique<CacheReader>(cache);
+}
+
+void SqliteStatsStore::Maintain() {
+    std::lock_guard lock(dbMutex); // the watcher uses the connection too
+    if (checkpointer) checkpointer->CatchUp();
+}
+
+StoreStatus SqliteStatsStore::Status() const {
+    StoreStatus status;
+    status.links.push_back({"writer", healthy.load(), 0});
+    status.cachedLevels = cache.Size();
+    status.lastLoad = loadedAt.load();
+    return status;
 }
 
 std::string SqliteStatsStore::Describe() const {

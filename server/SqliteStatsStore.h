@@ -1,11 +1,18 @@
 #pragma once
 
 #include "LevelCache.h"
+#include "SqliteCheckpointer.h"
 #include "StatsStore.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -17,7 +24,9 @@ namespace sw {
 // only a crash of the process).
 // The process holds an exclusive lock on the file for its whole life, so no
 // second server can open it, which is what lets fetches be answered from
-// memory: the cache below is the only writer's own view and cannot go stale.
+// memory: the cache below is the writer's own view. Only a restore (or an
+// operator's edit) from another connection changes the file behind it; a
+// watcher notices that within a second and reloads the cache whole.
 class SqliteStatsStore final : public StatsStore {
   public:
     static std::unique_ptr<SqliteStatsStore> Open(const std::string& path, bool fsyncEachCommit,
@@ -26,13 +35,21 @@ class SqliteStatsStore final : public StatsStore {
 
     bool CommitBatch(std::span<const LevelDelta> deltas) override;
     std::unique_ptr<StatsReader> OpenReader() override;
+    void Maintain() override;
     bool Healthy() const override { return healthy.load(); }
+    StoreStatus Status() const override;
     std::string Describe() const override;
 
   private:
     SqliteStatsStore() = default;
     bool Execute(const char* sql);
     bool Commit(std::span<const LevelDelta> deltas);
+    bool Migrate(std::string& error);
+    bool Reload(std::string& error); // the cache from the table, whole
+    std::optional<std::int64_t> DataVersion();
+    void WatchForRestores();
+
+    static constexpr std::chrono::milliseconds kRestoreCheckInterval{500};
 
     std::string path;
     int lockFd = -1; // flock()ed for the process's life; closed only after the database
@@ -40,6 +57,13 @@ class SqliteStatsStore final : public StatsStore {
     sqlite3_stmt* upsert = nullptr;
     LevelCache cache;
     std::atomic<bool> healthy{true}; // the last commit worked
+    std::mutex dbMutex;              // the connection is the writer's and the watcher's, one at a time
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
+    bool stopping = false;
+    std::thread watcher;
+    std::atomic<double> loadedAt{0};                  // Unix seconds the cache was last read whole
+    std::unique_ptr<SqliteCheckpointer> checkpointer; // closed before db
 };
 
 } // namespace sw

@@ -59,6 +59,15 @@ std::string StatsHandler::FetchReply(const LevelStats& stats) {
     return body;
 }
 
+std::string_view StatsHandler::ClientAddress(const HttpRequest& request, std::string_view peer,
+                                             const ServerContext& context) {
+    // Behind the shipped proxy every connection comes from it; the player's
+    // address is the one it forwards, and only it may say so.
+    return !context.trustedProxy.empty() && peer == context.trustedProxy && !request.realIp.empty()
+               ? request.realIp
+               : peer;
+}
+
 HttpResponse StatsHandler::ReportStored() {
     return HttpResponse::Json(200, "{\"ok\":true}");
 }
@@ -82,7 +91,8 @@ StatsHandler::Outcome StatsHandler::Handle(const HttpRequest& request, std::stri
         if (!parsed.value) return {HttpResponse::Error(400, parsed.error), std::nullopt, Route::Fetch};
         if (context.packs && !context.packs->Has(parsed.value->pack, parsed.value->level))
             return {HttpResponse::Error(404, "no such pack or level"), std::nullopt, Route::Fetch};
-        const auto stats = reader.Fetch(parsed.value->pack, parsed.value->level);
+        const auto stats =
+            reader ? reader->Fetch(parsed.value->pack, parsed.value->level) : std::optional<LevelStats>{};
         if (!stats)
             return {HttpResponse::Error(503, "statistics unavailable, try again later"), std::nullopt,
                     Route::Fetch};
@@ -97,13 +107,7 @@ StatsHandler::Outcome StatsHandler::Handle(const HttpRequest& request, std::stri
         if (context.packs && !context.packs->Has(parsed.value->pack, parsed.value->level))
             return {HttpResponse::Error(404, "no such pack or level"), std::nullopt, Route::Report};
         if (context.limiter) {
-            // Behind the shipped proxy every connection comes from it; the
-            // player's address is the one it forwards, and only it may say so.
-            const std::string_view client =
-                !context.trustedProxy.empty() && peer == context.trustedProxy && !request.realIp.empty()
-                    ? request.realIp
-                    : peer;
-            if (!context.limiter->Allow(client, now)) {
+            if (!context.limiter->Allow(ClientAddress(request, peer, context), now)) {
                 HttpResponse r = HttpResponse::Error(429, "too many reports, slow down");
                 r.extraHeaders = "Retry-After: 1\r\n";
                 return {std::move(r), std::nullopt, Route::Report};
@@ -113,10 +117,18 @@ StatsHandler::Outcome StatsHandler::Handle(const HttpRequest& request, std::stri
     }
 
     const bool get = request.method == "GET" || request.method == "HEAD";
-    if (path == "/healthz" && get) {
-        const bool healthy = context.store && context.store->Healthy();
-        HttpResponse r = healthy ? HttpResponse::Json(200, "{\"ok\":true}")
-                                 : HttpResponse::Error(503, "the store does not answer");
+    if ((path == "/healthz" || path == "/readyz" || path == "/livez") && get) {
+        HttpResponse r = HttpResponse::Json(200, "{\"ok\":true}");
+        const bool draining = context.draining && context.draining->load();
+        const StatsStore* store = context.store.load();
+        if (path != "/livez") {
+            if (draining)
+                r = HttpResponse::Error(503, "shutting down");
+            else if (!store || !store->FetchesCurrent())
+                r = HttpResponse::Error(503, "the store does not answer");
+            else if (path == "/healthz" && !store->Healthy())
+                r = HttpResponse::Error(503, "the store does not take reports");
+        }
         r.extraHeaders = "Cache-Control: no-store\r\n";
         r.headOnly = request.method == "HEAD";
         return {std::move(r), std::nullopt, Route::Health};
@@ -124,7 +136,7 @@ StatsHandler::Outcome StatsHandler::Handle(const HttpRequest& request, std::stri
     if (path == "/metrics" && get && context.metrics) {
         HttpResponse r;
         r.contentType = "text/plain; version=0.0.4; charset=utf-8";
-        r.body = context.metrics->Render();
+        r.body = context.metrics->Render(context.store.load(), context.draining && context.draining->load());
         r.extraHeaders = "Cache-Control: no-store\r\n";
         r.headOnly = request.method == "HEAD";
         return {std::move(r), std::nullopt, Route::Metrics};

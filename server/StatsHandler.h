@@ -6,6 +6,7 @@
 #include "StatsForm.h"
 #include "StatsReader.h"
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -24,8 +25,9 @@ struct ServerContext {
     const PackCatalogue* packs = nullptr; // null: every level exists
     ReportRateLimiter* limiter = nullptr; // null: reports are not limited
     Metrics* metrics = nullptr;
-    const StatsStore* store = nullptr; // for /healthz
-    std::string trustedProxy;          // numeric address whose X-Real-IP is believed; empty: none
+    std::atomic<const StatsStore*> store{nullptr}; // for the health probes; null until open
+    const std::atomic<bool>* draining = nullptr;   // set once a shutdown has begun
+    std::string trustedProxy;                      // numeric address whose X-Real-IP is believed; empty: none
 };
 
 // Decides what one request gets. Fetches are answered at once from the
@@ -34,7 +36,9 @@ struct ServerContext {
 //
 //   POST /pictures/get_params.php  pack, level           -> {"percent":mean,"people":count}
 //   POST /pictures/set_params.php  pack, level, percent  -> {"ok":true} once stored
-//   GET  /healthz                  200 when the store answers, else 503
+//   GET  /livez                    200 while the loops run
+//   GET  /readyz                   200 while fetches can be answered and no shutdown has begun
+//   GET  /healthz                  200 while ready and the store takes reports, else 503
 //   GET  /metrics                  counters in the Prometheus text format
 //   GET/HEAD anything else         the web folder, when one is served
 class StatsHandler {
@@ -45,11 +49,18 @@ class StatsHandler {
         Metrics::Route route = Metrics::Route::Other;
     };
 
-    StatsHandler(StatsReader& reader, const ServerContext& context) : reader(reader), context(context) {}
+    StatsHandler(StatsReader& reader, const ServerContext& context) : reader(&reader), context(context) {}
+    // Without a reader yet (the store is not open): fetches get 503.
+    explicit StatsHandler(const ServerContext& context) : context(context) {}
+    void SetReader(StatsReader& r) { reader = &r; }
 
     // `peer` is the connection's numeric address.
     Outcome Handle(const HttpRequest& request, std::string_view peer,
                    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+
+    // The player's address: the one the trusted proxy forwards, else the peer.
+    static std::string_view ClientAddress(const HttpRequest& request, std::string_view peer,
+                                          const ServerContext& context);
 
     static HttpResponse ReportStored();
     static HttpResponse ReportFailed();
@@ -57,7 +68,7 @@ class StatsHandler {
     static std::string FetchReply(const LevelStats& stats);
 
   private:
-    StatsReader& reader;
+    StatsReader* reader = nullptr;
     const ServerContext& context;
 };
 

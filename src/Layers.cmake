@@ -27,7 +27,7 @@ endfunction()
 # The game's folders above the engine, lowest first. sw_platform is defined before this runs, by
 # platform/CMakeLists.txt on the desktop or platform/web/Web.cmake in the browser build.
 macro(sw_add_game_layers)
-  foreach(folder state coins scratch services menu level app)
+  foreach(folder state sync coins scratch services menu level app)
     add_subdirectory(${CMAKE_SOURCE_DIR}/src/${folder} ${CMAKE_BINARY_DIR}/src/${folder})
   endforeach()
 endmacro()

@@ -17,7 +17,7 @@ out=${OUT_DIR:-fuzz-out}
 jobs=${JOBS:-$(( $(nproc) > 5 ? $(nproc) - 4 : 1 ))}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(save_json prefs lang netparam png catalogue level_words form request)
+  targets=(save_json prefs lang netparam png catalogue level_words form request comfort commit_record http_reply)
 fi
 
 dict_for() {
@@ -26,6 +26,7 @@ dict_for() {
     form|request) echo fuzz/dict/http.dict ;;
     prefs) echo fuzz/dict/prefs.dict ;;
     png) echo fuzz/dict/png.dict ;;
+    http_reply) echo fuzz/dict/http.dict ;;
     *) echo "" ;;
   esac
 }

@@ -46,7 +46,7 @@ void DrawList::Build(Engine& engine, const DrawTarget& target, const TextBlocks&
     scaleY_ = screen.height > 0 ? static_cast<float>(target.height) / static_cast<float>(screen.height) : 1;
     canvasToOutput_ = engine.CanvasScaleFactor() * (scaleX_ + scaleY_) * 0.5f;
     ops_.clear();
-    looks_ = ComputeLookColors(engine);
+    looks_ = ComputeLookColors(engine.GetLook(), engine.Root());
     Walk(engine.Root(), PixelRect{0, 0, target.width, target.height});
     looks_.clear();
     text_ = nullptr;

@@ -1,6 +1,6 @@
 #include "platform/Element.h"
 
-#include "platform/Engine.h"
+#include "platform/SceneHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,11 +28,16 @@ Element* Element::Find(const std::string& name) {
     return nullptr;
 }
 
-Engine* Element::GetEngine() const {
+SceneHost* Element::Host() const {
     const Element* e = this;
     while (e->parent_)
         e = e->parent_;
-    return e->engine_;
+    return e->host_;
+}
+
+Engine* Element::GetEngine() const {
+    SceneHost* host = Host();
+    return host ? &host->HostEngine() : nullptr;
 }
 
 bool Element::ActiveInHierarchy() const {
@@ -75,7 +80,7 @@ Vec2 Element::ParentSize() const {
 Vec2 Element::Size() const {
     if (!parent_) {
         // The root canvas: the screen in canvas units.
-        if (engine_) return engine_->CanvasSize();
+        if (host_) return host_->CanvasSize();
         return sizeDelta;
     }
     Vec2 ps = parent_->Size();
@@ -129,17 +134,17 @@ Rect Element::RootRect() const {
 }
 
 Vec3 Element::WorldPosition() const {
-    Engine* eng = GetEngine();
+    SceneHost* host = Host();
     Vec2 root = PointToRoot({0, 0});
-    if (!eng) return {root.x, root.y, 0};
-    Vec2 w = eng->ScreenToWorld(eng->RootToScreen(root));
+    if (!host) return {root.x, root.y, 0};
+    Vec2 w = host->RootToWorld(root);
     return {w.x, w.y, 0};
 }
 
 void Element::SetWorldPosition(Vec3 world) {
-    Engine* eng = GetEngine();
-    if (!parent_ || !eng) return;
-    Vec2 root = eng->ScreenToRoot(eng->WorldToScreen({world.x, world.y}));
+    SceneHost* host = Host();
+    if (!parent_ || !host) return;
+    Vec2 root = host->WorldToRoot({world.x, world.y});
     Vec2 inParent = parent_->RootToPoint(root);
     Vec2 current = PivotInParent();
     anchoredPosition = anchoredPosition + (inParent - current);
@@ -176,10 +181,13 @@ bool Element::IsRaycastTarget() const {
 }
 
 void Element::AttachComponent(std::unique_ptr<Component> c) {
+    SceneHost* host = Host();
     c->element_ = this;
+    c->siblings_ = &components_;
+    c->host_ = host;
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    if (Engine* eng = GetEngine()) eng->ComponentAdded(*raw);
+    if (host) host->ComponentAdded(*raw);
 }
 
 void Element::ApplyGrid() {

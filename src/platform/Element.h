@@ -8,6 +8,7 @@
 //   offsetMin/Max = the lower-left / upper-right corners relative to the anchor corners
 // The root has no parent; its size is the screen divided by the canvas scale factor.
 
+#include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Parts.h"
 
@@ -18,8 +19,8 @@
 
 namespace sw {
 
-class Component;
 class Engine;
+class SceneHost;
 
 class Element {
   public:
@@ -37,6 +38,7 @@ class Element {
     Element& Child(int i) const { return *children_.at(static_cast<size_t>(i)); }
     Element* Find(const std::string& name); // depth-first, this element included
     Engine* GetEngine() const;
+    SceneHost* Host() const; // the root's host; null on a tree without one
 
     // --- Active flags ---------------------------------------------------------
     bool ActiveSelf() const { return active_; }
@@ -92,7 +94,7 @@ class Element {
     // --- Components -----------------------------------------------------------
     template <class T, class... Args> T& AddComponent(Args&&... args);
     template <class T> T* GetComponent() const;
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    const ComponentList& Components() const { return components_; }
 
     // Lays out grid children of this element and its active descendants.
     void LayoutTree();
@@ -107,7 +109,7 @@ class Element {
     std::string name_;
     bool active_ = true;
     Element* parent_ = nullptr;
-    Engine* engine_ = nullptr; // set on the root by the engine
+    SceneHost* host_ = nullptr; // set on the root by the engine
     std::vector<std::unique_ptr<Element>> children_;
     std::unique_ptr<ImagePart> image_;
     std::unique_ptr<TextPart> text_;
@@ -115,12 +117,10 @@ class Element {
     std::unique_ptr<GridLayoutPart> grid_;
     std::unique_ptr<CanvasScalerPart> scaler_;
     std::unique_ptr<RowLayoutPart> row_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
 };
 
 } // namespace sw
-
-#include "platform/Component.h"
 
 namespace sw {
 
@@ -132,9 +132,7 @@ template <class T, class... Args> T& Element::AddComponent(Args&&... args) {
 }
 
 template <class T> T* Element::GetComponent() const {
-    for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+    return FindComponent<T>(components_);
 }
 
 } // namespace sw

@@ -17,7 +17,7 @@ Engine::Engine(Backend& backend, ScreenInfo screen, std::optional<std::uint64_t>
       random_(seed), root_(std::make_unique<Element>("canvas")) {
     SetScreen(screen);
     screenChanged_ = false; // the creation hooks lay out the first screen
-    root_->engine_ = this;
+    root_->host_ = this;
     root_->AddCanvasScaler();
     sound_.SetOutput(backend.Audio());
 }
@@ -351,29 +351,6 @@ void Engine::HandlePointer(const PointerEvent& e) {
         break;
     }
     }
-}
-
-// --- Component ----------------------------------------------------------------
-
-Component::~Component() {
-    StopAllRoutines();
-}
-
-Engine& Component::GetEngine() const {
-    return *element_->GetEngine();
-}
-
-RoutineId Component::StartRoutine(Routine r) {
-    return GetEngine().Routines().Start(std::move(r), this);
-}
-
-void Component::StopRoutine(RoutineId id) {
-    GetEngine().Routines().Stop(id);
-}
-
-void Component::StopAllRoutines() {
-    if (element_)
-        if (Engine* e = element_->GetEngine()) e->Routines().StopAllOf(this);
 }
 
 } // namespace sw

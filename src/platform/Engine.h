@@ -28,6 +28,7 @@
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/RoutineRunner.h"
+#include "platform/SceneHost.h"
 #include "platform/Sound.h"
 
 #include <deque>
@@ -41,7 +42,7 @@ namespace sw {
 
 class Store;
 
-class Engine {
+class Engine final : public SceneHost {
   public:
     Engine(Backend& backend, ScreenInfo screen, std::optional<std::uint64_t> seed = std::nullopt);
     ~Engine();
@@ -57,7 +58,7 @@ class Engine {
     Random& GetRandom() { return random_; }
     Preferences& Prefs() { return prefs_; }
     SoundSystem& Sound() { return sound_; }
-    RoutineRunner& Routines() { return routines_; }
+    RoutineRunner& Routines() override { return routines_; }
     Backend& GetBackend() { return *backend_; }
     // The whole screen, as the backend and the renderers see it.
     const ScreenInfo& Screen() const { return screen_; }
@@ -108,12 +109,14 @@ class Engine {
 
     // --- Coordinates --------------------------------------------------------------
     float CanvasScaleFactor() const;
-    Vec2 CanvasSize() const; // the root's size in canvas units
+    Vec2 CanvasSize() const override; // the root's size in canvas units
     Vec2 RootToScreen(Vec2 root) const;
     Vec2 ScreenToRoot(Vec2 screen) const;
     // The orthographic camera: 10 world units over the screen's height, origin at its centre.
     Vec2 ScreenToWorld(Vec2 screen) const;
     Vec2 WorldToScreen(Vec2 world) const;
+    Vec2 RootToWorld(Vec2 root) const override { return ScreenToWorld(RootToScreen(root)); }
+    Vec2 WorldToRoot(Vec2 world) const override { return ScreenToRoot(WorldToScreen(world)); }
     Rect ScreenRect(const Element& e) const; // the element's rect in screen pixels
 
     // Topmost active element under the screen point that catches pointers, or null.
@@ -123,7 +126,8 @@ class Engine {
     void ClearLastClick() { lastClick_.clear(); }
 
     // Called by Element when a component is attached.
-    void ComponentAdded(Component& c);
+    void ComponentAdded(Component& c) override;
+    Engine& HostEngine() override { return *this; }
 
   private:
     void DeliverInput();

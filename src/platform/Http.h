@@ -1,22 +1,22 @@
 #pragma once
-// HTTP client on libcurl's multi interface: transfers progress only when the app polls them (once per
-// frame) or settles them; nothing here ever blocks a frame and no game code runs on another thread.
+// HTTP client: form POSTs whose transfers progress only when the app polls them (once per frame) or
+// settles them; nothing here ever blocks a frame and no game code runs on another thread.
+// One interface, two bodies: curl's multi interface on the desktop (platform/desktop/DesktopHttp.cpp)
+// and the page's fetch() in the browser (platform/web/WebHttp.cpp).
 //
 // A request belongs to whoever holds its handle. Dropping the handle releases the transfer at once,
-// finished or not: the easy handle leaves the multi and nothing is ever called back. Observers read
-// the flags after a poll; there are no callbacks.
+// finished or not: it leaves the client and nothing is ever called back. Observers read the flags
+// after a poll; there are no callbacks.
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-struct curl_slist;
-
 namespace sw {
 
 class HttpClient;
-struct HttpMulti;
+struct HttpSession; // the body's: the transfers in flight and what drives them
 
 // One HTTP transfer and its outcome.
 class HttpRequest {
@@ -35,24 +35,22 @@ class HttpRequest {
 
   private:
     friend class HttpClient;
-    friend struct HttpMulti;
-    friend size_t HttpWriteBody(char*, size_t, size_t, void*);
-    HttpRequest() = default;
-    void Finish(int curlCode);
+    friend struct HttpSession;
+    struct Transfer; // the body's state of one running transfer (a curl easy handle, a fetch's id)
+    HttpRequest();
+    // How a transfer ends, the same in both bodies: with the reply's status (its body already in
+    // body_), or with no reply at all.
+    void EndWithStatus(long status);
+    void EndWithTransportError(std::string error);
 
-    std::shared_ptr<HttpMulti> multi_; // keeps the multi alive while this request exists
-    void* easy_ = nullptr;             // the curl easy handle; null once released
-    ::curl_slist* headers_ = nullptr;
+    std::shared_ptr<HttpSession> session_; // keeps the session alive while this request exists
+    std::unique_ptr<Transfer> transfer_;   // null once the transfer has ended or been released
     std::string url_;
-    std::string form_; // the posted body; curl reads it in place
     std::string body_;
     std::string error_;
-    char errorBuffer_[256] = {};
     long status_ = 0;
     bool done_ = false;
     bool transportError_ = false;
-    size_t maxBody_ = 0;    // the client's cap on the reply's size
-    bool tooLarge_ = false; // the reply went over it and the transfer was cut
 };
 
 using HttpRequestPtr = std::shared_ptr<HttpRequest>;
@@ -81,7 +79,7 @@ class HttpClient {
     const HttpLimits& Limits() const { return limits_; }
 
     // Starts a POST of an url-encoded form. No header beyond the content type; the limits above.
-    // A URL curl refuses gives a request that is already done with a transport error.
+    // An address the body refuses gives a request that is already done with a transport error.
     HttpRequestPtr PostForm(const std::string& url, const HttpForm& fields);
 
     // Lets every transfer progress without waiting; called once per frame, before the frame runs.
@@ -92,7 +90,7 @@ class HttpClient {
     int InFlight() const; // transfers started and not yet ended
 
   private:
-    std::shared_ptr<HttpMulti> multi_;
+    std::shared_ptr<HttpSession> session_;
     HttpLimits limits_;
 };
 

@@ -100,7 +100,7 @@ std::vector<LayoutEntry> ReportLayout(Engine& engine, const std::function<bool(c
                                       const TextFitFn& fits) {
     engine.Root().LayoutTree();
     const ScreenInfo& screen = engine.Screen();
-    Walker w{engine, isStable, fits, ComputeLookColors(engine), {}};
+    Walker w{engine, isStable, fits, ComputeLookColors(engine.GetLook(), engine.Root()), {}};
     const Rect whole{0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
     for (int i = 0; i < engine.Root().ChildCount(); ++i)
         w.Walk(engine.Root().Child(i), "", whole);

@@ -1,7 +1,6 @@
 #include "platform/Look.h"
 
 #include "platform/Element.h"
-#include "platform/Engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,11 +105,11 @@ float ContrastRatio(Color a, Color b) {
     return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
 
-LookColors ComputeLookColors(Engine& engine) {
+LookColors ComputeLookColors(const Look& look, const Element& root) {
     LookColors out;
-    if (!engine.GetLook().highContrast) return out;
+    if (!look.highContrast) return out;
     ContrastWalk walk{out, {}};
-    walk.Walk(engine.Root());
+    walk.Walk(root);
     return out;
 }
 

@@ -13,7 +13,6 @@
 namespace sw {
 
 class Element;
-class Engine;
 
 struct Look {
     bool highContrast = false;
@@ -33,6 +32,6 @@ using LookColors = std::unordered_map<const Element*, DrawnColors>;
 
 // The colours of every active element as the engine's look draws them; empty when the look changes
 // no colour (then every element is drawn with its own).
-LookColors ComputeLookColors(Engine& engine);
+LookColors ComputeLookColors(const Look& look, const Element& root);
 
 } // namespace sw

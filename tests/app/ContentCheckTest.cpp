@@ -1,8 +1,11 @@
 // The content check finds each kind of fault in a small asset folder, and passes the shipped content.
 #include "app/ContentCheck.h"
+#include "app/ContentCurve.h"
 #include "platform/FileSystem.h"
 #include "platform/Png.h"
+#include "platform/Split.h"
 #include "state/LangSystem.h"
+#include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +46,8 @@ std::string Picture(int seed, int size = 64, float share = 0.7f, bool clearGroun
 
 std::string MakeAssets(const std::string& words, const std::string& alphabetLatin) {
     // Each test runs in a process of its own, possibly at the same time: a folder of its own too.
-    std::string dir = (std::filesystem::temp_directory_path() / "sw-content-XXXXXX").string();
-    if (!mkdtemp(dir.data())) ADD_FAILURE() << "no temp folder";
+    std::string dir = test::TempFolders::Make("sw-content");
+    if (dir.empty()) ADD_FAILURE() << "no temp folder";
     std::filesystem::create_directories(dir + "/packs/1");
     std::string alphabet = "А Б В Г Д Е Ё Ж З И Й К Л М Н О П Р С Т У Ф Х Ц Ч Ш Щ Ъ Ы Ь Э Ю Я\n";
     for (int i = 1; i < 8; ++i)
@@ -159,6 +162,24 @@ TEST(ContentCheck, CurvePacksGoFromEasierToHarder) {
              Case{"curve not a boolean", R"(,"curve":"yes","familiarity":[40,50])",
                   curve + R"(,"familiarity":[60,60])", ""},
              Case{"saved order", R"(,"familiarity":[40,50])", curve + R"(,"familiarity":[60,60])", ""},
+             // The exact edges: a level as hard as the one before is no fault, one point easier is;
+             // a pack as hard on average as the one before is none, one point less (over two
+             // levels) is; familiarity 0 and 80 are the ends of its range.
+             Case{"a level as hard as the one before", curve + R"(,"familiarity":[50,50])",
+                  curve + R"(,"familiarity":[30,36])", ""},
+             Case{"a level one point easier", curve + R"(,"familiarity":[50,51])",
+                  curve + R"(,"familiarity":[30,36])",
+                  "pack 1 level 2: difficulty 42, easier than the level before it (43)"},
+             Case{"a pack as hard as the one before", curve + R"(,"familiarity":[50,40])",
+                  curve + R"(,"familiarity":[60,24])", ""},
+             Case{"a pack one point easier", curve + R"(,"familiarity":[50,40])",
+                  curve + R"(,"familiarity":[60,25])", "pack 2: easier on average than pack 1 before it"},
+             Case{"familiarity 80 and 0", curve + R"(,"familiarity":[80,80])",
+                  curve + R"(,"familiarity":[0,0])", ""},
+             Case{"familiarity 81", curve + R"(,"familiarity":[80,81])", curve + R"(,"familiarity":[0,0])",
+                  "pack 1: follows the curve but has no familiarity"},
+             Case{"familiarity below 0", curve + R"(,"familiarity":[50,40])",
+                  curve + R"(,"familiarity":[-1,0])", "pack 2: follows the curve but has no familiarity"},
          }) {
         auto dir = MakeAssets(
             "ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE", latin);
@@ -183,6 +204,20 @@ TEST(ContentCheck, CurvePacksGoFromEasierToHarder) {
         ASSERT_EQ(faults.size(), 1u) << c.name << ": " << (faults.empty() ? "" : faults[0]);
         EXPECT_NE(faults[0].find(c.expect), std::string::npos) << c.name << ": " << faults[0];
     }
+}
+
+TEST(ContentCheck, ALevelsRarityIsSixtyLessItsFamiliarityAndNeverBelowZero) {
+    // CAT/GATO/...: 33 letters over the eight languages.
+    const std::vector<std::string> words = Split("ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO", '/');
+    struct Case {
+        int familiarity, difficulty;
+    };
+    for (const Case& c : {Case{0, 93}, Case{59, 34}, Case{60, 33}, Case{61, 33}, Case{80, 33}})
+        EXPECT_EQ(LevelDifficulty(words, c.familiarity), c.difficulty) << "familiarity " << c.familiarity;
+    // A word the game refuses counts no letters; the others still count.
+    std::vector<std::string> oneBad = words;
+    oneBad[1] = "C\x01T";
+    EXPECT_EQ(LevelDifficulty(oneBad, 60), 30);
 }
 
 TEST(ContentCheck, ShippedContentIsClean) {

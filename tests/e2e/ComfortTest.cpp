@@ -125,6 +125,42 @@ TEST(Comfort, ADamagedFileReadsAsEverySwitchOffWithOneLogLine) {
     EXPECT_EQ(Comfort(g), (json{{"largeTiles", false}, {"highContrast", false}, {"reducedMotion", false}}));
 }
 
+// The widest any answer slot gets, frame by frame, from the right word's last tap through the level
+// end's pulse (about two seconds), and the slot's width before it.
+std::pair<double, double> SlotWidthsThroughTheLevelEnd(const std::string& comfort) {
+    const std::string dir = Fresh(comfort);
+    GameSession g(Args(dir, {"--pack", "1"}));
+    g.Send(json{{"op", "step"}, {"seconds", 0.6}});
+    auto slotWidth = [&g] {
+        double widest = 0;
+        const json layout = g.Send(json{{"op", "layout"}});
+        for (const auto& e : layout["elements"])
+            if (e["name"].get<std::string>().rfind("slot:", 0) == 0)
+                widest = std::max(widest, e["rect"][2].get<double>());
+        return widest;
+    };
+    const double before = slotWidth();
+    SpellWord(g);
+    double widest = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        g.Send(json{{"op", "step"}, {"frames", 1}});
+        widest = std::max(widest, slotWidth());
+    }
+    EXPECT_EQ(g.Send(json{{"op", "state"}})["prefs"]["pack1"], 4) << "the level was solved";
+    return {before, widest};
+}
+
+TEST(Comfort, WithReducedMotionTheSolvedWordDoesNotPulse) {
+    const auto [plainBefore, plainWidest] =
+        SlotWidthsThroughTheLevelEnd("largeTiles\t0\nhighContrast\t0\nreducedMotion\t0\n");
+    ASSERT_GT(plainBefore, 0);
+    EXPECT_GT(plainWidest, plainBefore * 1.1) << "without the switch the slots pulse";
+    const auto [before, widest] =
+        SlotWidthsThroughTheLevelEnd("largeTiles\t0\nhighContrast\t0\nreducedMotion\t1\n");
+    EXPECT_EQ(before, plainBefore);
+    EXPECT_EQ(widest, before) << "with reduced motion no slot grows";
+}
+
 // The rects of the level screen's buttons, by name.
 std::map<std::string, json> Buttons(GameSession& g) {
     std::map<std::string, json> out;

@@ -1,5 +1,7 @@
 #include "GameProcess.h"
 
+#include "support/TempFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,9 +18,7 @@
 namespace sw::test {
 
 std::string TempDir(const std::string& tag) {
-    std::string t = (std::filesystem::temp_directory_path() / ("sw-e2e-" + tag + "-XXXXXX")).string();
-    char* d = mkdtemp(t.data());
-    return d ? std::string(d) : t;
+    return TempFolders::Make("sw-e2e-" + tag);
 }
 
 namespace {
@@ -67,8 +67,10 @@ GameRun RunGame(const std::vector<std::string>& commands, const std::vector<std:
 
 GameSession::GameSession(const std::vector<std::string>& args, const std::string& stderrPath,
                          const std::function<void()>& beforeExec) {
+    // Close-on-exec: a game started while this one runs must not hold this one's input open, or
+    // closing it would never end this game.
     int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
         dup2(toChild[0], 0);

@@ -43,6 +43,7 @@ bool SpellWord(GameSession& game, bool backwards = false);
 
 // Writes the commands to a script file and runs `scratchword --headless --script FILE ARGS...`.
 GameRun RunGame(const std::vector<std::string>& commands, const std::vector<std::string>& args);
+// A fresh folder "sw-e2e-TAG-XXXXXX" in the temp folder, removed when the test program ends.
 std::string TempDir(const std::string& tag);
 
 } // namespace sw::test

@@ -76,6 +76,23 @@ TEST_F(ScreenChange, AResizeDuringALevelKeepsTheLettersTheInkAndTheTouchMapping)
     EXPECT_NEAR(afterOne - afterTwo, oneStroke, oneStroke * 0.02);
 }
 
+TEST_F(ScreenChange, AStrokeAfterAResizeToAnotherShapeSpendsWhatItWouldInAGameStartedAtThatShape) {
+    // Shapes unlike the 1080 x 1920 start (another aspect), with no way back to it before the stroke.
+    for (auto [w, h] : {std::pair{1536, 2048}, std::pair{1920, 1080}, std::pair{720, 1600}}) {
+        const std::string shape = std::to_string(w) + "x" + std::to_string(h);
+        Open();
+        ASSERT_EQ(Resize(w, h)["ok"], true);
+        Step(0.1);
+        Stroke(0.5);
+        const double resized = State()["level"]["ink"];
+        Open({"--screen", shape});
+        Stroke(0.5);
+        const double native = State()["level"]["ink"];
+        ASSERT_LT(native, 1.0) << shape;
+        EXPECT_NEAR(resized, native, (1.0 - native) * 0.005) << shape;
+    }
+}
+
 TEST_F(ScreenChange, TurnedSidewaysTheGameIsHeldAndTurnedBackItEndsTheLevelAsItWould) {
     Open({"--screen", "1170x2532", "--safe-area", "0,102,1170,2289", "--touch", "--pixel-ratio", "3"});
     Stroke(0.4);

@@ -253,6 +253,47 @@ TEST(StatsServerRateLimit, BehindATrustedProxyEachForwardedClientHasItsOwnBucket
     EXPECT_EQ(std::count(second.begin(), second.end(), 200), 5);
 }
 
+TEST(StatsServerRateLimit, AHeaderFromAPeerThatIsNotTheTrustedProxyIsIgnored) {
+    TempFolder folder;
+    StatsServerProcess server;
+    // The proxy is another loopback address: this test's client (127.0.0.1) is not it, so each
+    // report is limited as the client itself, whatever address its header names.
+    ASSERT_TRUE(server.Start(
+        {"--db", folder.Path() + "/s.sqlite", "--report-rate", "1", "--trusted-proxy", "127.0.0.2"}))
+        << server.Stderr();
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<int> statuses;
+    for (int i = 1; i <= 12; ++i)
+        statuses.push_back(Reports(server.Port(), "198.51.100." + std::to_string(i), 1).front());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // A burst of 5, plus one report a second of the time the test took.
+    const long answered = std::count(statuses.begin(), statuses.end(), 200);
+    EXPECT_GE(answered, 5);
+    EXPECT_LE(answered, 5 + static_cast<long>(seconds) + 1);
+    EXPECT_EQ(statuses.back(), 429);
+}
+
+TEST(StatsServerRateLimit, TheBucketRefillsWithTimeAndOnlyWithTime) {
+    TempFolder folder;
+    StatsServerProcess server;
+    // 2 a second, bursts of 5.
+    ASSERT_TRUE(server.Start({"--db", folder.Path() + "/s.sqlite", "--report-rate", "2"})) << server.Stderr();
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<int> burst = Reports(server.Port(), "10.0.0.1", 6);
+    EXPECT_EQ(std::vector<int>(burst.begin(), burst.begin() + 5), std::vector<int>(5, 200));
+    EXPECT_EQ(burst.back(), 429);
+    // 1.6 s refill at least 3 tokens; then the bucket runs dry again and stays dry, however long
+    // ago it was made.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    const std::vector<int> later = Reports(server.Port(), "10.0.0.1", 12);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const long refilled = std::count(later.begin(), later.end(), 200);
+    EXPECT_GE(refilled, 3);
+    // No more than the burst and the rate over the whole test allow.
+    EXPECT_LE(refilled, static_cast<long>(2 * seconds) + 1);
+    EXPECT_EQ(later.back(), 429);
+}
+
 TEST(StatsServerOperations, HealthAndMetricsAnswerInTheirFormats) {
     TempFolder folder;
     StatsServerProcess server;
@@ -276,6 +317,20 @@ TEST(StatsServerOperations, HealthAndMetricsAnswerInTheirFormats) {
              "sw_batch_reports_bucket{le=\"1\"} 1\n",
              "sw_commit_seconds_count 1\n",
              "sw_store_errors_total 0\n",
+             // Series of labels nothing has used yet are there, at zero.
+             "sw_requests_total{route=\"report\",status=\"429\"} 0\n",
+             "sw_fetch_seconds_bucket{le=\"1e-05\"} ",
+             "sw_reports_waiting 0\n",
+             "sw_draining 0\n",
+             "sw_store_open 1\n",
+             "sw_store_connected{connection=\"writer\"} 1\n",
+             "sw_cache_levels 1\n",
+             "sw_cache_last_reload_timestamp_seconds ",
+             "sw_build_info{version=\"",
+             "process_resident_memory_bytes ",
+             "process_open_fds ",
+             "process_cpu_seconds_total ",
+             "process_start_time_seconds ",
          }) {
         EXPECT_NE(metrics.body.find(line), std::string::npos) << line << metrics.body;
     }
@@ -289,11 +344,24 @@ TEST(StatsServerOperations, HealthAndMetricsAnswerInTheirFormats) {
         const std::size_t end = metrics.body.find('\n', at);
         ASSERT_NE(end, std::string::npos);
         const std::string line = metrics.body.substr(at, end - at);
-        EXPECT_TRUE(line.rfind("# ", 0) == 0 || line.rfind("sw_", 0) == 0) << line;
+        EXPECT_TRUE(line.rfind("# ", 0) == 0 || line.rfind("sw_", 0) == 0 || line.rfind("process_", 0) == 0)
+            << line;
         if (line[0] != '#') {
             EXPECT_NE(line.find(' '), std::string::npos) << line;
         }
         at = end + 1;
+    }
+
+    // The format as Prometheus's own checker reads it, where it is installed.
+    if (std::system("command -v promtool > /dev/null 2>&1") == 0) {
+        const std::string file = folder.Path() + "/metrics.txt";
+        std::ofstream(file) << metrics.body;
+        const std::string report = folder.Path() + "/promtool.txt";
+        const int status =
+            std::system(("promtool check metrics < " + file + " > " + report + " 2>&1").c_str());
+        std::ifstream in(report);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(status, 0) << said;
     }
 }
 

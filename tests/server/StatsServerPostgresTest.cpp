@@ -65,28 +65,76 @@ int Status(int port, const std::string& path, const std::string& body) {
     return HttpTestClient::PostOnce(port, path, body).status;
 }
 
+// A sample's value in /metrics ("name{labels}" as written), -1 when absent.
+double MetricValue(int port, const std::string& series) {
+    HttpTestClient client(port);
+    client.Send("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+    const std::string body = "\n" + client.Read().body;
+    const std::size_t at = body.find("\n" + series + " ");
+    return at == std::string::npos ? -1 : std::atof(body.c_str() + at + series.size() + 2);
+}
+
 int Health(int port) {
     HttpTestClient client(port);
     client.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
     return client.Read().status;
 }
 
+// SW_PG_URI with its database name replaced.
+std::string WithDatabase(const std::string& uri, const std::string& name) {
+    const std::size_t hosts = uri.find("://");
+    const std::size_t slash = uri.find('/', hosts == std::string::npos ? 0 : hosts + 3);
+    if (slash == std::string::npos) return uri + "/" + name;
+    const std::size_t query = uri.find('?', slash);
+    return uri.substr(0, slash + 1) + name + (query == std::string::npos ? "" : uri.substr(query));
+}
+
+bool Exec(PGconn* conn, const std::string& sql, std::string& error) {
+    PGresult* r = PQexec(conn, sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok) error = PQerrorMessage(conn);
+    PQclear(r);
+    return ok;
+}
+
 class StatsServerPostgresTest : public ::testing::Test {
   protected:
+    // Each test has a database of its own, made from SW_PG_URI's and dropped at its end: tests run
+    // in parallel, and one that locks a table or stops the store must not hold up another's commits
+    // (nor its notifications reach another's instances).
     void SetUp() override {
-        const char* uri = std::getenv("SW_PG_URI");
-        if (!uri || !*uri) GTEST_SKIP() << "SW_PG_URI is not set";
-        this->uri = uri;
-        // The database outlives test runs: a pack of this run's own keeps
-        // earlier runs' rows out of the counts.
+        const char* base = std::getenv("SW_PG_URI");
+        if (!base || !*base) GTEST_SKIP() << "SW_PG_URI is not set";
+        adminUri = base;
         static unsigned testsSoFar = 0;
-        pack = 1000 + static_cast<int>((static_cast<unsigned>(std::time(nullptr)) * 2654435761u ^
-                                        static_cast<unsigned>(getpid()) * 40503u ^ ++testsSoFar * 97u) %
-                                       2000000000u);
-        ASSERT_TRUE(a.Start({"--db", this->uri})) << a.Stderr();
+        database = "sw_test_" + std::to_string(getpid()) + "_" + std::to_string(++testsSoFar) + "_" +
+                   std::to_string(static_cast<unsigned>(std::time(nullptr)) % 100000u);
+        PGconn* admin = PQconnectdb(adminUri.c_str());
+        std::string error = PQerrorMessage(admin);
+        const bool made =
+            PQstatus(admin) == CONNECTION_OK && Exec(admin, "CREATE DATABASE " + database, error);
+        PQfinish(admin);
+        ASSERT_TRUE(made) << error;
+        uri = WithDatabase(adminUri, database);
+        pack = 1000 + static_cast<int>(testsSoFar);
+        // Some cases open thousands of connections from this one address.
+        ASSERT_TRUE(a.Start({"--db", this->uri, "--max-connections-per-address", "0"})) << a.Stderr();
         ASSERT_TRUE(b.Start({"--db", this->uri})) << b.Stderr();
     }
 
+    void TearDown() override {
+        if (database.empty()) return;
+        // FORCE ends the connections of servers still running (a derived fixture's among them).
+        PGconn* admin = PQconnectdb(adminUri.c_str());
+        std::string error = PQerrorMessage(admin);
+        const bool dropped = PQstatus(admin) == CONNECTION_OK &&
+                             Exec(admin, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)", error);
+        PQfinish(admin);
+        EXPECT_TRUE(dropped) << error;
+    }
+
+    std::string adminUri;
+    std::string database;
     std::string uri;
     int pack = 0;
     StatsServerProcess a;
@@ -285,6 +333,15 @@ TEST_F(StatsServerPostgresFaultTest, AStoppedDatabaseIsRefusedFastAndFoundAgain)
     const int status = ReportOnceBack(server.Port(), pack, 2, 10);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(FetchUntil(a.Port(), pack, 2, R"({"percent":10,"people":1})"), R"({"percent":10,"people":1})");
+    // One outage is one error, however many reports it refused.
+    EXPECT_EQ(MetricValue(server.Port(), "sw_store_errors_total"), 1);
+    EXPECT_GE(MetricValue(server.Port(), "sw_store_reconnects_total{connection=\"writer\"}"), 1);
+    EXPECT_GE(MetricValue(server.Port(), "sw_store_reconnects_total{connection=\"listener\"}"), 1);
+    EXPECT_EQ(MetricValue(server.Port(), "sw_store_connected{connection=\"listener\"}"), 1);
+    // The other instance's commits arrived as notifications and were applied.
+    const double applied = MetricValue(server.Port(), "sw_notifications_applied_total");
+    EXPECT_GE(applied, 1);
+    EXPECT_GE(MetricValue(server.Port(), "sw_notifications_received_total"), applied);
 }
 
 TEST_F(StatsServerPostgresFaultTest, SigtermEndsTheServerWithinASecondWhileTheDatabaseIsStalled) {
@@ -301,13 +358,66 @@ TEST_F(StatsServerPostgresFaultTest, SigtermEndsTheServerWithinASecondWhileTheDa
     EXPECT_EQ(waiting.Read().status, 503);
 }
 
-TEST(StatsServerPostgresStart, AnUnreachableDatabaseFailsToStartWithoutLoggingThePassword) {
-    std::string err;
-    EXPECT_EQ(StatsServerProcess::RunToExit(
-                  {"--port", "0", "--db", "postgresql://user:TOPSECRET@127.0.0.1:1/stats"}, err),
-              1);
+int Probe(int port, const std::string& path) {
+    HttpTestClient client(port);
+    client.Send("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    return client.Read().status;
+}
+
+// Asks `path` every 50 ms until it answers 200; the seconds that took (99 if never within 10 s).
+double SecondsUntilOk(int port, const std::string& path) {
+    const auto started = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+        if (Probe(port, path) == 200)
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 99;
+}
+
+TEST_F(StatsServerPostgresFaultTest, AfterTheDatabaseComesBackWithNoTrafficTheServerIsReadyAndTakesReports) {
+    proxy->Drop(); // every connection cut, new ones refused: a restart
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(Probe(server.Port(), "/readyz"), 503);
+    EXPECT_EQ(Probe(server.Port(), "/livez"), 200);
+    proxy->Resume();
+    // No report in between: the writer and the listener come back by themselves.
+    EXPECT_LT(SecondsUntilOk(server.Port(), "/readyz"), 5.0);
+    EXPECT_LT(SecondsUntilOk(server.Port(), "/healthz"), 5.0);
+    EXPECT_EQ(Report(server.Port(), pack, 1, 20), 200) << server.Stderr();
+    EXPECT_EQ(Fetch(server.Port(), pack, 1), R"({"percent":40,"people":2})");
+}
+
+TEST(StatsServerPostgresStart, AStartWithTheDatabaseDownWaitsNotReadyAndNeverLogsThePassword) {
+    StatsServerProcess server;
+    ASSERT_TRUE(server.Start({"--db", "postgresql://user:TOPSECRET@127.0.0.1:1/stats"})) << server.Stderr();
+    EXPECT_EQ(Probe(server.Port(), "/livez"), 200);
+    EXPECT_EQ(Probe(server.Port(), "/readyz"), 503);
+    EXPECT_EQ(Status(server.Port(), "/pictures/get_params.php", "pack=1&level=1"), 503);
+    EXPECT_EQ(Status(server.Port(), "/pictures/set_params.php", "pack=1&level=1&percent=5"), 503);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(server.Running());
+    const auto started = std::chrono::steady_clock::now();
+    const int status = server.Stop(SIGTERM);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string err = server.Stderr();
     EXPECT_NE(err.find("postgresql"), std::string::npos) << err;
     EXPECT_EQ(err.find("TOPSECRET"), std::string::npos) << err;
+}
+
+TEST_F(StatsServerPostgresFaultTest, AStartWithTheDatabaseDownBecomesReadySoonAfterTheDatabase) {
+    proxy->Drop();
+    StatsServerProcess waiting;
+    ASSERT_TRUE(waiting.Start({"--db", relayed})) << waiting.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(waiting.Running());
+    EXPECT_EQ(Probe(waiting.Port(), "/readyz"), 503);
+    proxy->Resume();
+    EXPECT_LT(SecondsUntilOk(waiting.Port(), "/readyz"), 5.0) << waiting.Stderr();
+    EXPECT_EQ(Fetch(waiting.Port(), pack, 1), R"({"percent":60,"people":1})");
+    EXPECT_EQ(Report(waiting.Port(), pack, 1, 0), 200);
+    EXPECT_EQ(waiting.Stop(SIGTERM), 0);
 }
 
 } // namespace

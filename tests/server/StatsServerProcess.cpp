@@ -29,34 +29,48 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
     return argv;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+// A file for a child's stderr, already unlinked: nothing is left in the temp folder however the
+// test ends (a crash or a timeout's kill included). -1 when none could be made.
+int AnonymousFile() {
+    std::string path = TempTemplate("sw-stats-stderr");
+    const int fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(path.c_str());
+    return fd;
+}
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+    return text;
 }
 
 } // namespace
 
 StatsServerProcess::~StatsServerProcess() {
     if (pid > 0) Stop(SIGKILL);
-    if (!stderrPath.empty()) ::unlink(stderrPath.c_str());
+    if (stderrFd >= 0) ::close(stderrFd);
 }
 
-bool StatsServerProcess::Start(const std::vector<std::string>& extra) {
+bool StatsServerProcess::Start(const std::vector<std::string>& extra, bool fourThreads) {
     // No report limit unless a test sets one: bursts from one address are the point of most tests.
-    std::vector<std::string> args = {SW_STATS_BINARY, "--port", "0", "--threads", "4", "--report-rate", "0"};
+    std::vector<std::string> args = {SW_STATS_BINARY,   "--port", "0", "--report-rate", "0",
+                                     "--drain-seconds", "0"};
+    if (fourThreads) args.insert(args.end(), {"--threads", "4"});
     args.insert(args.end(), extra.begin(), extra.end());
 
-    std::string errTemplate = TempTemplate("sw-stats-stderr");
-    const int errFd = mkstemp(errTemplate.data());
-    if (errFd < 0) return false;
-    stderrPath = errTemplate;
+    // A restart logs into a fresh file of its own.
+    if (stderrFd >= 0) ::close(stderrFd);
+    stderrFd = AnonymousFile();
+    if (stderrFd < 0) return false;
+    const int errFd = stderrFd;
     int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        ::close(errFd);
-        return false;
-    }
+    if (pipe2(out, O_CLOEXEC) != 0) return false;
     std::vector<char*> argv = Argv(args);
     pid = fork();
     if (pid == 0) {
@@ -66,7 +80,6 @@ bool StatsServerProcess::Start(const std::vector<std::string>& extra) {
         _exit(127);
     }
     ::close(out[1]);
-    ::close(errFd);
 
     // Read the start-up line: "... listening on 127.0.0.1:PORT (...)".
     std::string line;
@@ -93,8 +106,16 @@ bool StatsServerProcess::Start(const std::vector<std::string>& extra) {
 }
 
 int StatsServerProcess::Stop(int signal) {
+    Signal(signal);
+    return Wait();
+}
+
+void StatsServerProcess::Signal(int signal) const {
+    if (pid > 0) ::kill(pid, signal);
+}
+
+int StatsServerProcess::Wait() {
     if (pid <= 0) return -1;
-    ::kill(pid, signal);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -111,14 +132,13 @@ long StatsServerProcess::ResidentKiB() const {
 }
 
 std::string StatsServerProcess::Stderr() const {
-    return stderrPath.empty() ? std::string() : ReadFile(stderrPath);
+    return stderrFd < 0 ? std::string() : ReadAll(stderrFd);
 }
 
 int StatsServerProcess::RunToExit(const std::vector<std::string>& extra, std::string& err) {
     std::vector<std::string> args = {SW_STATS_BINARY};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::string errTemplate = TempTemplate("sw-stats-stderr");
-    const int errFd = mkstemp(errTemplate.data());
+    const int errFd = AnonymousFile();
     std::vector<char*> argv = Argv(args);
     const pid_t child = fork();
     if (child == 0) {
@@ -128,7 +148,6 @@ int StatsServerProcess::RunToExit(const std::vector<std::string>& extra, std::st
         execv(argv[0], argv.data());
         _exit(127);
     }
-    ::close(errFd);
     int status = 0;
     // A server that starts instead of exiting would hang the test: cap it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -140,8 +159,8 @@ int StatsServerProcess::RunToExit(const std::vector<std::string>& extra, std::st
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    err = ReadFile(errTemplate);
-    ::unlink(errTemplate.c_str());
+    err = errFd < 0 ? std::string() : ReadAll(errFd);
+    if (errFd >= 0) ::close(errFd);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -13,12 +13,17 @@ class StatsServerProcess {
     StatsServerProcess(const StatsServerProcess&) = delete;
     StatsServerProcess& operator=(const StatsServerProcess&) = delete;
 
-    // Starts with "--port 0 --threads 4 --report-rate 0" plus `args`; false (with stderr kept)
-    // when it exits or prints no start-up line within 10 s.
-    bool Start(const std::vector<std::string>& args);
+    // Starts with "--port 0 --report-rate 0 --drain-seconds 0 --threads 4" (without the
+    // last unless `fourThreads`) plus `args`; false (with stderr kept) when it exits or
+    // prints no start-up line within 10 s.
+    bool Start(const std::vector<std::string>& args, bool fourThreads = true);
     // Sends `signal` and waits for the exit; returns the exit status as
     // waitpid() gives it.
     int Stop(int signal);
+    // Waits for an exit without sending anything (after a signal sent with
+    // Signal()); returns the status as waitpid() gives it.
+    int Wait();
+    void Signal(int signal) const;
     bool Running() const { return pid > 0; }
     int Port() const { return port; }
     pid_t Pid() const { return pid; }
@@ -34,7 +39,7 @@ class StatsServerProcess {
     pid_t pid = -1;
     int port = 0;
     std::string startupLine;
-    std::string stderrPath;
+    int stderrFd = -1; // the child's stderr, an unlinked file
 };
 
 // A fresh folder under the system's temp folder, removed with its files.

@@ -28,6 +28,7 @@ class MyFacebookTest : public test::EngineFixture {
     }
     ~MyFacebookTest() override {
         MyFacebook::kit = nullptr;
+        kit.reset(); // its writer may still be appending to the folder
         std::filesystem::remove_all(folder);
     }
     void Create() {

@@ -17,10 +17,10 @@ target_include_directories(sw_web_headers SYSTEM INTERFACE ${SW_WEB_INCLUDE})
 set(SW_WEB_FLAGS -Wno-deprecated-experimental-coroutine "SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/WebCompat.h")
 
 set(SW_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/platform/web)
+# Every shell's sources and the browser's bodies; platform/desktop (curl, libspng, threads) stays out:
+# web versions take its place (WebHttp, WebPng, WebBackgroundQueue and WebPngJob, which hands the
+# cover's encoding to the page).
 file(GLOB SW_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
-# Replaced by web versions: curl (WebHttp), libspng (WebPng), the background thread
-# (WebBackgroundQueue) and the cover's PNG job (WebPngJob, which hands the encoding to the page).
-list(FILTER SW_PLATFORM_SOURCES EXCLUDE REGEX ".*/platform/(Http|Png|BackgroundQueue|PngJob)\\.cpp$")
 sw_layer(platform SOURCES ${SW_PLATFORM_SOURCES} DEPENDS sw_web_headers)
 target_compile_options(sw_platform PUBLIC ${SW_WEB_FLAGS})
 target_compile_definitions(sw_platform PUBLIC SW_HAVE_WEB=1)
@@ -53,12 +53,14 @@ add_dependencies(scratchword sw_web_assets)
 set_target_properties(scratchword PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SW_MODULE_DIR} SUFFIX ".js")
 # The page fetches the wasm and the data itself (for its progress bar) and hands them over
 # (Module.wasmBinary, Module.getPreloadedPackage); the service worker keeps them for the next visit.
+# The functions the page calls are exported where they are defined (EMSCRIPTEN_KEEPALIVE in
+# WebMain.cpp); the list here names only the runtime's own.
 target_link_options(scratchword PRIVATE
   "SHELL:-s ENVIRONMENT=web"
   "SHELL:-s ALLOW_MEMORY_GROWTH=1"
   "SHELL:-s INITIAL_MEMORY=64MB"
   "SHELL:-s MIN_WEBGL_VERSION=1" "SHELL:-s MAX_WEBGL_VERSION=1"
-  "SHELL:-s EXPORTED_FUNCTIONS=_main,_sw_state,_sw_rect,_sw_pause,_sw_back,_sw_stop,_sw_retry_pictures,_sw_resized,_sw_frames,_sw_reduced_motion_on,_malloc,_free"
+  "SHELL:-s EXPORTED_FUNCTIONS=_main,_malloc,_free"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=ccall,UTF8ToString"
   "SHELL:-s EXIT_RUNTIME=0"
   -lidbfs.js
@@ -68,7 +70,9 @@ set_property(TARGET scratchword APPEND PROPERTY LINK_DEPENDS ${SW_WEB_PAGE}/pre.
 
 set(SW_SITE_INPUTS ${SW_WEB_PAGE}/build-site.js ${SW_WEB_PAGE}/index.html ${SW_WEB_PAGE}/sw.js
     ${SW_WEB_PAGE}/icons/icon-192.png ${SW_WEB_PAGE}/icons/icon-512.png ${SW_WEB_PAGE}/icons/maskable-512.png
-    ${SW_WEB_PAGE}/icons/apple-touch-icon.png ${SW_WEB_PAGE}/icons/favicon.ico)
+    ${SW_WEB_PAGE}/icons/apple-touch-icon.png ${SW_WEB_PAGE}/icons/favicon.ico
+    # the game's language table, which the page speaks by
+    ${CMAKE_SOURCE_DIR}/tools/content/langs.py ${CMAKE_SOURCE_DIR}/src/state/LangSystem.cpp)
 add_custom_command(
   OUTPUT ${SW_SITE}/index.html
   COMMAND ${SW_NODE} ${SW_WEB_PAGE}/build-site.js --module ${SW_MODULE_DIR} --stage ${SW_STAGE}

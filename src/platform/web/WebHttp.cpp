@@ -8,7 +8,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 
 namespace sw {
@@ -71,83 +70,76 @@ EM_JS(void, sw_http_forget, (int id, int abort), {
 });
 // clang-format on
 
-struct HttpMulti {
+// One running transfer: the page's fetch, by its id in Module.swHttp.
+struct HttpRequest::Transfer {
+    int id = 0;
+};
+
+// The requests whose fetches are in flight.
+struct HttpSession {
     std::vector<HttpRequest*> running;
 
     void Remove(HttpRequest& r, bool abort) {
         running.erase(std::remove(running.begin(), running.end(), &r), running.end());
-        if (r.easy_) {
-            sw_http_forget(static_cast<int>(reinterpret_cast<std::intptr_t>(r.easy_)), abort ? 1 : 0);
-            r.easy_ = nullptr;
+        if (r.transfer_) sw_http_forget(r.transfer_->id, abort ? 1 : 0);
+        r.transfer_.reset();
+    }
+
+    void Finish(HttpRequest& r) {
+        const int id = r.transfer_->id;
+        const long status = sw_http_status(id);
+        if (status == 0) {
+            std::string error = Take(id, 1);
+            r.EndWithTransportError(error.empty() ? "no reply from " + r.url_ : std::move(error));
+        } else {
+            r.body_ = Take(id, 0);
+            r.EndWithStatus(status);
         }
+        Remove(r, false);
+    }
+
+    static std::string Take(int id, int part) {
+        char* p = sw_http_take(id, part);
+        std::string s = p ? p : "";
+        std::free(p);
+        return s;
     }
 };
 
-namespace {
-
-std::string Take(int id, int part) {
-    char* p = sw_http_take(id, part);
-    std::string s = p ? p : "";
-    std::free(p);
-    return s;
-}
-
-} // namespace
+HttpRequest::HttpRequest() = default;
 
 HttpRequest::~HttpRequest() {
-    if (multi_) multi_->Remove(*this, true);
+    if (session_) session_->Remove(*this, true);
 }
 
-void HttpRequest::Finish(int) {
-    const int id = static_cast<int>(reinterpret_cast<std::intptr_t>(easy_));
-    status_ = sw_http_status(id);
-    if (status_ == 0) {
-        transportError_ = true;
-        error_ = Take(id, 1);
-        if (error_.empty()) error_ = "no reply from " + url_;
-    } else {
-        body_ = Take(id, 0);
-        if (status_ >= 400) error_ = "HTTP/1.1 " + std::to_string(status_) + " from " + url_;
-    }
-    done_ = true;
-    multi_->Remove(*this, false);
-}
-
-HttpClient::HttpClient() : multi_(std::make_shared<HttpMulti>()) {}
+HttpClient::HttpClient() : session_(std::make_shared<HttpSession>()) {}
 
 HttpClient::~HttpClient() {
-    for (HttpRequest* r : std::vector<HttpRequest*>(multi_->running)) {
-        multi_->Remove(*r, true);
-        r->done_ = true;
-        r->transportError_ = true;
-        r->error_ = "HTTP client shut down";
+    for (HttpRequest* r : std::vector<HttpRequest*>(session_->running)) {
+        session_->Remove(*r, true);
+        r->EndWithTransportError("HTTP client shut down");
     }
 }
 
 HttpRequestPtr HttpClient::PostForm(const std::string& url, const HttpForm& fields) {
     HttpRequestPtr r(new HttpRequest());
-    r->multi_ = multi_;
+    r->session_ = session_;
     r->url_ = url;
-    r->form_ = EncodeForm(fields);
-    // curl's header list and error buffer have no use here.
-    r->headers_ = nullptr;
-    r->errorBuffer_[0] = '\0';
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-        r->done_ = true;
-        r->transportError_ = true;
-        r->error_ = "not an http or https address: " + url;
+        r->EndWithTransportError("not an http or https address: " + url);
         return r;
     }
-    const int id = sw_http_start(r->url_.c_str(), r->form_.c_str(), static_cast<int>(limits_.maxReplyBytes),
-                                 static_cast<int>(limits_.timeoutSeconds * 1000));
-    r->easy_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
-    multi_->running.push_back(r.get());
+    const std::string form = EncodeForm(fields);
+    r->transfer_ = std::make_unique<HttpRequest::Transfer>();
+    r->transfer_->id = sw_http_start(r->url_.c_str(), form.c_str(), static_cast<int>(limits_.maxReplyBytes),
+                                     static_cast<int>(limits_.timeoutSeconds * 1000));
+    session_->running.push_back(r.get());
     return r;
 }
 
 void HttpClient::Poll() {
-    for (HttpRequest* r : std::vector<HttpRequest*>(multi_->running))
-        if (sw_http_done(static_cast<int>(reinterpret_cast<std::intptr_t>(r->easy_)))) r->Finish(0);
+    for (HttpRequest* r : std::vector<HttpRequest*>(session_->running))
+        if (sw_http_done(r->transfer_->id)) session_->Finish(*r);
 }
 
 int HttpClient::Settle(double) {
@@ -156,7 +148,7 @@ int HttpClient::Settle(double) {
 }
 
 int HttpClient::InFlight() const {
-    return static_cast<int>(multi_->running.size());
+    return static_cast<int>(session_->running.size());
 }
 
 } // namespace sw

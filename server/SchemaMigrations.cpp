@@ -1,0 +1,64 @@
+#include "SchemaMigrations.h"
+
+#include <array>
+
+namespace sw {
+
+namespace {
+
+constexpr std::array kSqliteSteps{
+    SchemaStep{1, "CREATE TABLE IF NOT EXISTS level_stats ("
+                  " pack INTEGER NOT NULL, level INTEGER NOT NULL,"
+                  " count INTEGER NOT NULL, sum INTEGER NOT NULL,"
+                  " PRIMARY KEY (pack, level)) WITHOUT ROWID"},
+};
+
+// An earlier server announced each row from a trigger; step 1 removes it
+// where it is still there (a batch now announces its rows itself).
+constexpr std::array kPostgresSteps{
+    SchemaStep{1, "CREATE TABLE IF NOT EXISTS level_stats ("
+                  " pack integer NOT NULL, level integer NOT NULL,"
+                  " count bigint NOT NULL, sum bigint NOT NULL,"
+                  " PRIMARY KEY (pack, level));"
+                  " DROP TRIGGER IF EXISTS sw_level_stats_notify ON level_stats;"
+                  " DROP FUNCTION IF EXISTS sw_level_stats_notify();"},
+};
+
+} // namespace
+
+std::span<const SchemaStep> SqliteSchemaSteps() {
+    return kSqliteSteps;
+}
+
+std::span<const SchemaStep> PostgresSchemaSteps() {
+    return kPostgresSteps;
+}
+
+namespace {
+constexpr const char* kTooNew = ", newer than this server's ";
+} // namespace
+
+bool SchemaTooNew(const std::string& error) {
+    return error.find(kTooNew) != std::string::npos;
+}
+
+bool MigrateSchema(const SchemaSession& session, std::span<const SchemaStep> steps, std::string& error) {
+    const std::optional<int> found = session.version(error);
+    if (!found) return false;
+    const int latest = steps.empty() ? 0 : steps.back().version;
+    if (*found > latest) {
+        error = "the database's schema is version " + std::to_string(*found) + kTooNew +
+                std::to_string(latest) + ": run a newer server, or restore a backup of the older schema";
+        return false;
+    }
+    for (const SchemaStep& step : steps) {
+        if (step.version <= *found) continue;
+        if (!session.run(step.sql, error) || !session.record(step.version, error)) {
+            error = "schema step " + std::to_string(step.version) + ": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace sw
