@@ -133,6 +133,20 @@ ReadStatus ReadFileStatus(const std::string& path, std::string& out) {
     return ReadStatus::Ok;
 }
 
+ReadStatus ProbeFile(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ReadStatus::NotRegular;
+        tLastWriteErrno = errno;
+        return ReadStatus::Unreadable;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return ReadStatus::Unreadable;
+    return S_ISREG(st.st_mode) ? ReadStatus::Ok : ReadStatus::NotRegular;
+}
+
 MappedFile::~MappedFile() {
     if (map_) ::munmap(map_, size_);
 }

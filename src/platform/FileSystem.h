@@ -41,6 +41,9 @@ class MappedFile {
     std::string copy_;
 };
 
+// Whether the file could be read, without reading it: opened and looked at only.
+ReadStatus ProbeFile(const std::string& path);
+
 // "missing", "not a regular file", "unreadable (<errno text>)".
 std::string DescribeReadStatus(ReadStatus status);
 

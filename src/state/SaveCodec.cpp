@@ -84,11 +84,6 @@ void SaveJsonWriter::InvalidateAll() {
     texts_.clear();
 }
 
-void SaveJsonWriter::Adopt(size_t index, std::shared_ptr<const std::string> text) {
-    if (texts_.size() <= index) texts_.resize(index + 1);
-    texts_[index] = std::move(text);
-}
-
 namespace {
 const auto kOpen = std::make_shared<const std::string>("{\"sheets\":[");
 const auto kComma = std::make_shared<const std::string>(",");

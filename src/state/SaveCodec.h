@@ -24,8 +24,6 @@ class SaveJsonWriter {
     // Entry index (sheets, then premiumSheets) whose text is made again at the next write.
     void Invalidate(size_t index);
     void InvalidateAll();
-    // The entry's text, made from the text it was read from (kept as it stands).
-    void Adopt(size_t index, std::shared_ptr<const std::string> text);
 
     std::string Write(const saveFile& save);
     // The same text as consecutive parts, to be written one after another

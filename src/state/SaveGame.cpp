@@ -18,9 +18,7 @@ namespace sw {
 struct SaveGame::LazyCovers {
     MappedFile file;
     std::vector<SaveCoverText> covers;
-    std::vector<sheetsSave> fields;                        // each cover's entry as read, bytes aside
-    std::vector<std::vector<uint8_t>> bytes;               // decoded
-    std::vector<std::shared_ptr<const std::string>> texts; // the entry's text, for the writer
+    std::vector<std::vector<uint8_t>> bytes; // decoded
     std::vector<char> ok;
     std::thread thread;
 
@@ -31,10 +29,6 @@ struct SaveGame::LazyCovers {
         for (size_t i = 0; i < covers.size() && !stop; ++i) {
             if (skip[i]) continue;
             ok[i] = DecodeSaveCover(covers[i].text, bytes[i]);
-            if (!ok[i]) continue;
-            auto text = std::make_shared<std::string>();
-            SaveJsonWriter::AppendEntry(bytes[i], fields[i], *text);
-            texts[i] = std::move(text);
         }
     }
     ~LazyCovers() {
@@ -138,10 +132,7 @@ void SaveGame::Load() {
         ReportDamage(text);
         return;
     }
-    for (const SaveCoverText& c : lazy->covers)
-        lazy->fields.push_back(*Entry(c.entry));
     lazy->bytes.resize(n);
-    lazy->texts.resize(n);
     lazy->ok.assign(n, 0);
     lazy->skip.assign(n, 0);
     lazy_ = std::move(lazy);
@@ -175,12 +166,7 @@ void SaveGame::InstallCovers() {
             continue;
         }
         e->bytes = std::move(l.bytes[i]);
-        // The text stands for the entry as it was read; hints changed since are compared as usual.
-        if (HintsOf(*e).hint1Count == l.fields[i].hint1Count && e->isHint2 == l.fields[i].isHint2 &&
-            e->language == l.fields[i].language)
-            writer_.Adopt(slot, std::move(l.texts[i]));
-        else
-            writer_.Invalidate(slot);
+        writer_.Invalidate(slot); // its text is made at the next fold
         known_[slot].bytesAt = e->bytes.data();
         known_[slot].byteCount = e->bytes.size();
     }
