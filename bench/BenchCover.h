@@ -96,6 +96,15 @@ inline void ScratchAway(Texture& cover, double share, unsigned seed) {
     cover.Apply();
 }
 
+// A level picture (assets/packs/<path>) as a cover's content, or the stand-in when it is not there.
+inline Texture LoadPicture(const std::string& path) {
+    if (const auto file = ReadWholeFile(JoinPath(SW_SOURCE_ASSETS_DIR, "packs/" + path))) {
+        const auto* data = reinterpret_cast<const uint8_t*>(file->data());
+        if (auto picture = DecodePng({data, file->size()})) return std::move(*picture);
+    }
+    return GeneratedCover();
+}
+
 inline void ScratchByAThird(Texture& cover, unsigned seed) {
     ScratchAway(cover, 1.0 / 3.0, seed);
 }

@@ -116,6 +116,7 @@ void BM_WriteCached(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::swap(save.sheets[4].bytes, s.altPng);
+        writer.Invalidate(4);
         flip = !flip;
         state.ResumeTiming();
         const std::string text = writer.Write(save);
@@ -189,6 +190,7 @@ void BM_StrokeEnd(benchmark::State& state) {
         state.ResumeTiming();
 
         save.sheets[4].bytes = EncodePng(s.cover);
+        writer.Invalidate(4);
         if (background) {
             next = writer.WriteParts(save);
             changed = true;

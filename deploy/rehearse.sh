@@ -35,7 +35,7 @@ pgdir=""
 declare -A pid=()
 cleanup() {
   [ -f "$tmp/nginx.pid" ] && kill "$(cat "$tmp/nginx.pid")" 2>/dev/null || true
-  for p in "${pid[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+  for p in "${pid[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
   [ -n "${wrk_pid:-}" ] && kill -KILL "$wrk_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   [ -n "$pgdir" ] && bash "$repo/tools/server-pg-setup.sh" --stop "$pgdir" 2>/dev/null || true
@@ -189,6 +189,9 @@ acked=$(sed -n 's/.*acked=\([0-9]*\).*/\1/p' <<<"$summary")
 # Stored may exceed acknowledged by the reports in flight when wrk stopped (at most one a connection);
 # beyond that a report was counted twice.
 log "reports: $acked acknowledged, $stored stored"
+if [[ "$stored" =~ ^[0-9]+$ ]] && [ "$stored" -lt "$acked" ]; then
+  log "LOST: $((acked - stored)) acknowledged reports are not in the database"
+fi
 read -r total failed <<<"$(python3 -c '
 import sys
 f = dict(kv.split("=") for kv in sys.argv[1].split()[1:])

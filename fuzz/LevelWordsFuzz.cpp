@@ -9,9 +9,8 @@
 // tap script (one byte per tap).
 
 #include "FuzzCheck.h"
-#include "level/AnswerParam.h"
-#include "level/LetterParam.h"
 #include "level/LevelScript.h"
+#include "level/LevelView.h"
 #include "platform/Engine.h"
 #include "platform/Split.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -28,7 +27,7 @@ namespace {
 
 constexpr float kDt = 1.0f / 16;
 
-// The level screen as the game wires it: 16 slots and the clear control, 16 tiles, the hint panel.
+// The game's level screen with the controller attached as the scene attaches it.
 struct Scene {
     sw::HeadlessBackend backend;
     sw::Engine engine{backend, sw::ScreenInfo{}, 99};
@@ -37,67 +36,23 @@ struct Scene {
     sw::Element* answerPanel = nullptr;
 
     Scene() {
-        sw::Element& screen = engine.Root().AddChild("levelPanel");
-        screen.Stretch();
-        sw::Element& menu = engine.Root().AddChild("menuPanel");
-        menu.SetActive(false);
-        sw::Element& controller = screen.AddChild("controller");
+        sw::LevelView& view = sw::LevelView::Build(engine.Root());
+        view.screen->SetActive(true);
+        sw::Element& controller = view.screen->AddChild("controller");
         level = &controller.AddComponent<sw::LevelScript>();
         auto& save = controller.AddComponent<sw::SaveGame>();
         save.writeInBackground = false;
-        answerPanel = &screen.AddChild("answerPanel");
-        answerPanel->sizeDelta = {600, 100};
-        answerPanel->AddRow();
-        for (int i = 0; i <= 16; ++i) {
-            sw::Element& slot = answerPanel->AddChild(i == 16 ? "clear" : "slot" + std::to_string(i));
-            slot.AddImage();
-            slot.AddButton();
-            if (i == 16) continue;
-            slot.AddComponent<sw::AnswerParam>();
-            sw::Element& marker = slot.AddChild("mistake");
-            marker.AddImage();
-            marker.SetActive(false);
-            sw::Element& face = slot.AddChild("face");
-            face.Stretch();
-            face.AddText();
-        }
-        letterPanel = &screen.AddChild("letterPanel");
-        letterPanel->sizeDelta = {600, 200};
-        letterPanel->AddGrid().columnCount = 8;
-        for (int i = 0; i < 16; ++i) {
-            sw::Element& tile = letterPanel->AddChild("tile" + std::to_string(i));
-            tile.AddImage();
-            tile.AddButton();
-            tile.AddComponent<sw::LetterParam>();
-            tile.AddChild("label").AddText();
-        }
-        sw::Element& helper = screen.AddChild("helperPanel");
-        helper.AddChild("hint1").AddButton();
-        helper.AddChild("hint2").AddButton();
+        answerPanel = view.answerPanel;
+        letterPanel = view.letterPanel;
         auto panel = [&](const char* name, bool text = false) {
-            sw::Element& e = screen.AddChild(name);
+            sw::Element& e = engine.Root().AddChild(name);
             e.AddImage();
             if (text) e.AddText();
             return &e;
         };
-        level->answerPanel = answerPanel;
-        level->letterPanel = letterPanel;
-        level->helperPanel = &helper;
-        level->menuButton = panel("menuButton");
-        level->nextPanel = panel("nextPanel");
-        level->answerGlow = panel("answerGlow");
-        level->networkPanel = panel("networkPanel");
-        level->networkPanel->AddChild("crowdText").AddText();
-        level->picture = panel("picture");
+        level->Attach(view);
         level->moneyText = panel("moneyText", true);
-        level->levelText = panel("levelText", true);
-        level->buyCoinsPanel = panel("buyCoinsPanel");
         level->winPanel = panel("winPanel");
-        level->fadePanel = panel("fadePanel");
-        level->sheet = panel("sheet");
-        level->menuPanel = &menu;
-        level->levelPanel = &screen;
-        level->saveGame = &save;
     }
 };
 

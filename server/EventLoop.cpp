@@ -1,5 +1,6 @@
 #include "EventLoop.h"
 
+#include "AddressKey.h"
 #include "ServerLog.h"
 
 #include <algorithm>
@@ -22,6 +23,10 @@ namespace {
 constexpr std::uint64_t kListenerTag = 0;
 constexpr std::uint64_t kWakeTag = 1;
 constexpr std::size_t kMaxDiscardBytes = 4 * 1024 * 1024;
+// At the connection limit, a kept connection idle this long, or a request
+// begun this long ago and still not complete, may be closed to make room:
+// a player's request arrives in one go, and it reconnects when it needs to.
+constexpr auto kEvictableAfter = std::chrono::seconds(1);
 constexpr auto kSweepInterval = std::chrono::milliseconds(250);
 // A client that pipelines requests but does not read the replies gets no
 // more answers queued beyond this, and then no more of its input read.
@@ -71,6 +76,7 @@ EventLoop::EventLoop(int listenFd, const Settings& settings, HttpService& servic
 
 EventLoop::~EventLoop() {
     for (auto& [id, conn] : connections) {
+        if (!conn->clientKey.empty()) settings.perClient->Remove(conn->clientKey);
         ::close(conn->fd);
         open.fetch_sub(1);
         service.ConnectionClosed();
@@ -156,12 +162,25 @@ void EventLoop::AcceptAll() {
             }
             return;
         }
+        std::string peer = PeerName(addr);
+        std::string clientKey;
+        if (settings.perClient && peer != settings.unlimitedAddress) {
+            // One client cannot take every place, however many it opens.
+            clientKey = AddressKey(peer);
+            if (!settings.perClient->TryAdd(clientKey)) {
+                Refuse(fd);
+                ServerLog::Rejected("refused a connection from " + peer + ": too many connections from it");
+                continue;
+            }
+        }
         if (open.fetch_add(1) >= settings.maxConnections) {
             open.fetch_sub(1);
             // Full: a connection that has stayed silent longest gives way (a
             // player's request follows its connect at once, a flood's never
-            // does); with none here, the newcomer is refused at once.
-            if (!EvictOldestSilent()) {
+            // does), else the one idle longest, else the slowest request;
+            // with none here, the newcomer is refused at once.
+            if (!EvictOldestSilent() && !EvictIdleOrSlow()) {
+                if (!clientKey.empty()) settings.perClient->Remove(clientKey);
                 Refuse(fd);
                 ServerLog::Rejected("refused a connection: too many connections");
                 continue;
@@ -175,7 +194,8 @@ void EventLoop::AcceptAll() {
         auto conn = std::make_unique<Connection>();
         conn->fd = fd;
         conn->id = nextId++;
-        conn->peer = PeerName(addr);
+        conn->peer = std::move(peer);
+        conn->clientKey = std::move(clientKey);
         conn->lastActivity = now;
         conn->requestStarted = now;
         conn->interest = EPOLLIN | EPOLLRDHUP;
@@ -183,6 +203,7 @@ void EventLoop::AcceptAll() {
         ev.events = conn->interest;
         ev.data.u64 = conn->id;
         if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            if (!conn->clientKey.empty()) settings.perClient->Remove(conn->clientKey);
             ::close(fd);
             open.fetch_sub(1);
             service.ConnectionClosed();
@@ -220,6 +241,29 @@ bool EventLoop::EvictOldestSilent() {
 void EventLoop::RefuseRequest(Connection& conn, int status, std::string_view why) {
     service.Refused(status, RequestInfo{conn.peer, conn.requestStarted, now}, why);
     Queue(conn, HttpResponse::Error(status, why), false);
+}
+
+bool EventLoop::EvictIdleOrSlow() {
+    // A scan, but only at the limit; the silent ones above are the cheap
+    // common case of a flood.
+    Connection* idlest = nullptr;
+    Connection* slowest = nullptr;
+    for (auto& [id, connPtr] : connections) {
+        Connection& c = *connPtr;
+        if (c.awaitingAnswer || c.lingering || OutputPending(c)) continue;
+        if (c.in.empty()) {
+            if (now - c.lastActivity >= kEvictableAfter && (!idlest || c.lastActivity < idlest->lastActivity))
+                idlest = &c;
+        } else if (now - c.requestStarted >= kEvictableAfter &&
+                   (!slowest || c.requestStarted < slowest->requestStarted)) {
+            slowest = &c;
+        }
+    }
+    Connection* victim = idlest ? idlest : slowest;
+    if (!victim) return false;
+    Close(*victim);
+    service.ConnectionRefused();
+    return true;
 }
 
 void EventLoop::HandleWake() {
@@ -467,6 +511,7 @@ void EventLoop::Settle(Connection& conn) {
 
 void EventLoop::Close(Connection& conn) {
     if (conn.registered) epoll_ctl(epollFd, EPOLL_CTL_DEL, conn.fd, nullptr);
+    if (!conn.clientKey.empty()) settings.perClient->Remove(conn.clientKey);
     ::close(conn.fd);
     open.fetch_sub(1);
     service.ConnectionClosed();

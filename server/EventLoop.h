@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddressCounts.h"
 #include "HttpRequestParser.h"
 #include "HttpResponse.h"
 #include "HttpService.h"
@@ -39,6 +40,10 @@ class EventLoop {
         // request of its can be under way on it.
         std::chrono::milliseconds drainIdle{2000};
         std::size_t maxConnections = 10000; // over all loops
+        // Per client (IPv4 address or IPv6 /64) over all loops, when set;
+        // the trusted proxy's address is not held to it.
+        AddressCounts* perClient = nullptr;
+        std::string unlimitedAddress;
     };
 
     // Takes ownership of listenFd; `service` must outlive the loop. `open`
@@ -76,8 +81,9 @@ class EventLoop {
         int fd = -1;
         std::uint64_t id = 0;
         std::string peer;
-        std::string in;  // received, not yet parsed
-        std::string out; // to send, from outSent on
+        std::string clientKey; // counted in perClient; empty: not counted
+        std::string in;        // received, not yet parsed
+        std::string out;       // to send, from outSent on
         std::size_t outSent = 0;
         std::shared_ptr<const FileBody> file; // a body to stream after `out`
         off_t fileSent = 0;
@@ -121,6 +127,7 @@ class EventLoop {
     bool KeepOpen(const Connection& conn, bool requestKeepAlive, std::string_view rest) const;
     void Refuse(int fd);
     bool EvictOldestSilent();
+    bool EvictIdleOrSlow();
     bool OutputPending(const Connection& conn) const {
         return conn.outSent < conn.out.size() || conn.file != nullptr;
     }

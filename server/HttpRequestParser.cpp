@@ -79,6 +79,10 @@ HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const 
     const std::size_t headEnd = rest.find("\r\n\r\n");
     if (headEnd == std::string_view::npos) {
         if (rest.size() > limits.maxHeadBytes) return Invalid("request head too large");
+        // A line ended by a bare LF would never make the CRLF CRLF this waits
+        // for: say so now rather than at the read timeout.
+        for (std::size_t i = rest.find('\n'); i != std::string_view::npos; i = rest.find('\n', i + 1))
+            if (i == 0 || rest[i - 1] != '\r') return Invalid("lines must end with CRLF");
         return {};
     }
     if (headEnd + 4 > limits.maxHeadBytes) return Invalid("request head too large");

@@ -21,34 +21,47 @@ LevelStats LevelCache::Get(std::int32_t pack, std::int32_t level) const {
     const Shard& shard = ShardOf(key);
     std::lock_guard lock(shard.mutex);
     const auto it = shard.levels.find(key);
-    return it == shard.levels.end() ? LevelStats{} : it->second;
+    return it == shard.levels.end() ? LevelStats{} : it->second.stats;
 }
 
 void LevelCache::Add(const LevelDelta& delta) {
     const std::uint64_t key = Key(delta.pack, delta.level);
     Shard& shard = ShardOf(key);
     std::lock_guard lock(shard.mutex);
-    LevelStats& stats = shard.levels[key];
-    stats.count += delta.count;
-    stats.sum += delta.sum;
+    Entry& held = shard.levels[key];
+    held.stats.count += delta.count;
+    held.stats.sum += delta.sum;
+    held.stamp = ++clock;
 }
 
 void LevelCache::Raise(std::int32_t pack, std::int32_t level, const LevelStats& stats) {
     const std::uint64_t key = Key(pack, level);
     Shard& shard = ShardOf(key);
     std::lock_guard lock(shard.mutex);
-    LevelStats& held = shard.levels[key];
-    if (stats.count > held.count) held = stats;
+    Entry& held = shard.levels[key];
+    if (stats.count > held.stats.count) held = Entry{stats, ++clock};
 }
 
-void LevelCache::Replace(std::span<const LevelDelta> rows) {
-    std::array<std::unordered_map<std::uint64_t, LevelStats>, kShards> fresh;
+std::uint64_t LevelCache::Stamp() const {
+    return clock.load();
+}
+
+void LevelCache::Replace(std::span<const LevelDelta> rows, std::uint64_t since) {
+    std::array<std::unordered_map<std::uint64_t, Entry>, kShards> fresh;
     for (const LevelDelta& row : rows) {
         const std::uint64_t key = Key(row.pack, row.level);
-        fresh[static_cast<std::size_t>(&ShardOf(key) - shards.data())][key] = LevelStats{row.count, row.sum};
+        fresh[static_cast<std::size_t>(&ShardOf(key) - shards.data())][key] =
+            Entry{LevelStats{row.count, row.sum}, 0};
     }
     for (std::size_t i = 0; i < kShards; ++i) {
         std::lock_guard lock(shards[i].mutex);
+        // A level raised since the rows were read holds a commit that the
+        // rows may predate: it stays, unless the rows are newer still.
+        for (const auto& [key, held] : shards[i].levels) {
+            if (held.stamp <= since) continue;
+            Entry& taken = fresh[i][key];
+            if (held.stats.count > taken.stats.count) taken = held;
+        }
         shards[i].levels.swap(fresh[i]);
     }
 }
@@ -56,6 +69,15 @@ void LevelCache::Replace(std::span<const LevelDelta> rows) {
 void LevelCache::Add(std::span<const LevelDelta> deltas) {
     for (const LevelDelta& delta : deltas)
         Add(delta);
+}
+
+std::size_t LevelCache::Size() const {
+    std::size_t n = 0;
+    for (const Shard& shard : shards) {
+        std::lock_guard lock(shard.mutex);
+        n += shard.levels.size();
+    }
+    return n;
 }
 
 } // namespace sw

@@ -4,6 +4,7 @@
 #include "StatsReader.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -28,13 +29,22 @@ class LevelCache {
     void Raise(std::int32_t pack, std::int32_t level, const LevelStats& stats);
     // Takes `rows` as every level's totals, dropping levels not among them:
     // after a restore the figures may go down, which Raise never does.
-    void Replace(std::span<const LevelDelta> rows);
+    // `since` is Stamp() from before the rows were read: a level added to or
+    // raised after it (a commit racing the read) keeps the larger count.
+    void Replace(std::span<const LevelDelta> rows, std::uint64_t since);
+    std::uint64_t Stamp() const;
+    // How many levels it holds (for /metrics).
+    std::size_t Size() const;
 
   private:
     static constexpr std::size_t kShards = 64;
+    struct Entry {
+        LevelStats stats;
+        std::uint64_t stamp = 0; // when last changed, on `clock`
+    };
     struct Shard {
         mutable std::mutex mutex;
-        std::unordered_map<std::uint64_t, LevelStats> levels;
+        std::unordered_map<std::uint64_t, Entry> levels;
     };
 
     static std::uint64_t Key(std::int32_t pack, std::int32_t level);
@@ -42,6 +52,7 @@ class LevelCache {
     const Shard& ShardOf(std::uint64_t key) const;
 
     std::array<Shard, kShards> shards;
+    std::atomic<std::uint64_t> clock{0};
 };
 
 // Fetches answered from a cache, on the calling loop's thread.

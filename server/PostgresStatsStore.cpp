@@ -223,19 +223,25 @@ void AppendArray(std::string& out, std::int64_t value, bool first) {
     out += std::to_string(value);
 }
 
-// Applies a notification's payload: entries "pack level count sum" joined by ';'.
-void RaiseFromPayload(LevelCache& cache, const char* text) {
+double UnixNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Applies a notification's payload: entries "pack level count sum" joined by
+// ';'. False when some of it was not ours (the rest is ignored).
+bool RaiseFromPayload(LevelCache& cache, const char* text) {
     while (*text) {
         char* end = nullptr;
         const long long pack = std::strtoll(text, &end, 10);
         const long long level = std::strtoll(end, &end, 10);
         const long long count = std::strtoll(end, &end, 10);
         const long long sum = std::strtoll(end, &end, 10);
-        if (*end != ';' && *end != '\0') return; // not ours: ignore the rest
+        if (*end != ';' && *end != '\0') return false; // not ours: ignore the rest
         cache.Raise(static_cast<std::int32_t>(pack), static_cast<std::int32_t>(level),
                     LevelStats{count, sum});
         text = *end ? end + 1 : end;
     }
+    return true;
 }
 
 // The payloads announcing a batch's new totals to the other instances.
@@ -279,6 +285,7 @@ Result Query(pg_conn* conn, const char* sql, Clock::time_point deadline, int sto
 // figures may go down). A commit that lands after this snapshot is
 // announced to the listener, which applies it after the replacement.
 bool Load(pg_conn* conn, LevelCache& cache, Clock::time_point deadline, int stopFd, std::string& error) {
+    const std::uint64_t since = cache.Stamp(); // the writer's own commits may race the read
     const Result rows =
         Query(conn, "SELECT pack, level, count, sum FROM level_stats", deadline, stopFd, error);
     if (!rows.Ok()) return false;
@@ -289,7 +296,7 @@ bool Load(pg_conn* conn, LevelCache& cache, Clock::time_point deadline, int stop
                                     static_cast<std::int32_t>(std::atol(PQgetvalue(rows.res, i, 1))),
                                     std::atoll(PQgetvalue(rows.res, i, 2)),
                                     std::atoll(PQgetvalue(rows.res, i, 3))});
-    cache.Replace(levels);
+    cache.Replace(levels, since);
     return true;
 }
 
@@ -371,6 +378,7 @@ std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& 
         error = "cannot read level_stats from postgresql: " + why;
         return nullptr;
     }
+    store->lastLoad.store(UnixNow());
     store->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     store->listener = std::thread([s = store.get(), listening] {
         pg_conn* conn = listening;
@@ -389,6 +397,8 @@ std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& 
                 if (conn &&
                     ListenAndLoad(conn, s->cache, Clock::now() + kCallTimeout * 3, s->stopFd, failure)) {
                     ServerLog::Info("postgresql: listening again, level totals reloaded");
+                    s->listenerReconnects.fetch_add(1);
+                    s->lastLoad.store(UnixNow());
                     s->listenerHealthy.store(true);
                     backoff = std::chrono::milliseconds(0);
                     lastHeard = Clock::now();
@@ -413,15 +423,24 @@ std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& 
             while (ok) {
                 PGnotify* note = PQnotifies(conn);
                 if (!note) break;
-                if (std::strcmp(note->relname, kChannel) == 0 && note->extra)
-                    RaiseFromPayload(s->cache, note->extra);
-                else if (std::strcmp(note->relname, kReloadChannel) == 0)
+                if (std::strcmp(note->relname, kChannel) == 0 && note->extra) {
+                    s->notificationsReceived.fetch_add(1);
+                    if (RaiseFromPayload(s->cache, note->extra))
+                        s->notificationsApplied.fetch_add(1);
+                    else
+                        ServerLog::Error("postgresql: a notification not understood: " +
+                                         std::string(note->extra).substr(0, 200));
+                } else if (std::strcmp(note->relname, kReloadChannel) == 0) {
                     reload = true;
+                }
                 PQfreemem(note);
             }
             if (ok && reload) {
                 ok = Load(conn, s->cache, Clock::now() + kCallTimeout * 3, s->stopFd, failure);
-                if (ok) ServerLog::Info("postgresql: the table was restored, level totals reloaded");
+                if (ok) {
+                    ServerLog::Info("postgresql: the table was restored, level totals reloaded");
+                    s->lastLoad.store(UnixNow());
+                }
             }
             if (!ok) {
                 std::uint64_t pending = 0;
@@ -461,6 +480,7 @@ bool PostgresStatsStore::EnsureWriter() {
     if (writer && Prepare(writer, Clock::now() + kCallTimeout, why) && PQenterPipelineMode(writer)) {
         backoff = std::chrono::milliseconds(0);
         ServerLog::Info("postgresql: writer connected again");
+        writerReconnects.fetch_add(1);
         return true;
     }
     if (writer) PQfinish(writer);
@@ -581,6 +601,18 @@ bool PostgresStatsStore::CommitBatch(std::span<const LevelDelta> deltas) {
 
 std::unique_ptr<StatsReader> PostgresStatsStore::OpenReader() {
     return std::make_unique<CacheReader>(cache);
+}
+
+StoreStatus PostgresStatsStore::Status() const {
+    StoreStatus status;
+    status.links.push_back({"writer", writerHealthy.load(), writerReconnects.load()});
+    status.links.push_back({"listener", listenerHealthy.load(), listenerReconnects.load()});
+    status.cachedLevels = cache.Size();
+    status.lastLoad = lastLoad.load();
+    status.notifies = true;
+    status.notificationsReceived = notificationsReceived.load();
+    status.notificationsApplied = notificationsApplied.load();
+    return status;
 }
 
 std::string PostgresStatsStore::Describe() const {

@@ -39,6 +39,7 @@ class PostgresStatsStore final : public StatsStore {
     std::unique_ptr<StatsReader> OpenReader() override;
     void Maintain() override;
     bool Connected() const override { return writer != nullptr; }
+    StoreStatus Status() const override;
     bool Healthy() const override { return writerHealthy.load() && listenerHealthy.load(); }
     bool FetchesCurrent() const override { return listenerHealthy.load(); }
     std::string Describe() const override;
@@ -57,6 +58,12 @@ class PostgresStatsStore final : public StatsStore {
     std::atomic<bool> writerHealthy{true};
     std::atomic<bool> listenerHealthy{true};
     int stopFd = -1; // an eventfd that ends the listener's waits
+    // For /metrics.
+    std::atomic<std::uint64_t> writerReconnects{0};
+    std::atomic<std::uint64_t> listenerReconnects{0};
+    std::atomic<std::uint64_t> notificationsReceived{0};
+    std::atomic<std::uint64_t> notificationsApplied{0};
+    std::atomic<double> lastLoad{0}; // Unix seconds
     std::thread listener;
 };
 

@@ -1,12 +1,15 @@
 #include "ReportRateLimiter.h"
 
+#include "AddressKey.h"
+
 #include <algorithm>
 #include <functional>
 
 namespace sw {
 
-bool ReportRateLimiter::Allow(std::string_view address, Clock::time_point now) {
-    Shard& shard = shards[std::hash<std::string_view>{}(address) % kShards];
+bool ReportRateLimiter::Allow(std::string_view addressText, Clock::time_point now) {
+    const std::string address = AddressKey(addressText);
+    Shard& shard = shards[std::hash<std::string>{}(address) % kShards];
     std::lock_guard lock(shard.mutex);
     if (shard.buckets.size() > kPurgeAbove && now - shard.lastPurge > std::chrono::seconds(1)) {
         // A bucket that would be full again holds nothing worth keeping.
@@ -16,7 +19,7 @@ bool ReportRateLimiter::Allow(std::string_view address, Clock::time_point now) {
             return entry.second.tokens + seconds * rate >= burst;
         });
     }
-    auto [it, added] = shard.buckets.try_emplace(std::string(address), Bucket{burst, now});
+    auto [it, added] = shard.buckets.try_emplace(address, Bucket{burst, now});
     Bucket& bucket = it->second;
     if (!added) {
         const double seconds = std::chrono::duration<double>(now - bucket.updated).count();

@@ -50,6 +50,7 @@ ReportWriter::~ReportWriter() {
 }
 
 void ReportWriter::Submit(const StatsReport& report, Done done) {
+    if (metrics) metrics->ReportsQueued(1);
     {
         std::lock_guard lock(mutex);
         queue.push_back(Pending{report, std::move(done)});
@@ -91,7 +92,9 @@ void ReportWriter::Run() {
         if (!store && !TryOpen(now)) {
             // Not open yet: whatever arrives meanwhile is refused at once.
         } else if (store && now - lastMaintain >= kMaintainInterval) {
+            const bool wasConnected = store->Connected();
             store->Maintain();
+            if (metrics && wasConnected && !store->Connected()) metrics->StoreError(); // a connection lost
             lastMaintain = Clock::now();
         }
         {
@@ -113,6 +116,7 @@ void ReportWriter::Commit(std::vector<Pending>& batch) {
     if (!store) {
         for (Pending& p : batch)
             p.done(false);
+        if (metrics) metrics->ReportsQueued(-static_cast<std::int64_t>(batch.size()));
         return;
     }
     AddUp(batch, deltas);
@@ -131,6 +135,7 @@ void ReportWriter::Commit(std::vector<Pending>& batch) {
     }
     for (Pending& p : batch)
         p.done(committed);
+    if (metrics) metrics->ReportsQueued(-static_cast<std::int64_t>(batch.size()));
 }
 
 } // namespace sw

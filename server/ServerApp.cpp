@@ -233,6 +233,13 @@ int ServerApp::Run(const ServerOptions& options) {
     settings.writeTimeout = std::chrono::seconds(options.writeTimeoutSeconds);
     settings.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
     settings.maxConnections = static_cast<std::size_t>(options.maxConnections);
+    std::unique_ptr<AddressCounts> perClient;
+    if (options.maxConnectionsPerAddress > 0) {
+        perClient =
+            std::make_unique<AddressCounts>(static_cast<std::size_t>(options.maxConnectionsPerAddress));
+        settings.perClient = perClient.get();
+        settings.unlimitedAddress = options.trustedProxy;
+    }
 
     const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
     // A loop that fails says so here, so the server stops whole rather than

@@ -62,7 +62,11 @@ const char* ServerOptions::Usage() {
            "                         is cut (default 10)\n"
            "  --idle-timeout S       seconds a keep-alive connection may sit idle (default 60)\n"
            "  --max-connections N    open connections over all threads (default 10000); past it\n"
-           "                         the one silent longest makes room, or the newcomer gets 503\n"
+           "                         the one silent longest makes room, else one idle or with a\n"
+           "                         request unfinished for a second, else the newcomer gets 503\n"
+           "  --max-connections-per-address N\n"
+           "                         open connections per client, an IPv4 address or an IPv6 /64\n"
+           "                         (default 1000; the trusted proxy is exempt; 0: no cap)\n"
            "  --sync full|normal     SQLite: fsync every commit (full, default), or leave it to\n"
            "                         checkpoints (normal: a crash of the process loses nothing,\n"
            "                         a power cut may lose the last acknowledged reports)\n"
@@ -107,7 +111,7 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
             "--web",           "--packs",         "--report-rate",
             "--trusted-proxy", "--threads",       "--read-timeout",
             "--write-timeout", "--idle-timeout",  "--max-connections",
-            "--sync",          "--drain-seconds",
+            "--sync",          "--drain-seconds", "--max-connections-per-address",
         };
         if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
             error = "unknown option " + std::string(arg) + " (try --help)";
@@ -154,6 +158,9 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
         } else if (name == "--sync") {
             if (value != "full" && value != "normal") return bad("expected full or normal");
             options.fsyncEachCommit = value == "full";
+        } else if (name == "--max-connections-per-address") {
+            if (!ParseInt(value, 0, 1000000, options.maxConnectionsPerAddress))
+                return bad("expected 0..1000000");
         } else if (name == "--drain-seconds") {
             if (!ParseInt(value, 0, 3600, options.drainSeconds)) return bad("expected seconds 0..3600");
         } else if (name == "--idle-timeout") {

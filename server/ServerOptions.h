@@ -18,9 +18,10 @@ struct ServerOptions {
     int writeTimeoutSeconds = 10;
     int idleTimeoutSeconds = 60;
     int maxConnections = 10000;
-    int drainSeconds = 5;     // after SIGTERM, still serving while readiness fails
-    int reportRate = 10;      // per second and address; 0: no limit
-    std::string trustedProxy; // numeric, normalised; empty: none
+    int maxConnectionsPerAddress = 1000; // per IPv4 address or IPv6 /64; 0: no cap
+    int drainSeconds = 5;                // after SIGTERM, still serving while readiness fails
+    int reportRate = 10;                 // per second and address; 0: no limit
+    std::string trustedProxy;            // numeric, normalised; empty: none
     bool fsyncEachCommit = true;
     bool handover = false; // share a port already served (a rollout's new binary beside the old)
     bool help = false;

@@ -3,6 +3,7 @@
 #include "SchemaMigrations.h"
 #include "ServerLog.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -70,6 +71,8 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
         error = std::string("cannot prepare statement: ") + sqlite3_errmsg(store->db);
         return nullptr;
     }
+    store->checkpointer = SqliteCheckpointer::Start(store->db, path, error);
+    if (!store->checkpointer) return nullptr;
     store->watcher = std::thread([s = store.get()] { s->WatchForRestores(); });
     return store;
 }
@@ -83,6 +86,7 @@ SqliteStatsStore::~SqliteStatsStore() {
         stopSignal.notify_all();
         watcher.join();
     }
+    checkpointer.reset();
     sqlite3_finalize(upsert);
     if (db) sqlite3_close(db);
     if (lockFd >= 0) ::close(lockFd);
@@ -152,7 +156,9 @@ bool SqliteStatsStore::Reload(std::string& error) {
         error = sqlite3_errmsg(db);
         return false;
     }
-    cache.Replace(rows);
+    cache.Replace(rows, cache.Stamp()); // under dbMutex: no commit races the read
+    loadedAt.store(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     return true;
 }
 
@@ -225,6 +231,19 @@ bool SqliteStatsStore::Commit(std::span<const LevelDelta> deltas) {
 
 std::unique_ptr<StatsReader> SqliteStatsStore::OpenReader() {
     return std::make_unique<CacheReader>(cache);
+}
+
+void SqliteStatsStore::Maintain() {
+    std::lock_guard lock(dbMutex); // the watcher uses the connection too
+    if (checkpointer) checkpointer->CatchUp();
+}
+
+StoreStatus SqliteStatsStore::Status() const {
+    StoreStatus status;
+    status.links.push_back({"writer", healthy.load(), 0});
+    status.cachedLevels = cache.Size();
+    status.lastLoad = loadedAt.load();
+    return status;
 }
 
 std::string SqliteStatsStore::Describe() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LevelCache.h"
+#include "SqliteCheckpointer.h"
 #include "StatsStore.h"
 
 #include <atomic>
@@ -34,7 +35,9 @@ class SqliteStatsStore final : public StatsStore {
 
     bool CommitBatch(std::span<const LevelDelta> deltas) override;
     std::unique_ptr<StatsReader> OpenReader() override;
+    void Maintain() override;
     bool Healthy() const override { return healthy.load(); }
+    StoreStatus Status() const override;
     std::string Describe() const override;
 
   private:
@@ -59,6 +62,8 @@ class SqliteStatsStore final : public StatsStore {
     std::condition_variable stopSignal;
     bool stopping = false;
     std::thread watcher;
+    std::atomic<double> loadedAt{0};                  // Unix seconds the cache was last read whole
+    std::unique_ptr<SqliteCheckpointer> checkpointer; // closed before db
 };
 
 } // namespace sw

@@ -136,7 +136,7 @@ StatsHandler::Outcome StatsHandler::Handle(const HttpRequest& request, std::stri
     if (path == "/metrics" && get && context.metrics) {
         HttpResponse r;
         r.contentType = "text/plain; version=0.0.4; charset=utf-8";
-        r.body = context.metrics->Render();
+        r.body = context.metrics->Render(context.store.load(), context.draining && context.draining->load());
         r.extraHeaders = "Cache-Control: no-store\r\n";
         r.headOnly = request.method == "HEAD";
         return {std::move(r), std::nullopt, Route::Metrics};

@@ -3,11 +3,28 @@
 #include "LevelStats.h"
 #include "StatsReader.h"
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace sw {
+
+// What a store says of itself for /metrics.
+struct StoreStatus {
+    struct Link {
+        const char* name; // "writer", "listener"
+        bool connected = false;
+        std::uint64_t reconnects = 0;
+    };
+    std::vector<Link> links;
+    std::size_t cachedLevels = 0;
+    double lastLoad = 0;   // Unix seconds of the cache's last whole load
+    bool notifies = false; // whether the notification counts below apply
+    std::uint64_t notificationsReceived = 0;
+    std::uint64_t notificationsApplied = 0;
+};
 
 // Where reports are kept: a SQLite file, or a PostgreSQL database shared by
 // any number of server instances (StatsStoreFactory picks one).
@@ -38,6 +55,9 @@ class StatsStore {
     // Whether fetches are answered with current figures (a shared store's
     // cache follows the others' commits). Thread-safe.
     virtual bool FetchesCurrent() const { return true; }
+
+    // For /metrics. Thread-safe.
+    virtual StoreStatus Status() const { return {}; }
 
     virtual std::string Describe() const = 0; // for the start-up line; never holds a password
 };

@@ -7,11 +7,15 @@ kill that nothing the game promised to keep was lost.
 
 What the engine promises, and so what is checked:
 
-* Both files are replaced atomically (temp file, fsync, rename), by background
-  writers: the preferences at the end of every frame that changed a key, the
-  save after every stroke, bought hint and solved level. A kill may cut the
-  newest write short, so the file then holds an older state; it may never hold
-  a broken file.
+* The files are replaced as one commit (".next" files, a commit record, renames)
+  by a background writer: the preferences at the end of every frame that
+  changed a key, the save after every stroke, bought hint and solved level. A
+  stroke or a hint writes the changed pack's entry into its journal file
+  ("save.pack<ID>.journal"); a pause, a quit and a level end fold the journal
+  into save.json. A kill may cut the newest commit short, so the files then
+  hold an older state; never a broken file, never half a commit. The record
+  checked is always save.json with the journal applied, as the next start
+  reads it, and after a pause save.json alone (every journal file empty).
 * A pause waits until every pending write is on disk before it answers. So a
   state is FINISHED once a later 'pause' command's reply has come back (the
   soak pauses and resumes at random moments; those are its barriers). Replies
@@ -48,7 +52,9 @@ all:
 * quit: coins spent equal hints bought since the last barrier, and a quit that
   ended by itself left the newest preferences;
 * stroke end with no later frame: ink and cover old or new together, and after
-  a wait without any frame the new ones.
+  a wait without any frame the new ones;
+* fold: strokes in the journal, then a pause killed before, during or after
+  the fold it makes: the files read exactly as before it.
 
 The figures printed at the end say how often the newest state (the last reply
 seen) survived the kill, which is what the writers manage beyond the promise.
@@ -56,6 +62,8 @@ Exit status 0 when every check held.
 """
 
 import argparse
+import base64
+import binascii
 import json
 import os
 import random
@@ -72,7 +80,7 @@ import zlib
 COVER = 512
 PACKS = (1, 2)  # open on a first start
 REPLY_TIMEOUT = 60.0
-TABLE_MOMENTS = ("hint", "level_end", "quit", "stroke_end")
+TABLE_MOMENTS = ("hint", "level_end", "quit", "stroke_end", "fold")
 # Rounding of the cover's alpha bytes, dab after dab, against the ink kept as a float.
 INK_TOLERANCE = 0.01
 
@@ -275,6 +283,60 @@ def committed_path(folder, name):
     return path
 
 
+PACK_IDS = list(range(1, 21)) + list(range(101, 111))
+
+
+def read_journal(path, pack):
+    """One pack's journal file (save.pack<ID>.journal): None when absent or empty, else the entry it
+    holds, checked as strictly as save.json."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        text = f.read()
+    if not text:
+        return None
+    lines = text.split(b"\n")
+    if len(lines) != 5 or lines[0] != b"sheet %d" % pack or lines[3] != b"end" or lines[4] != b"":
+        raise SoakFailure("journal of pack %d damaged: %r" % (pack, text[:80]))
+    try:
+        h1, h2, lang, count = (int(v) for v in lines[1].split(b" "))
+        data = base64.b64decode(lines[2], validate=True)
+    except (ValueError, binascii.Error):
+        raise SoakFailure("journal of pack %d: bad fields %r" % (pack, lines[1]))
+    if len(data) != count:
+        raise SoakFailure("journal of pack %d: %d bytes, not %d" % (pack, len(data), count))
+    e = {"bytes": list(data), "hint1Count": h1, "isHint2": h2, "language": lang}
+    e["alpha"] = png_alpha_sum(data) if len(data) >= 16 else None
+    return e
+
+
+def journal_name(pack):
+    return "save.pack%d.journal" % pack
+
+
+def read_record(folder, resting=False):
+    """The save record as the next start reads it: save.json with the journal a kill left behind
+    applied (each file as the commit record makes it). resting: a pause has folded the journal, so
+    every journal file must be empty and save.json alone the record."""
+    save = read_save(committed_path(folder, "save.json"))
+    for pack in PACK_IDS:
+        e = read_journal(committed_path(folder, journal_name(pack)), pack)
+        if e is None:
+            continue
+        if resting:
+            raise SoakFailure("after a pause the journal of pack %d is not folded" % pack)
+        if save is None:
+            save = {"sheets": [dict(FRESH) for _ in range(20)], "premiumSheets": [dict(FRESH) for _ in range(10)]}
+        if pack < 100:
+            save["sheets"][pack - 1] = e
+        else:
+            save["premiumSheets"][pack - 101] = e
+    return save
+
+
+FRESH = {"bytes": [0], "hint1Count": 0, "isHint2": 0, "language": 0, "alpha": None}
+
+
 def folder_report(folder):
     """Every entry of the data folder with its size and first bytes, and the commit record whole: a
     failed check then shows the state it saw."""
@@ -364,7 +426,7 @@ class Soak:
                         "newest_prefs_survived": 0, "prefs_absent": 0}
         # The finished state: on disk at the last barrier (or found there after a kill).
         self.barrier_prefs = read_prefs(self.prefs_path) or {}
-        self.barrier_save = read_save(self.save_path)
+        self.barrier_save = read_record(self.dir)
         self.history = [dict(self.barrier_prefs)]  # preference states seen since the barrier
         self.solved_since_barrier = False
         self.stroke_in_flight = False
@@ -375,7 +437,7 @@ class Soak:
     def barrier(self, game):
         game.ask({"op": "pause"})
         self.barrier_prefs = read_prefs(self.prefs_path) or {}
-        self.barrier_save = read_save(self.save_path)
+        self.barrier_save = read_record(self.dir, resting=True)
         seen = self.history[-1]
         if self.barrier_prefs != seen:
             raise SoakFailure("after a pause the preferences file %r is not the game's %r" %
@@ -470,7 +532,7 @@ class Soak:
 
     def check_after_kill(self):
         prefs = read_prefs(committed_path(self.dir, "prefs.txt"))
-        save = read_save(committed_path(self.dir, "save.json"))
+        save = read_record(self.dir)
         if prefs is None:
             if self.barrier_prefs:
                 raise SoakFailure("prefs.txt lost")
@@ -593,7 +655,7 @@ class Soak:
 
     def files(self):
         return (read_prefs(committed_path(self.dir, "prefs.txt")) or {},
-                read_save(committed_path(self.dir, "save.json")))
+                read_record(self.dir))
 
     # ---- the kill table ------------------------------------------------------------------------
 
@@ -654,7 +716,45 @@ class Soak:
                 raise SoakFailure("hint: %d coins spent but %d coins' worth of hints held" % (spent, held))
         return check
 
+    def settled_stroke(self, game):
+        """A stroke that has reached the disk (its ink is in the preferences file, so its cover is in
+        the journal, by the same commit); returns the files as they then are."""
+        points = [[round(self.rng.random(), 3), round(self.rng.random(), 3)] for _ in range(4)]
+        game.ask({"op": "drag", "on": "cover", "points": points})
+        shown = f32(game.ask({"op": "state"})["level"]["ink"])
+        ink = "eraser%d" % self.pack
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            try:
+                files = self.files()
+                if files[0].get(ink, 1.0) == shown:
+                    return files
+            except (OSError, SoakFailure):
+                pass  # a rename between looking and opening: look again
+            time.sleep(0.01)
+        raise SoakFailure("a stroke did not reach the disk within 20 s")
+
+    def moment_fold(self, game, state, before):
+        # The journal holds the pack's entry (a stroke or two, maybe a hint); then a pause folds it
+        # into save.json, and the kill lands before, during or after that fold. The fold changes
+        # nothing the files say: they must read exactly as before it.
+        for _ in range(self.rng.randint(1, 2)):
+            before = self.settled_stroke(game)
+        game.send({"op": "pause"})
+        time.sleep(self.rng.uniform(0, 0.03))
+
+        def check(after):
+            if after[0] != before[0]:
+                raise SoakFailure("fold: the preferences changed from %r to %r" % (before[0], after[0]))
+            for p in PACK_IDS:
+                e0, e1 = entry_of(before[1], p), entry_of(after[1], p)
+                if any(e0[k] != e1[k] for k in ("bytes", "hint1Count", "isHint2", "language")):
+                    raise SoakFailure("fold: pack %d's entry is not what the journal held" % p)
+        return check
+
     def moment_level_end(self, game, state, before):
+        if self.rng.random() < 0.5:
+            before = self.settled_stroke(game)  # the end folds a journal that holds this pack
         level = state["level"]
         used, taps = set(), []
         for i, letter in enumerate(level["word"]):

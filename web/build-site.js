@@ -4,6 +4,7 @@
 //   site/scratchword.<hash>.{js,wasm,data}                content-hashed (cached for good)
 //   site/assets/fonts/<face>.<hash>.woff2                 the game's fonts cut to its own glyphs
 //   site/icons/<name>.<hash>.png                          the app icons
+//   site/assets/sounds/<name>.<hash>.opus                 the sounds (Ogg Opus), fetched after the menu
 //   site/assets/packs/<id>/<n>.png                        level pictures, fetched per pack
 //
 // and beside every file that compresses, X.br (brotli) and X.gz (gzip), made once here so that the
@@ -108,6 +109,15 @@ function main() {
   for (const face of ["NotoSans-Bold", "NotoSans-Regular"])
     put(face, "assets/fonts/" + face + ".woff2", subsetFont(path.join(args.assets, "fonts", face + ".ttf"), text));
 
+  // The sounds are named by their asset path, which the game asks Module.locateFile for; the service
+  // worker keeps them with the shell, so later visits and offline starts have them.
+  const soundNames = [];
+  for (const f of walk(path.join(args.stage, "sounds")).sort()) {
+    const logical = "assets/sounds/" + path.basename(f);
+    put(logical, logical, fs.readFileSync(f));
+    soundNames.push(logical);
+  }
+
   const icons = path.join(args.page, "icons");
   for (const name of ["icon-192", "icon-512", "maskable-512", "apple-touch-icon"])
     put(name, "icons/" + name + ".png", fs.readFileSync(path.join(icons, name + ".png")));
@@ -134,26 +144,34 @@ function main() {
 
   // The build's version: every file the page and its worker are made of, so any change makes a new one.
   const shellNames = ["scratchword.js", "scratchword.wasm", "scratchword.data", "NotoSans-Bold", "NotoSans-Regular",
-                      "icon-192", "apple-touch-icon", "favicon.ico", "manifest.json"];
+                      "icon-192", "apple-touch-icon", "favicon.ico", "manifest.json"].concat(soundNames);
   const template = fs.readFileSync(path.join(args.page, "index.html"), "utf8");
   const workerTemplate = fs.readFileSync(path.join(args.page, "sw.js"), "utf8");
   const version = sha(template + workerTemplate + shellNames.map((n) => files[n].url + ":" + files[n].size).join(",") +
                       JSON.stringify(pictures)).slice(0, HASH_DIGITS);
   const build = { version, files, pictures };
 
+  // The game's languages (codes by index) and which device language picks which, as the game itself
+  // has them (tools/content/langs.py reads the game's table): the page speaks the game's language
+  // before the game runs.
+  const languages = JSON.parse(execFileSync("python3", [path.join(args.page, "..", "tools", "content", "langs.py"), "--json"],
+                                            { encoding: "utf8" }));
+  const count = languages.languages.length;
   // The page's own notices (leaving, another tab, pictures that did not load) speak the player's
-  // language too: the language table's "page*" texts, eight each, go into the page.
+  // language too: the language table's "page*" texts, one per language, go into the page.
   const lang = JSON.parse(fs.readFileSync(path.join(args.assets, "lang.json"), "utf8"));
   const pageTexts = {};
   for (const [key, texts] of Object.entries(lang)) {
     if (!/^page[A-Z]/.test(key)) continue;
-    if (!Array.isArray(texts) || texts.length !== 8 || !texts.every((t) => typeof t === "string" && t))
-      throw new Error("build-site: lang.json " + key + " needs 8 texts");
+    if (!Array.isArray(texts) || texts.length !== count || !texts.every((t) => typeof t === "string" && t))
+      throw new Error("build-site: lang.json " + key + " needs " + count + " texts");
     pageTexts[key] = texts;
   }
   const fill = (source) => source
     .replace(/\/\*SW_BUILD\*\/null/g, JSON.stringify(build))
     .replace(/\/\*SW_TEXTS\*\/null/g, JSON.stringify(pageTexts))
+    .replace(/\/\*SW_LANGUAGES\*\/null/g, JSON.stringify(languages.languages))
+    .replace(/\/\*SW_DEVICE_LANGUAGES\*\/null/g, JSON.stringify(languages.device))
     .replace(/\{\{([a-zA-Z0-9.-]+)\}\}/g, (all, name) => {
       if (name === "version") return version;
       if (!files[name]) throw new Error("build-site: no file named " + name + " for the page");

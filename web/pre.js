@@ -10,6 +10,21 @@ Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   const MIRROR = "scratchword-mirror:";
   const DATA = "/data/";
+  // A rename over an existing file leaves the replaced node in the file system's name table (this
+  // emscripten forgets to take it out), and with it the file's whole buffer: every commit of the
+  // store (each file written as "F.next", then renamed over F) kept about a megabyte for ever. The
+  // replaced node goes out of the table once the rename has happened.
+  const rename = FS.rename;
+  FS.rename = function (oldPath, newPath) {
+    let replaced = null;
+    try {
+      const parent = FS.lookupPath(newPath, { parent: true }).node;
+      replaced = FS.lookupNode(parent, PATH.basename(newPath));
+    } catch (e) { /* nothing there yet */ }
+    const result = rename(oldPath, newPath);
+    if (replaced && FS.lookupPath(newPath).node !== replaced) FS.hashRemoveNode(replaced);
+    return result;
+  };
   FS.mkdir("/data");
   FS.mount(IDBFS, {}, "/data");
 

@@ -1,6 +1,6 @@
 #include "app/Album.h"
 
-#include "app/SceneStyle.h"
+#include "level/SceneStyle.h"
 #include "menu/PackParam.h"
 #include "menu/PlaySounds.h"
 #include "platform/Engine.h"
@@ -44,10 +44,8 @@ void Album::Build(Element& menuPanel, Element& parent) {
     title_ = &Label(titleBox, "albumTitle", "", 44, kInk);
     Element& close =
         Button(card, "albumClose", {1, 1}, {-46, -46}, {72, 72}, {0.93f, 0.93f, 0.97f, 1}, "×", 48, kMuted);
-    close.Button()->onClick = [this] {
-        if (c_.sounds) c_.sounds->PlayButtonSound();
-        panel_->SetActive(false);
-    };
+    // The scene gives the close control its click (app/PanelTable).
+    close.Button()->onClick = [this] { panel_->SetActive(false); };
     view_ = &Box(card, "albumScroll", {0, 0}, {0, 0}, {0, 0});
     view_->Stretch();
     view_->SetOffsetMin({0, 20});

@@ -4,6 +4,9 @@
 #include "platform/FileSystem.h"
 #include "platform/Png.h"
 #include "platform/Texture.h"
+#ifdef SW_HAVE_WEB
+#include "platform/web/WebAudio.h"
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -142,12 +145,29 @@ void Assets::KeepDecoded(const std::vector<const Sprite*>& keep) const {
 ClipRef Assets::Sound(const std::string& name, Log& log) const {
     auto clip = std::make_shared<SoundClip>();
     clip->name = name;
+    const std::string relative = "sounds/" + name + ".opus";
+#ifdef SW_HAVE_WEB
+    // The browser's package leaves the sounds out: the page fetches and decodes them after the menu.
+    auto encoded = std::make_shared<EncodedAudio>();
+    encoded->path = relative;
+    clip->encoded = std::move(encoded);
+    WebAudio::Want(relative);
+    (void)log;
+#else
     std::string err;
-    auto data = LoadWav(Path("sounds/" + name + ".wav"), err);
-    if (!data)
+    if (auto opus = LoadOpus(Path(relative), err)) {
+        opus->path = relative;
+        clip->encoded = std::make_shared<EncodedAudio>(std::move(*opus));
+    } else if (const std::string wav = Path("sounds/" + name + ".wav"); FileExists(wav)) {
+        // An asset folder of one's own may still hold WAV files.
+        if (auto data = LoadWav(wav, err))
+            clip->data = std::make_shared<AudioData>(std::move(*data));
+        else
+            log.Write("sound " + name + " not loaded: " + err);
+    } else {
         log.Write("sound " + name + " not loaded: " + err);
-    else
-        clip->data = std::make_shared<AudioData>(std::move(*data));
+    }
+#endif
     return clip;
 }
 

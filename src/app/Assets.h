@@ -5,7 +5,7 @@
 //   packs.json        [{"id":1,"premium":false,"minCompleteLevels":0,"words":"packs/1/words.txt",
 //                       "pictures":["packs/1/01.png",...],"image":"packs/1/tile.png"}, ...]
 //   alphabet.txt      the alphabet list; lang.json the language file
-//   cover.png, brush.png, sounds/*.wav, fonts/*.ttf, flags/0..7.png
+//   cover.png, brush.png, sounds/*.opus (Ogg Opus), fonts/*.ttf, flags/0..7.png
 
 #include "platform/Log.h"
 #include "platform/Parts.h"
@@ -18,6 +18,13 @@
 #include <vector>
 
 namespace sw {
+
+// Sound clips more than one part of the game names (sounds/<name>.wav): the level controller plays
+// them and the browser also vibrates on them.
+namespace clips {
+inline constexpr const char* kWin = "win";     // the word is right
+inline constexpr const char* kError = "error"; // the word is wrong
+} // namespace clips
 
 class Texture;
 
@@ -56,7 +63,9 @@ class Assets {
     // How many lazy pictures hold a decoded texture now.
     size_t DecodedLazyPictures() const { return decoded_.size(); }
     std::shared_ptr<Texture> LoadTexture(const std::string& relative, Log& log) const;
-    ClipRef Sound(const std::string& name, Log& log) const; // sounds/<name>.wav
+    // sounds/<name>.opus, kept compressed for the backend to decode (sounds/<name>.wav where an asset
+    // folder of one's own has no .opus); in the browser only the path, fetched by the page.
+    ClipRef Sound(const std::string& name, Log& log) const;
 
     // The default asset folder: $SCRATCHWORD_ASSETS, else beside the executable, else the source tree's.
     static std::string DefaultDir(const char* argv0);

@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Split.h"
 #include "state/LangSystem.h"
+#include "state/SaveRecord.h"
 
 #include <nlohmann/json.hpp>
 
@@ -69,8 +70,7 @@ std::vector<std::string> CheckContent(const Assets& assets) {
     std::vector<std::set<std::string>> seen(kLanguages);
     for (const PackInfo& p : assets.Packs()) {
         std::string where = "pack " + std::to_string(p.id);
-        if (!((p.id >= 1 && p.id <= 20) || (p.id >= 101 && p.id <= 110)))
-            faults.push_back(where + ": id out of range");
+        if (!saveFile::IsPackId(p.id)) faults.push_back(where + ": id out of range");
         if (!ids.insert(p.id).second) faults.push_back(where + ": id used twice");
         if (p.picturePaths.empty()) faults.push_back(where + ": no pictures");
         for (const auto& pic : p.picturePaths)

@@ -9,6 +9,7 @@
 #include "app/SceneLayout.h"
 #include "app/SceneWiring.h"
 #include "app/ShareCard.h"
+#include "level/LevelView.h"
 #include "platform/Http.h"
 
 namespace sw {
@@ -29,7 +30,8 @@ void GameScene::Build() {
     elements_.turnText = builder.Elements().turnText;
     const SceneComponents& c = wiring_->Components();
     automation_ = std::make_unique<SceneAutomation>(engine_, elements_, c);
-    pictures_ = std::make_unique<PictureStreaming>(assets_, engine_.GetLog(), *elements_.picture, *c.level);
+    pictures_ =
+        std::make_unique<PictureStreaming>(assets_, engine_.GetLog(), *elements_.level->picture, *c.level);
     layout_ = std::make_unique<SceneLayout>(engine_, elements_, c);
     album_ = std::make_unique<Album>(engine_, assets_, elements_, c);
     album_->Build(*elements_.menuPanel, *elements_.safeRoot);
@@ -86,7 +88,8 @@ nlohmann::json GameScene::Snapshot() {
         if (!album_->LargeWord().empty()) s["albumLarge"] = album_->LargeWord();
     }
     if (!share_->LastText().empty())
-        s["share"] = {{"text", share_->LastText()}, {"where", share_->LastWhere()}};
+        s["share"] = {
+            {"text", share_->LastText()}, {"where", share_->LastWhere()}, {"said", share_->LastSaid()}};
     s["comfort"] = {
         {"largeTiles", c.largeTiles}, {"highContrast", c.highContrast}, {"reducedMotion", c.reducedMotion}};
     return s;

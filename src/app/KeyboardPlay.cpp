@@ -48,6 +48,15 @@ char32_t Upper(char32_t c) {
 
 } // namespace
 
+void KeyboardPlay::OnKey(const KeyInput& key) {
+    if (!key.text.empty())
+        OnText(key.text);
+    else if (key.key == Key::Backspace)
+        OnBackspace();
+    else if (key.key == Key::Escape)
+        OnEscape();
+}
+
 std::string KeyboardPlay::UpperLetter(const std::string& utf8Letter) {
     std::string out;
     for (char32_t c : Decode(utf8Letter))

@@ -1,7 +1,10 @@
 #pragma once
 // Desktop keys, as desktop players expect them: a typed letter places the first tile in the pool that
 // carries it, Backspace takes back the last letter that is not hinted, Escape closes the open panel or
-// leaves the level. Each goes through the same tap handlers a finger would use.
+// leaves the level. Each goes through the same tap handlers a finger would use. OnKey is the one key
+// map of every shell: the window and the browser hand it what their backends read.
+
+#include "platform/Input.h"
 
 #include <string>
 
@@ -12,6 +15,7 @@ class GameScene;
 class KeyboardPlay {
   public:
     explicit KeyboardPlay(GameScene& scene) : scene_(scene) {}
+    void OnKey(const KeyInput& key);
     // UTF-8 text typed (one or more characters).
     void OnText(const std::string& utf8);
     void OnBackspace();

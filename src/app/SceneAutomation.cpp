@@ -2,23 +2,23 @@
 // the taps the keyboard and the automation give by element name.
 #include "app/SceneAutomation.h"
 
+#include "app/PanelTable.h"
+
 #include "level/AnswerParam.h"
 #include "level/LevelScript.h"
+#include "level/LevelView.h"
 #include "menu/PackParam.h"
 #include "platform/AnalyticsKit.h"
 #include "scratch/ClearImage.h"
 #include "state/PrefKeys.h"
+
+#include <algorithm>
 
 namespace sw {
 
 using nlohmann::json;
 
 namespace {
-const char* kPanelNames[] = {
-    "menuPanel",      "levelPanel",      "nextPanel",    "winPanel",      "networkPanel", "buyCoinsPanel",
-    "unlockMenu",     "daylyCoinsPanel", "languageMenu", "settingsPanel", "fadePanel",    "adBanner",
-    "adInterstitial", "adVideo",         "turnPanel",    "saveNotice",    "albumPanel"};
-
 json PrefsJson(const Preferences& prefs) {
     json out = json::object();
     for (const auto& [key, v] : prefs.All()) {
@@ -36,9 +36,9 @@ json PrefsJson(const Preferences& prefs) {
 
 std::vector<std::string> SceneAutomation::VisiblePanels() const {
     std::vector<std::string> out;
-    for (const char* name : kPanelNames) {
-        Element* e = engine_.Find(name);
-        if (e && e->ActiveInHierarchy()) out.emplace_back(name);
+    for (const PanelRow& row : Panels()) {
+        Element* e = PanelElement(row, e_, engine_);
+        if (e && e->ActiveInHierarchy()) out.emplace_back(row.name);
     }
     return out;
 }
@@ -67,26 +67,23 @@ void SceneAutomation::Tap(const std::string& name) {
 }
 
 bool SceneAutomation::CloseTopPanel(bool close) {
-    // Top of the stack first; the panels without a close control stay until their button is used.
-    const std::pair<Element*, const char*> dialogs[] = {
-        {e_.languageMenu, "languageClose"},
-        {e_.settingsPanel, "settingsClose"},
-        {e_.albumPanel, "albumClose"},
-        {e_.buyCoinsPanel, "buyCoinsClose"},
-        {e_.unlockMenu, "unlockClose"},
-        {e_.daylyCoinsPanel, nullptr},
-        {e_.winPanel, nullptr},
-    };
-    for (const auto& [panel, closer] : dialogs) {
-        if (!panel->ActiveInHierarchy()) continue;
-        if (close && closer) Tap(closer);
+    // Top of the stack first; the dialogs without a close control stay until their button is used.
+    std::vector<const PanelRow*> dialogs;
+    for (const PanelRow& row : Panels())
+        if (row.stack > 0) dialogs.push_back(&row);
+    std::sort(dialogs.begin(), dialogs.end(),
+              [](const PanelRow* a, const PanelRow* b) { return a->stack > b->stack; });
+    for (const PanelRow* row : dialogs) {
+        Element* panel = PanelElement(*row, e_, engine_);
+        if (!panel || !panel->ActiveInHierarchy()) continue;
+        if (close && row->close) Tap(row->close);
         return true;
     }
     return false;
 }
 
 Vec2 SceneAutomation::CoverToScreen(Vec2 c) const {
-    Rect r = engine_.ScreenRect(*e_.cover);
+    Rect r = engine_.ScreenRect(*e_.level->cover);
     return {r.x + c.x * r.width, r.y + c.y * r.height};
 }
 
@@ -115,14 +112,14 @@ void SceneAutomation::SnapshotComponents(json& s) {
         lv["level"] = l.Level();
         lv["maxLevels"] = l.maxLevels;
         lv["word"] = l.Word();
-        lv["levelText"] = e_.levelText->Text()->text;
+        lv["levelText"] = e_.level->levelText->Text()->text;
         lv["coinsText"] = e_.moneyText->Text()->text;
         lv["hintLetters"] = l.HintLetters();
         lv["ink"] = c_.clear->InkFraction();
-        lv["hint2Tappable"] = e_.helperPanel->Child(1).Button()->interactable;
+        lv["hint2Tappable"] = e_.level->WordHintTappable();
         json slots = json::array();
         for (int i = 0; i < static_cast<int>(l.AnswerIDs().size()); ++i) {
-            Element& slot = e_.answerPanel->Child(i);
+            Element& slot = *e_.level->Slot(i);
             Element& face = slot.Child(AnswerParam::kFaceChild);
             int id = l.AnswerIDs()[static_cast<size_t>(i)];
             slots.push_back({{"text", id >= 0 ? face.Text()->text : std::string()},
@@ -137,8 +134,8 @@ void SceneAutomation::SnapshotComponents(json& s) {
                             {"active", l.ActiveLetters()[static_cast<size_t>(i)] == 1}});
         lv["pool"] = std::move(pool);
         lv["crowdText"] =
-            e_.networkPanel->ActiveInHierarchy() ? e_.networkPanel->Child(0).Text()->text : std::string();
-        Color cc = e_.networkPanel->Image()->color;
+            e_.level->networkPanel->ActiveInHierarchy() ? e_.level->crowdText->Text()->text : std::string();
+        Color cc = e_.level->networkPanel->Image()->color;
         lv["crowdColor"] = json::array({cc.r, cc.g, cc.b, cc.a});
         s["level"] = std::move(lv);
     }

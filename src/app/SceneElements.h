@@ -7,12 +7,13 @@
 namespace sw {
 
 class Element;
+class LevelView;
 
 struct SceneElements {
     // Stable elements.
     Element* menuPanel = nullptr;
-    Element* levelPanel = nullptr;
-    Element* cover = nullptr;
+    Element* levelPanel = nullptr; // the level screen, whose view is `level`
+    LevelView* level = nullptr;    // the level screen's elements and layout
     Element* controller = nullptr;
     Element* safeRoot = nullptr;
     Element* topBand = nullptr;
@@ -21,26 +22,10 @@ struct SceneElements {
     Element* turnPanel = nullptr; // "turn your phone upright", over everything
     Element* turnText = nullptr;
 
-    // Level screen parts.
-    Element* answerPanel = nullptr;
-    Element* letterPanel = nullptr;
-    Element* helperPanel = nullptr;
-    Element* answerGlow = nullptr;
-    Element* pictureCard = nullptr;
-    Element* picture = nullptr;
-    Element* packImage = nullptr;
-    Element* cardText = nullptr;
-    Element* levelText = nullptr;
+    // The shared top bar, the reward's flying coins and the overlays.
     Element* moneyText = nullptr;
     Element* panelCoin = nullptr;
     Element* coinsCounter = nullptr;
-    Element* menuButton = nullptr;
-    Element* inkBar = nullptr;
-    Element* inkFill = nullptr;
-    Element* coinsPanel = nullptr;
-    Element* downPanel = nullptr;
-    Element* nextButton = nullptr;
-    std::vector<Element*> indicators;
     std::vector<Element*> flyingCoins;
     Element* fadePanel = nullptr;
     Element* saveNotice = nullptr; // "progress cannot be saved", shown once when the data folder fails
@@ -53,9 +38,7 @@ struct SceneElements {
     Element* settingsButton = nullptr;
 
     // Panels and the controls the wiring binds.
-    Element* nextPanel = nullptr;
     Element* winPanel = nullptr;
-    Element* networkPanel = nullptr;
     Element* buyCoinsPanel = nullptr;
     Element* unlockMenu = nullptr;
     Element* daylyCoinsPanel = nullptr;

@@ -1,6 +1,8 @@
 #include "app/SceneLayout.h"
 
-#include "level/LevelSetObjectsPosition.h"
+#include "app/PanelTable.h"
+
+#include "level/LevelView.h"
 #include "menu/MainScript.h"
 #include "platform/Engine.h"
 #include "platform/SetCanvasBounds.h"
@@ -21,7 +23,6 @@ namespace {
 // A letter tile must stay at least this tall in CSS pixels (points) for a finger; a stage that makes
 // it smaller on a touch screen held sideways is not played, the turn screen asks for the phone upright.
 constexpr float kLeastTilePoints = 44;
-constexpr float kTileUnits = 70; // a letter tile's side, canvas units
 
 // Sets e's anchors so that it covers the whole screen, whatever rectangle its parent has.
 void CoverScreen(Engine& engine, Element& e) {
@@ -41,74 +42,21 @@ json RectJson(const Rect& r) {
 
 } // namespace
 
-void LayOutPictureCard(Engine& engine, const SceneElements& e) {
-    const Rect& safe = engine.Stage().safeArea;
-    const float h = safe.height / engine.CanvasScaleFactor(); // the level screen's height
-    const float inkBarFromTop = 3 * h / 4 - 165;              // where the layout component puts the ink bar
-    const float room = inkBarFromTop - 62 - 160;              // leaves the crowd panel room below the card
-    const float side = std::clamp(room - 24, 320.0f, 610.0f);
-    e.pictureCard->anchoredPosition = {0, -(160 + room / 2)};
-    e.pictureCard->sizeDelta = {side + 24, side + 24};
-    e.picture->sizeDelta = {side, side};
-    e.cover->sizeDelta = {side / 2, side / 2};
-}
-
 bool SceneLayout::IsStableName(const std::string& name) {
-    // The protocol's names, and the few more the layout check looks for.
-    static constexpr std::string_view kNames[] = {"menuPanel",
-                                                  "levelPanel",
-                                                  "clear",
-                                                  "cover",
-                                                  "picture",
-                                                  "hint1",
-                                                  "hint2",
-                                                  "menuButton",
-                                                  "nextButton",
-                                                  "winButton",
-                                                  "nextPanel",
-                                                  "winPanel",
-                                                  "networkPanel",
-                                                  "buyCoinsPanel",
-                                                  "unlockMenu",
-                                                  "daylyCoinsPanel",
-                                                  "languageMenu",
-                                                  "settingsPanel",
-                                                  "fadePanel",
-                                                  "dailyBonusClaim",
-                                                  "watchVideo",
-                                                  "buyCoinsClose",
-                                                  "unlockClose",
-                                                  "settingsButton",
-                                                  "settingsClose",
-                                                  "soundSwitch",
-                                                  "languageButton",
-                                                  "rateButton",
-                                                  "groupButton",
-                                                  "coinsButton",
-                                                  "adBanner",
-                                                  "adInterstitial",
-                                                  "adVideo",
-                                                  "adClose",
-                                                  "languageClose",
-                                                  "turnPanel",
-                                                  "turnText",
-                                                  "inkBar",
-                                                  "answerPanel",
-                                                  "letterPanel",
-                                                  "menuTitle",
-                                                  "videoMessage",
-                                                  "crowdText",
-                                                  "answerGlow",
-                                                  "pictureCard",
-                                                  "endPackBonusText",
-                                                  "largeTilesSwitch",
-                                                  "contrastSwitch",
-                                                  "motionSwitch",
-                                                  "albumButton",
-                                                  "albumPanel",
-                                                  "albumClose",
-                                                  "shareButton",
-                                                  "shareMessage"};
+    // The panels and their close controls, the protocol's other names, and the few more the layout
+    // check looks for.
+    for (const PanelRow& row : Panels())
+        if (name == row.name || (row.close && name == row.close)) return true;
+    static constexpr std::string_view kNames[] = {
+        "clear",           "cover",        "picture",          "hint1",
+        "hint2",           "menuButton",   "nextButton",       "winButton",
+        "dailyBonusClaim", "watchVideo",   "settingsButton",   "soundSwitch",
+        "languageButton",  "rateButton",   "groupButton",      "coinsButton",
+        "adClose",         "turnText",     "inkBar",           "answerPanel",
+        "letterPanel",     "menuTitle",    "videoMessage",     "crowdText",
+        "answerGlow",      "pictureCard",  "endPackBonusText", "largeTilesSwitch",
+        "contrastSwitch",  "motionSwitch", "albumButton",      "shareButton",
+        "shareMessage"};
     for (std::string_view n : kNames)
         if (name == n) return true;
     for (std::string_view prefix : {"pack:", "letter:", "slot:", "language:", "albumPicture:"})
@@ -148,8 +96,7 @@ void SceneLayout::ScreenChanged() {
     // In the order of the first layout: the canvas and the safe area first, then what is sized from
     // the canvas's height, then what measures the sized elements.
     c_.bounds->ScreenChanged();
-    LayOutPictureCard(engine_, e_);
-    c_.levelLayout->ScreenChanged();
+    e_.level->LayOut();
     c_.main->ScreenChanged();
     c_.clear->ScreenChanged();
     c_.admob->ScreenChanged();
@@ -159,17 +106,16 @@ void SceneLayout::ScreenChanged() {
 void SceneLayout::ReachScreenEdges() {
     Element& root = engine_.Root();
     root.LayoutTree();
-    for (Element* e : {e_.background, e_.fadePanel, e_.turnPanel})
-        if (e) CoverScreen(engine_, *e);
-    // The dialogs' shade dims the whole screen, notch and the sides of a wide screen included.
-    for (Element* e : {e_.settingsPanel, e_.languageMenu, e_.buyCoinsPanel, e_.unlockMenu, e_.daylyCoinsPanel,
-                       e_.winPanel})
-        if (e) CoverScreen(engine_, *e);
+    if (e_.background) CoverScreen(engine_, *e_.background);
+    // The overlays and the dialogs' shade cover the whole screen, notch and the sides of a wide screen
+    // included.
+    for (const PanelRow& row : Panels())
+        if (Element* e = row.fullScreen ? PanelElement(row, e_, engine_) : nullptr) CoverScreen(engine_, *e);
 
     // A touch screen held sideways whose stage would make the tiles too small for a finger.
     const ScreenInfo& screen = engine_.Screen();
     const float tilePoints =
-        kTileUnits * engine_.CanvasScaleFactor() / (screen.pixelRatio > 0 ? screen.pixelRatio : 1);
+        LevelView::kMaxTile * engine_.CanvasScaleFactor() / (screen.pixelRatio > 0 ? screen.pixelRatio : 1);
     const bool aside = screen.touch && screen.width > screen.height && tilePoints < kLeastTilePoints;
     if (aside != turnedAside_) {
         turnedAside_ = aside;

@@ -14,10 +14,6 @@
 
 namespace sw {
 
-// Sizes the level screen's picture card (and the picture and cover on it) for the stage's height:
-// as large as the room between the top bar and the ink bar allows.
-void LayOutPictureCard(Engine& engine, const SceneElements& e);
-
 class SceneLayout {
   public:
     SceneLayout(Engine& engine, const SceneElements& elements, const SceneComponents& components)

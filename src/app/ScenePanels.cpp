@@ -3,7 +3,8 @@
 #include "app/SceneBuilder.h"
 
 #include "app/OutsideTap.h"
-#include "app/SceneStyle.h"
+#include "level/SceneStyle.h"
+#include "services/Admob.h"
 #include "state/LangSystem.h"
 
 #include <iterator>
@@ -125,7 +126,8 @@ void SceneBuilder::BuildPanels(Element& parent) {
     Element& note = Box(*card, "videoMessageBox", {0.5f, 0.5f}, {0, -52}, {520, 100});
     e_.videoMessage = &Label(note, "videoMessage", "", 30, kRed);
     note.SetActive(false);
-    e_.watchVideo = &Button(*card, "watchVideo", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "+15", 40, kCard);
+    e_.watchVideo = &Button(*card, "watchVideo", {0.5f, 0}, {0, 90}, {420, 104}, kGreen,
+                            "+" + std::to_string(Admob::rewardCoins), 40, kCard);
 
     // Unlock dialog: body (child 0) -> name (0), description (1), group (2) -> lock (0), picture (1), count
     // (2).

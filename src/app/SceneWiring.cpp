@@ -3,12 +3,15 @@
 // daily bonus, ads, statistics); the layout components sit on the root and the level screen.
 #include "app/SceneWiring.h"
 
+#include "app/PanelTable.h"
+#include "level/SceneStyle.h"
+
 #include "coins/AddCoins.h"
 #include "coins/DaylyCoins.h"
-#include "level/AnswerParam.h"
-#include "level/LetterParam.h"
+#include "level/LevelHints.h"
 #include "level/LevelScript.h"
-#include "level/LevelSetObjectsPosition.h"
+#include "level/LevelTransitions.h"
+#include "level/LevelView.h"
 #include "menu/MainScript.h"
 #include "menu/PackParam.h"
 #include "menu/PlaySounds.h"
@@ -39,6 +42,19 @@ AdKit::Mode AdMode(const std::string& m) {
     if (m == "none") return AdKit::Mode::None;
     return AdKit::Mode::Fill;
 }
+
+// What the house ads show of the game: its name, a letter for its icon, the riddle on its poster.
+AdKit::Brand HouseAdBrand() {
+    AdKit::Brand b;
+    b.name = style::kProductName;
+    b.iconMark = "S";
+    b.coverMark = "?";
+    b.deep = style::kAdNight;
+    b.sky = style::kAdSky;
+    b.accent = style::kAdGold;
+    b.light = style::kAdCream;
+    return b;
+}
 } // namespace
 
 SceneWiring::SceneWiring(Engine& engine, const Assets& assets, const Options& options, const Locale& locale,
@@ -55,16 +71,11 @@ void SceneWiring::Wire() {
     settings_ = Settings::Load(settingsPath, err);
     if (!err.empty()) log.Write(err);
 
-    // Layout: the canvas follows the safe area; the level screen's rows follow its height.
+    // Layout: the canvas follows the safe area (the level screen lays itself out, level/LevelView).
     c_.bounds = &engine_.Root().AddComponent<SetCanvasBounds>();
     c_.bounds->safePanelsAllSide = {e_.safeRoot};
     c_.bounds->borderUpWithAllSidePanel = {e_.topBand};
     c_.bounds->borderDownWithAllSidePanel = {e_.bottomBand};
-    c_.levelLayout = &e_.levelPanel->AddComponent<LevelSetObjectsPosition>();
-    c_.levelLayout->coinsPanel = e_.coinsPanel;
-    c_.levelLayout->networkStatistic = e_.networkPanel;
-    c_.levelLayout->answerPanel = e_.answerPanel;
-    c_.levelLayout->answerGlowPanel = e_.answerGlow;
 
     // Stored progress and the language table.
     c_.save = &engine_.Root().AddComponent<SaveGame>();
@@ -77,7 +88,7 @@ void SceneWiring::Wire() {
     // Kits: HTTP, house ads, analytics.
     http_ = std::make_unique<HttpClient>();
     http_->SetLimits({1 << 20, settings_.httpTimeoutSeconds});
-    adKit_ = std::make_unique<AdKit>(engine_, AdMode(options_.ads));
+    adKit_ = std::make_unique<AdKit>(engine_, AdMode(options_.ads), HouseAdBrand());
     analytics_ = std::make_unique<AnalyticsKit>(options_.dataDir);
     c_.analytics = analytics_.get();
     MyFacebook::kit = analytics_.get();
@@ -94,7 +105,7 @@ void SceneWiring::Wire() {
     if (!c_.network->baseUrl.empty() && c_.network->baseUrl.back() != '/') c_.network->baseUrl += '/';
 
     c_.admob = &e_.controller->AddComponent<Admob>();
-    c_.admob->downPanel = e_.downPanel;
+    c_.admob->downPanel = e_.level->downPanel;
     c_.admob->isTest = settings_.isTest;
     c_.admob->testIds = settings_.testIds;
     c_.admob->releaseIds = settings_.releaseIds;
@@ -108,7 +119,7 @@ void SceneWiring::Wire() {
         c_.addCoins->AddExtraMoney(coins);
     };
     for (PackParam* p : c_.packs)
-        p->onOpen = [this](const OpenedPack& pack) { c_.level->OpenPack(pack); };
+        p->onOpen = [this](const OpenedPack& pack) { c_.transitions->OpenPack(pack); };
 
     // Buttons whose panels open and close without a game operation behind them.
     e_.settingsButton->Button()->onClick = [this] { e_.settingsPanel->SetActive(true); };
@@ -130,63 +141,40 @@ void SceneWiring::WireLevel() {
     Log& log = engine_.GetLog();
     c_.level = &e_.controller->AddComponent<LevelScript>();
     LevelScript& l = *c_.level;
-    l.saveGame = c_.save;
-    l.menuPanel = e_.menuPanel;
-    l.levelPanel = e_.levelPanel;
-    l.menuButton = e_.menuButton;
-    l.buyCoinsPanel = e_.buyCoinsPanel;
     l.alphabetFile = assets_.Text("alphabet.txt", log);
-    l.answerPanel = e_.answerPanel;
-    l.letterPanel = e_.letterPanel;
-    l.helperPanel = e_.helperPanel;
-    l.nextPanel = e_.nextPanel;
-    l.sheet = e_.cover;
-    l.picture = e_.picture;
-    l.fadePanel = e_.fadePanel;
-    l.answerGlow = e_.answerGlow;
-    l.packImage = e_.packImage;
     l.moneyText = e_.moneyText;
-    l.levelText = e_.levelText;
-    l.cardText = e_.cardText;
     l.winPanel = e_.winPanel;
-    l.winSound = assets_.Sound("win", log);
+    l.winSound = assets_.Sound(clips::kWin, log);
     l.clickSound = assets_.Sound("click", log);
-    l.errorSound = assets_.Sound("error", log);
-    l.networkPanel = e_.networkPanel;
+    l.errorSound = assets_.Sound(clips::kError, log);
     l.network1color = {0.86f, 0.97f, 0.88f, 1}; // did at least as well as the others
     l.network2color = {1.0f, 0.90f, 0.86f, 1};  // kept less ink than the others
     l.decimalSeparator = locale_.DecimalSeparator();
 
-    // The level screen's buttons.
-    e_.helperPanel->Child(0).Button()->onClick = [&l] { l.HintOneLetter(); };
-    e_.helperPanel->Child(1).Button()->onClick = [&l] { l.HintAllLetter(); };
-    e_.menuButton->Button()->onClick = [&l] { l.GoToMenu(); };
-    e_.nextButton->Button()->onClick = [&l] { l.GoNextLevel(); };
+    // The level screen's taps (tiles, slots, clear control, hints), then its other buttons.
+    l.Attach(*e_.level);
+    c_.hints = &e_.controller->AddComponent<LevelHints>();
+    c_.hints->saveGame = c_.save;
+    c_.hints->buyCoinsPanel = e_.buyCoinsPanel;
+    c_.hints->Attach(*e_.level);
+    c_.transitions = &e_.controller->AddComponent<LevelTransitions>();
+    LevelTransitions& t = *c_.transitions;
+    t.menuPanel = e_.menuPanel;
+    t.fadePanel = e_.fadePanel;
+    e_.level->menuButton->Button()->onClick = [&t] { t.GoToMenu(); };
+    e_.level->nextButton->Button()->onClick = [&t] { t.GoNextLevel(); };
     // The scene takes the win panel away when its button is used.
-    e_.winButton->Button()->onClick = [this, &l] {
+    e_.winButton->Button()->onClick = [this, &t] {
         e_.winPanel->SetActive(false);
-        l.GoToMenuFromLast();
+        t.GoToMenuFromLast();
     };
-
-    // Taps: tile i adds its letter, slot i sends its letter back, the last child clears the row.
-    for (int i = 0; i < e_.letterPanel->ChildCount(); ++i) {
-        Element& tile = e_.letterPanel->Child(i);
-        tile.AddComponent<LetterParam>();
-        tile.Button()->onClick = [&l, i] { l.AddLetter(i); };
-    }
-    const int slots = e_.answerPanel->ChildCount() - 1;
-    for (int i = 0; i < slots; ++i) {
-        Element& slot = e_.answerPanel->Child(i);
-        slot.AddComponent<AnswerParam>();
-        slot.Button()->onClick = [&l, i] { l.RemoveLetter(i); };
-    }
-    e_.answerPanel->Child(slots).Button()->onClick = [&l] { l.RemoveAllLetters(); };
 }
 
 void SceneWiring::WireButtonSounds() {
-    std::vector<std::string> names = {"settingsButton", "settingsClose", "languageButton", "coinsButton",
-                                      "buyCoinsClose",  "unlockClose",   "languageClose",  "rateButton",
-                                      "groupButton",    "watchVideo",    "nextButton",     "winButton"};
+    std::vector<std::string> names = {"settingsButton", "languageButton", "coinsButton", "rateButton",
+                                      "groupButton",    "watchVideo",     "nextButton",  "winButton"};
+    for (const PanelRow& row : Panels())
+        if (row.close) names.emplace_back(row.close);
     for (const Element* choice : e_.languageChoices)
         names.push_back(choice->Name());
     for (const PackParam* p : c_.packs)
@@ -251,9 +239,9 @@ void SceneWiring::WireCover() {
     auto sprite = std::make_shared<Sprite>();
     sprite->name = "cover";
     sprite->texture = coverTexture_;
-    e_.cover->Image()->sprite = sprite;
+    e_.level->cover->Image()->sprite = sprite;
 
-    c_.clear = &e_.cover->AddComponent<ClearImage>();
+    c_.clear = &e_.level->cover->AddComponent<ClearImage>();
     ClearImage& c = *c_.clear;
     c.saveGame = c_.save;
     c.originalTexture = originalCover_;
@@ -261,8 +249,8 @@ void SceneWiring::WireCover() {
     c.eraser = brush_;
     c.textureSize = coverTexture_->width();
     c.eraserSpace = 0.012f;
-    c.fillCoinsLine = e_.inkFill;
-    for (Element* e : e_.indicators)
+    c.fillCoinsLine = e_.level->inkFill;
+    for (Element* e : e_.level->indicators)
         c.coinsImage.push_back(&AddCoinIndicatorAnimator(*e, true));
     for (const char* n : {"scratch1", "scratch2", "scratch3"})
         c.eraserSound.push_back(assets_.Sound(n, log));
@@ -276,7 +264,7 @@ void SceneWiring::WireCoins() {
     a.panelCoin = e_.panelCoin;
     a.panelText = e_.moneyText;
     a.coins = e_.flyingCoins;
-    a.fillCoinsLine = e_.inkFill;
+    a.fillCoinsLine = e_.level->inkFill;
     for (Animator* an : c_.clear->coinsImage)
         a.hideCoins.push_back(an);
     a.moneyText = e_.moneyText;

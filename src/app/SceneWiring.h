@@ -14,12 +14,13 @@
 
 namespace sw {
 
+class LevelHints;
 class LevelScript;
+class LevelTransitions;
 class LangSystem;
 class SaveGame;
 class ClearImage;
 class SetCanvasBounds;
-class LevelSetObjectsPosition;
 class MainScript;
 class PlaySounds;
 class PackParam;
@@ -35,11 +36,12 @@ class AnalyticsKit;
 // The components as the wiring made them; they live on the scene's elements.
 struct SceneComponents {
     LevelScript* level = nullptr;
+    LevelTransitions* transitions = nullptr;
+    LevelHints* hints = nullptr;
     LangSystem* lang = nullptr;
     SaveGame* save = nullptr;
     ClearImage* clear = nullptr;
     SetCanvasBounds* bounds = nullptr;
-    LevelSetObjectsPosition* levelLayout = nullptr;
     MainScript* main = nullptr;
     PlaySounds* sounds = nullptr;
     AddCoins* addCoins = nullptr;

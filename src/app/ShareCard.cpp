@@ -1,7 +1,8 @@
 #include "app/ShareCard.h"
 
-#include "app/SceneStyle.h"
 #include "level/LevelScript.h"
+#include "level/LevelView.h"
+#include "level/SceneStyle.h"
 #include "menu/PackParam.h"
 #include "menu/PlaySounds.h"
 #include "platform/Engine.h"
@@ -41,23 +42,28 @@ ShareCard::ShareCard(Engine& engine, const SceneElements& elements, const SceneC
     : engine_(engine), e_(elements), c_(components) {}
 
 void ShareCard::Build() {
-    Element& share =
-        Button(*e_.nextPanel, "shareButton", {0.5f, 0.5f}, {220, 0}, {200, 110}, kViolet, "", 34, kCard);
+    Element& share = Button(*e_.level->nextPanel, "shareButton", {0.5f, 0.5f}, {220, 0}, {200, 110}, kViolet,
+                            "", 34, kCard);
     share.Button()->onClick = [this] {
         if (c_.sounds) c_.sounds->PlayButtonSound();
         Share();
     };
-    Element& box = Box(*e_.nextPanel, "shareMessageBox", {0.5f, 1}, {0, -14}, {680, 28});
+    Element& box = Box(*e_.level->nextPanel, "shareMessageBox", {0.5f, 1}, {0, -14}, {680, 28});
     message_ = &Label(box, "shareMessage", "", 22, kCard);
 }
 
 void ShareCard::BeforeFrame() {
+    if (pending_)
+        if (std::optional<Backend::Shared> outcome = engine_.GetBackend().ShareOutcome()) {
+            pending_ = false;
+            Say(*outcome);
+        }
     // What the last card said goes with the panel.
-    if (message_ && !e_.nextPanel->ActiveInHierarchy() && !message_->Text()->text.empty())
+    if (message_ && !e_.level->nextPanel->ActiveInHierarchy() && !message_->Text()->text.empty())
         message_->Text()->text.clear();
-    if (!e_.nextPanel->ActiveInHierarchy()) return;
+    if (!e_.level->nextPanel->ActiveInHierarchy()) return;
     const int g = engine_.Prefs().GetInt(PrefKeys::kLanguage);
-    Element& share = *e_.nextPanel->Find("shareButton");
+    Element& share = *e_.level->nextPanel->Find("shareButton");
     share.Child(0).Text()->text = LangSystem::Text(LangSystem::lng.shareText, g);
 }
 
@@ -121,7 +127,7 @@ void ShareCard::Share() {
     lastText_ = Line(LangSystem::Text(t.shareLine, g), LangSystem::Text(t.shareCrowd, g), pack, level.Level(),
                      static_cast<int>(std::lround(ink * 100)), static_cast<int>(std::lround(crowd)), coins);
 
-    const SpriteRef& shown = e_.picture->Image()->sprite;
+    const SpriteRef& shown = e_.level->picture->Image()->sprite;
     const Texture* picture = shown && shown->texture ? shown->texture.get() : nullptr;
     const Texture* cover = c_.clear && c_.clear->texture ? c_.clear->texture.get() : nullptr;
     const Texture card = Compose(picture, cover, ink, crowd / 100, coins);
@@ -129,10 +135,25 @@ void ShareCard::Share() {
     const std::string name =
         "scratchword-" + std::to_string(level.CurPack()) + "-" + std::to_string(level.Level()) + ".png";
     const Backend::Shared shared = engine_.GetBackend().ShareCard(png, lastText_, name);
+    pending_ = shared.pending;
+    if (pending_)
+        message_->Text()->text.clear();
+    else
+        Say(shared);
+}
+
+void ShareCard::Say(const Backend::Shared& shared) {
+    // Only what happened: a cancelled share sheet says nothing.
+    const int g = engine_.Prefs().GetInt(PrefKeys::kLanguage);
+    const lang& t = LangSystem::lng;
     lastWhere_ = shared.where;
-    std::string said = shared.where.empty() ? LangSystem::Text(t.shareFailed, g)
-                                            : LangSystem::Text(t.shareSaved, g) + shared.where;
-    if (shared.copied) said += " · " + LangSystem::Text(t.shareCopied, g);
+    std::string said;
+    if (shared.shared)
+        said = LangSystem::Text(t.shareShared, g);
+    else if (!shared.where.empty())
+        said = LangSystem::Text(t.shareSaved, g) + shared.where;
+    if (shared.copied) said += (said.empty() ? "" : " · ") + LangSystem::Text(t.shareCopied, g);
+    if (said.empty() && !shared.cancelled) said = LangSystem::Text(t.shareFailed, g);
     message_->Text()->text = said;
 }
 

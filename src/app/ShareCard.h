@@ -7,6 +7,8 @@
 
 #include "app/SceneElements.h"
 #include "app/SceneWiring.h"
+#include "platform/Backend.h"
+#include "platform/Element.h"
 
 #include <cstdint>
 #include <string>
@@ -39,13 +41,19 @@ class ShareCard {
 
     const std::string& LastText() const { return lastText_; }
     const std::string& LastWhere() const { return lastWhere_; }
+    // What the panel says became of the card (empty while the share sheet is open, or after a cancel).
+    std::string LastSaid() const { return message_ ? message_->Text()->text : std::string(); }
 
   private:
+    // The panel's line for what became of the card.
+    void Say(const Backend::Shared& shared);
+
     Engine& engine_;
     const SceneElements& e_;
     const SceneComponents& c_;
     Element* message_ = nullptr;
     std::string lastText_, lastWhere_;
+    bool pending_ = false; // the share sheet has not answered yet
 };
 
 } // namespace sw

@@ -9,14 +9,18 @@
 // listed nowhere else. For browser tests the page exposes window.scratchword.state() (the automation
 // snapshot) and window.scratchword.rect(name) (an element's rectangle in CSS pixels), through
 // sw_state / sw_rect.
+#include "app/AccessLayer.h"
 #include "app/Album.h"
+#include "app/Assets.h"
 #include "app/Game.h"
 #include "app/GameScene.h"
 #include "app/KeyboardPlay.h"
 #include "app/Options.h"
 #include "level/LevelScript.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Store.h"
+#include "platform/web/WebAudio.h"
 #include "platform/web/WebBackend.h"
 #include "platform/web/WebStorage.h"
 #include "state/PrefKeys.h"
@@ -61,21 +65,11 @@ EM_JS(char*, sw_origin, (), {
 // clang-format on
 
 // Fetches pictures (paths relative to the asset folder, one per line) into the file system, through
-// the page's picture cache (Module.swFetchPicture). A picture that cannot be had is remembered as
+// the page's picture cache (Module.swFetchPictures). A picture that cannot be had is remembered as
 // failed until the page retries (its button, the browser coming back online).
 // clang-format off
 EM_JS(void, sw_fetch_pictures, (const char* list), {
-    const P = Module.swPictures;
-    for (const path of UTF8ToString(list).split(String.fromCharCode(10))) {
-        if (!path) continue;
-        Module.swFetchPicture(path)
-            .then((bytes) => {
-                const full = "/assets/" + path;
-                FS.mkdirTree(full.substring(0, full.lastIndexOf("/")));
-                FS.writeFile(full, bytes);
-            })
-            .catch((e) => { P.failed.add(path); console.warn("scratchword: picture " + path + ": " + e); });
-    }
+    Module.swFetchPictures(UTF8ToString(list).split(String.fromCharCode(10)).filter((p) => p));
 });
 // clang-format on
 // clang-format off
@@ -94,6 +88,9 @@ EM_JS(int, sw_pictures_failing, (), { return Module.swPictures.failed.size > 0 ?
 EM_JS(int, sw_reduced_motion, (), { return Module.swReducedMotion ? 1 : 0; });
 // clang-format on
 // clang-format off
+EM_JS(int, sw_debug, (), { return Module.swDebug ? 1 : 0; });
+// clang-format on
+// clang-format off
 EM_JS(void, sw_language, (int index), { if (Module.swLanguage) Module.swLanguage(index); });
 // clang-format on
 
@@ -104,6 +101,11 @@ EM_JS(void, sw_show_message, (const char* text), {
 // clang-format on
 // clang-format off
 EM_JS(void, sw_ready, (), { if (Module.swReady) Module.swReady(); });
+// clang-format on
+
+// A level was solved: the page asks for durable storage then.
+// clang-format off
+EM_JS(void, sw_solved, (), { if (Module.swSolved) Module.swSolved(); });
 // clang-format on
 
 // A short vibration where the device has one (a phone; desktop browsers have none).
@@ -180,23 +182,23 @@ bool PicturesReady() {
 }
 
 // The hand feels what the ear hears: a wrong word (its error sound) and a solved level (its win sound)
-// vibrate, unless the sound switch is off.
+// vibrate, unless the sound switch is off. A solved level also tells the page, muted or not.
 void Vibrate() {
     sw::Engine& engine = app->game->GetEngine();
     const std::vector<sw::PlayedSound>& played = engine.Sound().Played();
     const bool soundOn = engine.Prefs().GetInt(sw::PrefKeys::kSounds) == 1;
     for (auto it = played.rbegin(); it != played.rend() && it->frame > app->heardFrame; ++it) {
+        if (it->clip == "win") sw_solved();
         if (!soundOn) continue;
-        if (it->clip == "error") sw_vibrate(1);
-        if (it->clip == "win") sw_vibrate(2);
+        if (it->clip == sw::clips::kError) sw_vibrate(1);
+        if (it->clip == sw::clips::kWin) sw_vibrate(2);
     }
     app->heardFrame = engine.GetClock().frame;
 }
 
 void Tick(void*) {
     const double now = emscripten_get_now();
-    // A long stall (a background tab, a debugger) counts as one tenth of a second, not a jump.
-    const float dt = static_cast<float>(std::min(0.1, std::max(0.0, (now - app->last) / 1000.0)));
+    const float dt = sw::WallFrameSeconds((now - app->last) / 1000.0);
     app->last = now;
     if (app->stopped || app->paused || !PicturesReady()) return;
     app->game->Frame(dt);
@@ -209,6 +211,7 @@ void Tick(void*) {
     if (!app->shown) {
         app->shown = true;
         sw_ready();
+        sw::WebAudio::MenuShown(); // the sounds come after the menu, which needs none
     }
 }
 
@@ -253,6 +256,33 @@ EMSCRIPTEN_KEEPALIVE const char* sw_rect(const char* name) {
         << "}";
     app->state = out.str();
     return app->state.c_str();
+}
+
+// The controls on screen for the page's accessibility layer (AccessibleControls), with rectangles
+// in CSS pixels from the canvas's top-left (valid until the next call).
+EMSCRIPTEN_KEEPALIVE const char* sw_controls() {
+    if (!app || app->stopped) return "[]";
+    sw::Engine& engine = app->game->GetEngine();
+    nlohmann::json controls = sw::AccessibleControls(engine);
+    const float css = app->backend->CssPerPixel();
+    const float height = static_cast<float>(engine.Screen().height);
+    for (nlohmann::json& c : controls) {
+        auto& r = c["rect"];
+        const float x = r[0], y = r[1], w = r[2], h = r[3];
+        r = {x * css, (height - y - h) * css, w * css, h * css};
+    }
+    app->state = controls.dump();
+    return app->state.c_str();
+}
+
+// A tap at a point in CSS pixels from the canvas's top-left (the accessibility layer's buttons).
+EMSCRIPTEN_KEEPALIVE void sw_tap(float x, float y) {
+    if (!app || app->stopped) return;
+    sw::Engine& engine = app->game->GetEngine();
+    const float css = app->backend->CssPerPixel();
+    const sw::Vec2 at{x / css, static_cast<float>(engine.Screen().height) - y / css};
+    engine.QueuePointer({sw::PointerPhase::Down, at});
+    engine.QueuePointer({sw::PointerPhase::Up, at});
 }
 
 // The page changed the canvas's size or the pixel ratio it wants (Module.swPixelRatio): the screen is
@@ -335,8 +365,9 @@ int main() {
     options->safeAreaGiven = true;
     // The player's prefers-reduced-motion, as the page read it.
     options->reducedMotion = sw_reduced_motion() != 0;
-    // The log goes to the browser console.
-    options->verbose = true;
+    // The diagnostic log goes to the browser console only when asked for (Module.swDebug): it names
+    // the words typed, and a player's console is no place for the answer.
+    options->verbose = sw_debug() != 0;
 
     app = new WebApp();
     app->backend = backend.get();
@@ -361,14 +392,7 @@ int main() {
     // The album decodes a picture only once its pack's pictures are here; asking fetches them.
     app->game->Scene().GetAlbum().SetPictureGate(
         [](const sw::SpriteRef& sprite) { return PictureReady(sprite); });
-    raw->onKey = [](const std::string& text, const std::string& key) {
-        if (!text.empty())
-            app->keys->OnText(text);
-        else if (key == "Backspace")
-            app->keys->OnBackspace();
-        else if (key == "Escape")
-            app->keys->OnEscape();
-    };
+    raw->onKey = [](const sw::KeyInput& key) { app->keys->OnKey(key); };
     app->picture = app->game->GetEngine().Find("picture");
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
     app->last = emscripten_get_now();

@@ -5,6 +5,8 @@
 #include "app/KeyboardPlay.h"
 #include "app/Options.h"
 #include "app/ScriptRunner.h"
+#include "level/SceneStyle.h"
+#include "platform/Clock.h"
 #include "platform/headless/HeadlessBackend.h"
 #ifdef SW_HAVE_SDL
 #include "platform/sdl/SdlBackend.h"
@@ -44,20 +46,12 @@ int RunScript(sw::Game& game, const std::string& script) {
 // The window's loop: events, one frame of the real elapsed time, present (vsync paces it).
 int RunWindow(sw::Game& game, sw::SdlBackend& window) {
     sw::KeyboardPlay keys(game.Scene());
-    window.onKey = [&keys](const std::string& text, int code) {
-        if (!text.empty())
-            keys.OnText(text);
-        else if (code == SDLK_BACKSPACE)
-            keys.OnBackspace();
-        else if (code == SDLK_ESCAPE)
-            keys.OnEscape();
-    };
+    window.onKey = [&keys](const sw::KeyInput& key) { keys.OnKey(key); };
     SDL_StartTextInput();
     auto last = std::chrono::steady_clock::now();
     while (window.PumpEvents(game.GetEngine())) {
         auto now = std::chrono::steady_clock::now();
-        // A long stall (a dragged window, a debugger) counts as one tenth of a second, not a jump.
-        float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
+        const float dt = sw::WallFrameSeconds(std::chrono::duration<double>(now - last).count());
         last = now;
         game.Frame(dt);
     }
@@ -102,6 +96,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         sw::SdlBackend* raw = window.get();
+        raw->SetTitle(sw::style::kProductName);
         int status = 1;
         auto game = sw::Game::Create(*options, std::move(window), error, &status);
         if (!game) {

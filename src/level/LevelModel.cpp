@@ -1,6 +1,6 @@
 #include "level/LevelModel.h"
 
-#include "platform/Random.h"
+#include "level/DealSource.h"
 
 #include <algorithm>
 
@@ -19,16 +19,16 @@ LevelModel::LevelModel(std::vector<std::string> wordLetters, std::vector<std::st
 
 std::vector<std::string> LevelModel::Deal(const std::vector<std::string>& wordLetters,
                                           const std::vector<std::string>& alphabet, int pool,
-                                          Random& random) {
+                                          DealSource& random) {
     std::vector<std::string> labels(At(pool));
     for (const std::string& c : wordLetters) {
-        int i = random.Range(0, pool);
+        int i = random.Below(pool);
         while (!labels[At(i)].empty())
-            i = random.Range(0, pool);
+            i = random.Below(pool);
         labels[At(i)] = c;
     }
     for (std::string& label : labels)
-        if (label.empty()) label = alphabet[At(random.Range(0, static_cast<int>(alphabet.size())))];
+        if (label.empty()) label = alphabet[At(random.Below(static_cast<int>(alphabet.size())))];
     return labels;
 }
 

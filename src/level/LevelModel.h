@@ -12,7 +12,7 @@
 
 namespace sw {
 
-class Random;
+class DealSource;
 
 class LevelModel {
   public:
@@ -42,7 +42,8 @@ class LevelModel {
     // Labels for a pool of `pool` tiles: the word's letters on tiles drawn at random, every other tile
     // a letter drawn from the alphabet (which must not be empty when the word is shorter than the pool).
     static std::vector<std::string> Deal(const std::vector<std::string>& wordLetters,
-                                         const std::vector<std::string>& alphabet, int pool, Random& random);
+                                         const std::vector<std::string>& alphabet, int pool,
+                                         DealSource& random);
 
     // Tile into the first empty slot; nothing when the tile is not in the pool or no slot is empty.
     Changes Place(int tile);

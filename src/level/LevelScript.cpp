@@ -2,16 +2,16 @@
 
 #include "coins/AddCoins.h"
 #include "level/AnswerParam.h"
+#include "level/CrowdText.h"
+#include "level/DealSource.h"
 #include "level/LetterParam.h"
+#include "level/LevelContent.h"
+#include "level/LevelView.h"
 #include "level/Utf16.h"
-#include "menu/MainScript.h"
 #include "menu/PackParam.h"
-#include "menu/PlaySounds.h"
 #include "platform/Element.h"
 #include "platform/Engine.h"
-#include "platform/Split.h"
 #include "scratch/ClearImage.h"
-#include "services/Admob.h"
 #include "services/MyFacebook.h"
 #include "services/Network.h"
 #include "state/Coins.h"
@@ -20,9 +20,7 @@
 #include "state/SaveGame.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <string_view>
 
 namespace sw {
 
@@ -42,7 +40,7 @@ void LevelScript::OnCreate() {
     audioSource = &GetEngine().Sound().CreatePlayer();
     network = Get<Network>();
     Preferences& prefs = GetEngine().Prefs();
-    Coins::Settle(prefs, GetEngine().GetLog(), 30);
+    Coins::Settle(prefs, GetEngine().GetLog(), kFirstCoins);
     PayOwedPackBonuses();
     SetText(moneyText, std::to_string(Coins::Get(prefs)));
 }
@@ -68,19 +66,18 @@ int LevelScript::Language() const {
     return GetEngine().Prefs().GetInt(PrefKeys::kLanguage);
 }
 
-Element* LevelScript::Slot(int i) const {
-    if (!answerPanel || i < 0 || i >= answerPanel->ChildCount()) return nullptr;
-    return &answerPanel->Child(i);
-}
-
-Element* LevelScript::Tile(int i) const {
-    if (!letterPanel || i < 0 || i >= letterPanel->ChildCount()) return nullptr;
-    return &letterPanel->Child(i);
+void LevelScript::Attach(LevelView& v) {
+    view = &v;
+    // Taps: tile i adds its letter, slot i sends its letter back, the clear control clears the row.
+    for (int i = 0; i < v.TileCount(); ++i)
+        v.Tile(i)->Button()->onClick = [this, i] { AddLetter(i); };
+    for (int i = 0; i < v.SlotCount(); ++i)
+        v.Slot(i)->Button()->onClick = [this, i] { RemoveLetter(i); };
+    v.clear->Button()->onClick = [this] { RemoveAllLetters(); };
 }
 
 AnswerParam* LevelScript::Answer(int i) const {
-    Element* slot = Slot(i);
-    return slot ? slot->GetComponent<AnswerParam>() : nullptr;
+    return view ? view->Answer(i) : nullptr;
 }
 
 void LevelScript::ShowAnswer(int i) {
@@ -92,70 +89,37 @@ void LevelScript::HideAnswer(int i) {
 }
 
 void LevelScript::ShowLetter(int i) {
-    if (Element* tile = Tile(i))
-        if (LetterParam* p = tile->GetComponent<LetterParam>()) p->ShowLetter();
+    if (LetterParam* p = view ? view->Letter(i) : nullptr) p->ShowLetter();
 }
 
 void LevelScript::HideLetter(int i) {
-    if (Element* tile = Tile(i))
-        if (LetterParam* p = tile->GetComponent<LetterParam>()) p->HideLetter();
+    if (LetterParam* p = view ? view->Letter(i) : nullptr) p->HideLetter();
 }
 
 void LevelScript::PlayClip(const ClipRef& clip) {
     if (audioSource && clip) audioSource->PlayOneShot(clip);
 }
 
-float LevelScript::CellSize(float width, int count) {
-    const float n = static_cast<float>(count);
-    return std::clamp((width - kSlotSpacing * n) / (n + 1), 0.0f, kMaxTileSize);
-}
-
 // --- Level set-up --------------------------------------------------------------------------
 
 void LevelScript::LoadAlphabet() {
     const int g = Language();
-    const std::vector<std::string> lines = Split(alphabetFile, '\n');
-    if (g < 0 || static_cast<std::size_t>(g) >= lines.size()) {
-        alphabet.clear();
+    if (!LevelContent::Alphabet(alphabetFile, g, alphabet))
         GetEngine().GetLog().Write("alphabet list has no line for language " + std::to_string(g));
-        return;
-    }
-    const std::string_view line = lines[static_cast<std::size_t>(g)];
-    alphabet = Split(line.substr(0, line.find('/')), ' ');
 }
 
 std::string LevelScript::ContentFault(std::string& part, std::vector<std::string>& letters) const {
-    if (level < 0 || level >= maxLevels) return "the pack has " + std::to_string(maxLevels) + " levels";
-    if (static_cast<std::size_t>(level) >= words.size())
-        return "the word list has " + std::to_string(words.size()) + " lines";
-    const int g = Language();
-    const std::vector<std::string> parts = Split(words[static_cast<std::size_t>(level)], '/');
-    if (g < 0 || static_cast<std::size_t>(g) >= parts.size())
-        return "the line has no word for language " + std::to_string(g);
-    part = parts[static_cast<std::size_t>(g)];
-    const WordFault fault = WordRule::Check(part, letters);
+    if (std::string fault = LevelContent::Word(words, level, maxLevels, Language(), part, letters);
+        !fault.empty())
+        return fault;
     const int n = static_cast<int>(letters.size());
-    switch (fault) {
-    case WordFault::None:
-        break;
-    case WordFault::NotUtf8:
-        return "the word is not UTF-8";
-    case WordFault::BeyondBmp:
-        return "the word has letters beyond the Basic Multilingual Plane";
-    case WordFault::Empty:
-        return "the word is empty";
-    case WordFault::ControlChar:
-        return "the word holds a control character";
-    case WordFault::TooLong:
-        return "the word has " + std::to_string(n) + " letters, more than " + std::to_string(kMaxPool);
-    }
-    const int slots = answerPanel ? answerPanel->ChildCount() - 1 : 0;
+    if (!view) return "no level screen";
+    const int slots = view->SlotCount();
     if (n > slots)
         return "the word has " + std::to_string(n) + " letters, more than the " + std::to_string(slots) +
                " slots";
     const int pool = PoolSizeFor(n);
-    if (!letterPanel || letterPanel->ChildCount() < pool)
-        return "the pool needs " + std::to_string(pool) + " letter tiles";
+    if (view->TileCount() < pool) return "the pool needs " + std::to_string(pool) + " letter tiles";
     if (n < pool && alphabet.empty()) return "no alphabet for the pool's other letters";
     return {};
 }
@@ -167,15 +131,14 @@ void LevelScript::RefuseLevel(const std::string& why) {
     canPress = false;
     word.clear();
     model = LevelModel();
-    if (menuButton) menuButton->SetActive(true);
-    if (answerGlow) answerGlow->SetActive(false);
-    if (nextPanel) nextPanel->SetActive(false);
-    if (letterPanel) letterPanel->SetActive(false);
-    if (helperPanel) helperPanel->SetActive(false);
-    if (networkPanel) networkPanel->SetActive(false);
-    if (answerPanel)
-        for (int i = 0; i < answerPanel->ChildCount(); ++i)
-            answerPanel->Child(i).SetActive(false);
+    if (!view) return;
+    view->SetLevelShape(0, 0);
+    for (Element* e : {view->answerGlow, view->nextPanel, view->letterPanel, view->helperPanel,
+                       view->networkPanel, view->clear})
+        e->SetActive(false);
+    for (Element* slot : view->slots)
+        slot->SetActive(false);
+    view->menuButton->SetActive(true);
 }
 
 bool LevelScript::NextLevel() {
@@ -192,79 +155,58 @@ bool LevelScript::NextLevel() {
         return false;
     }
 
-    // 1-2: screen furniture and texts.
-    if (menuButton) menuButton->SetActive(true);
-    if (answerGlow) answerGlow->SetActive(false);
+    // The screen's furniture and texts.
+    LevelView& v = *view;
+    v.menuButton->SetActive(true);
+    v.answerGlow->SetActive(false);
     SetText(moneyText, std::to_string(Coins::Get(prefs)));
-    SetText(levelText, std::to_string(level + 1) + "/" + std::to_string(maxLevels));
+    SetText(v.levelText, std::to_string(level + 1) + "/" + std::to_string(maxLevels));
 
-    // 3-6: the word and fresh per-level state.
+    // The word and fresh per-level state.
     word = candidate;
-    if (picture && picture->Image() && static_cast<std::size_t>(level) < images.size())
-        picture->Image()->sprite = images[static_cast<std::size_t>(level)];
+    if (v.picture->Image() && static_cast<std::size_t>(level) < images.size())
+        v.picture->Image()->sprite = images[static_cast<std::size_t>(level)];
     const int allLetters = static_cast<int>(letters.size());
     canPress = true;
     const int pool = PoolSizeFor(allLetters);
 
-    // 7: both rows share the answer panel's width.
-    const float width = answerPanel->Size().x;
-    answerSize = CellSize(width, allLetters);
-    letterSize = CellSize(width, pool / 2);
-
-    // 8: slots sized and emptied; the clear control (last child) always shown.
-    const int answerChildren = answerPanel->ChildCount();
-    for (int i = 0; i < answerChildren; ++i) {
-        Element& slot = answerPanel->Child(i);
-        slot.SetSize({answerSize, answerSize});
-        if (i < allLetters) {
-            slot.SetActive(true);
-            if (AnswerParam* answer = Answer(i)) answer->Reset();
-        } else {
-            slot.SetActive(i == answerChildren - 1);
-        }
+    // Slots emptied; the clear control always shown.
+    for (int i = 0; i < v.SlotCount(); ++i) {
+        v.Slot(i)->SetActive(i < allLetters);
+        if (i < allLetters) v.Answer(i)->Reset();
     }
+    v.clear->SetActive(true);
 
-    // 9-11: panels, the grid and the hint column beside it.
-    if (nextPanel) nextPanel->SetActive(false);
-    letterPanel->SetActive(true);
-    if (helperPanel) helperPanel->SetActive(true);
-    const int rightInset = Nearest(letterSize + kSlotSpacing);
-    if (GridLayoutPart* grid = letterPanel->Grid()) {
-        grid->cellSize = {letterSize, letterSize};
-        grid->padding.right = rightInset;
-    }
-    if (helperPanel) {
-        const float l = static_cast<float>(pool);
-        const float x = letterSize * l * 0.25f + (l * 0.5f - 1) * 5 - static_cast<float>(rightInset) * 0.5f;
-        helperPanel->SetOffsetMin({x, helperPanel->OffsetMin().y});
-        for (int b = 0; b < std::min(2, helperPanel->ChildCount()); ++b)
-            helperPanel->Child(b).SetSize({letterSize, letterSize});
-        if (helperPanel->ChildCount() > 1 && helperPanel->Child(1).Button())
-            helperPanel->Child(1).Button()->interactable = true;
-    }
+    // Panels, and the whole-word hint for this level.
+    v.nextPanel->SetActive(false);
+    v.letterPanel->SetActive(true);
+    v.helperPanel->SetActive(true);
+    v.SetWordHintTappable(true);
 
-    // 12: the pool's tiles up, the rest hidden.
-    for (int i = 0; i < letterPanel->ChildCount(); ++i) {
-        Element& tile = letterPanel->Child(i);
+    // The pool's tiles up, the rest hidden.
+    for (int i = 0; i < v.TileCount(); ++i) {
+        Element& tile = *v.Tile(i);
         if (i < pool) {
             tile.SetActive(true);
             tile.localScale = {1, 1, 1};
-            if (LetterParam* p = tile.GetComponent<LetterParam>()) p->ShowLetter();
+            v.Letter(i)->ShowLetter();
         } else {
             tile.SetActive(false);
         }
     }
 
-    // 13-14: the word's letters scattered at random, the rest drawn from the alphabet.
-    std::vector<std::string> labels = LevelModel::Deal(letters, alphabet, pool, engine.GetRandom());
+    // The word's letters scattered at random, the rest drawn from the alphabet: the same deal each
+    // time this level opens (level/DealSource).
+    DealSource deal(DealSource::SeedFor(curPack, level, Language()));
+    std::vector<std::string> labels = LevelModel::Deal(letters, alphabet, pool, deal);
     model = LevelModel(std::move(letters), std::move(labels));
-    for (int i = 0; i < pool; ++i) {
-        Element& tile = letterPanel->Child(i);
-        if (tile.ChildCount() > 0) SetText(&tile.Child(0), model.Labels()[static_cast<std::size_t>(i)]);
-    }
+    for (int i = 0; i < pool; ++i)
+        v.SetTileLabel(i, model.Labels()[static_cast<std::size_t>(i)]);
+    v.SetLevelShape(allLetters, pool);
+    v.LayOut();
 
-    // 15: the crowd figures for this level arrive later, if at all.
-    if (networkPanel) networkPanel->SetActive(false);
+    // The crowd figures for this level arrive later, if at all.
+    v.networkPanel->SetActive(false);
     networkPercent = 0;
     networkPeople = 0;
     if (network) network->LoadPercent(curPack, level + 1);
@@ -438,9 +380,9 @@ Routine LevelScript::CheckWordAnim() {
     FinishCheck();
 }
 
-// --- Hints ---------------------------------------------------------------------------------------
+// --- Hints' steps ---------------------------------------------------------------------------------
 
-void LevelScript::PlaceHintLetter() {
+void LevelScript::FixNextLetter() {
     const LevelModel::Changes changes = model.HintOneLetter();
     Apply(changes);
     const int h = changes.fixedSlot;
@@ -449,85 +391,17 @@ void LevelScript::PlaceHintLetter() {
     CheckWord();
 }
 
-void LevelScript::KeepWordLetters() {
+void LevelScript::KeepOnlyWordLetters() {
     Apply(model.KeepWordLetters());
+    view->SetWordHintTappable(false);
 }
 
-void LevelScript::DisableWordHint() {
-    if (helperPanel && helperPanel->ChildCount() > 1)
-        if (ButtonPart* b = helperPanel->Child(1).Button()) b->interactable = false;
+void LevelScript::ShowCoins() {
+    SetText(moneyText, std::to_string(Coins::Get(GetEngine().Prefs())));
 }
 
-bool LevelScript::PayForHint(int price) {
-    Preferences& prefs = GetEngine().Prefs();
-    if (!Coins::Spend(prefs, price)) {
-        if (buyCoinsPanel) buyCoinsPanel->SetActive(true);
-        return false;
-    }
-    SetText(moneyText, std::to_string(Coins::Get(prefs)));
-    return true;
-}
-
-void LevelScript::StoreHint(bool wordHint) {
-    if (!saveGame) return;
-    sheetsSave* entry = saveGame->save.SheetFor(curPack);
-    if (!entry) return;
-    if (wordHint)
-        entry->isHint2 = 1;
-    else
-        entry->hint1Count = model.HintLetters();
-    entry->language = Language();
-    saveGame->SaveSheets();
-}
-
-void LevelScript::HintOneLetter() {
-    if (!canHintLetter) return;
-    // Nothing to fix (no level in play, or every slot fixed): no coins are taken.
-    if (!canPress || model.HintLetters() >= model.Length()) return;
-    if (!PayForHint(hint1Coins)) return;
-    PlaceHintLetter();
+void LevelScript::Click() {
     PlayClip(clickSound);
-    MyFacebook::LogUseHint1Event(curPack, level + 1);
-    StoreHint(false);
-}
-
-void LevelScript::HintAllLetter() {
-    if (!canPress || model.Length() == 0) return;
-    // Once per level: the button is off after use, and a second call must not charge again.
-    if (helperPanel && helperPanel->ChildCount() > 1 && helperPanel->Child(1).Button() &&
-        !helperPanel->Child(1).Button()->interactable)
-        return;
-    if (!PayForHint(hint2Coins)) return;
-    KeepWordLetters();
-    PlayClip(clickSound);
-    DisableWordHint();
-    MyFacebook::LogUseHint2Event(curPack, level + 1);
-    StoreHint(true);
-}
-
-void LevelScript::LoadHintOneLetter() {
-    PlaceHintLetter();
-}
-
-void LevelScript::LoadHintAllLetter() {
-    KeepWordLetters();
-    DisableWordHint();
-}
-
-void LevelScript::ReplayHints() {
-    if (!saveGame) return;
-    sheetsSave* entry = saveGame->save.SheetFor(curPack);
-    if (!entry) return;
-    if (entry->language != Language()) {
-        // Bought for another language's word: lost. Stored with the next save.
-        entry->hint1Count = 0;
-        entry->isHint2 = 0;
-        return;
-    }
-    // A stored count beyond the word (a damaged file) stops at its last slot.
-    for (int i = 0; i < entry->hint1Count && model.HintLetters() < model.Length(); ++i)
-        LoadHintOneLetter();
-    if (entry->isHint2 == 1 && model.Length() > 0) LoadHintAllLetter();
 }
 
 // --- Level end ---------------------------------------------------------------------------------
@@ -553,24 +427,21 @@ void LevelScript::EndLevel() {
     if (level >= maxLevels) prefs.SetInt(PrefKeys::PackBonus(curPack), 1);
 
     // The cover returns the ink left, clears the pack's sheet entry and saves.
-    if (ClearImage* cover = sheet ? sheet->GetComponent<ClearImage>() : nullptr)
-        completePercent = cover->EndLevel();
+    LevelView& v = *view;
+    if (ClearImage* cover = v.cover->GetComponent<ClearImage>()) completePercent = cover->EndLevel();
     Coins::Add(prefs, Reward(completePercent));
 
-    if (answerPanel && answerPanel->ChildCount() > 0)
-        answerPanel->Child(answerPanel->ChildCount() - 1).SetActive(false);
+    // The solved word alone in its row, in its glow.
+    v.clear->SetActive(false);
     for (int i = 0; i < AllLetters(); ++i)
         if (AnswerParam* answer = Answer(i)) answer->SetHinted(false);
-    if (answerGlow) {
-        answerGlow->SetActive(true);
-        const float n = static_cast<float>(AllLetters());
-        answerGlow->SetSize({answerSize * (n + 1) + kSlotSpacing * n - kSlotSpacing, 2 * answerSize});
-    }
-    if (letterPanel) letterPanel->SetActive(false);
-    if (helperPanel) helperPanel->SetActive(false);
+    v.answerGlow->SetActive(true);
+    v.letterPanel->SetActive(false);
+    v.helperPanel->SetActive(false);
+    v.LayOut();
     StartRoutine(EndLevelAnim());
     PlayClip(winSound);
-    if (menuButton) menuButton->SetActive(false);
+    v.menuButton->SetActive(false);
 
     const int percent = Nearest(std::clamp(completePercent, 0.0f, 1.0f) * 100.0f);
     if (Network* net = Get<Network>()) net->SendPercent(curPack, level, percent);
@@ -586,13 +457,14 @@ Routine LevelScript::EndLevelAnim() {
     float t = 0;
     for (;;) {
         t = Clamp01(t + 2 * clock.frameTime);
-        if (sheet && sheet->Image()) sheet->Image()->color = sheet->Image()->color.WithAlpha(1 - t);
-        if (answerGlow && answerGlow->Image())
-            answerGlow->Image()->color = answerGlow->Image()->color.WithAlpha(t / 2.5f);
+        ImagePart& cover = *view->cover->Image();
+        cover.color = cover.color.WithAlpha(1 - t);
+        ImagePart& glow = *view->answerGlow->Image();
+        glow.color = glow.color.WithAlpha(t / 2.5f);
         const float p = t <= 0.5f ? t : 1 - t;
         const float s = GetEngine().ReducedMotion() ? 1 : 1 + 0.4f * p; // the slots' pulse is decoration
         for (int i = 0; i < AllLetters(); ++i)
-            if (Element* slot = Slot(i)) slot->localScale = {s, s, s};
+            if (Element* slot = view->Slot(i)) slot->localScale = {s, s, s};
         co_await NextFrame();
         if (t >= 1) break;
     }
@@ -601,169 +473,47 @@ Routine LevelScript::EndLevelAnim() {
 
 void LevelScript::EndAddCoins() {
     if (level < maxLevels) {
-        if (nextPanel) nextPanel->SetActive(true);
+        view->nextPanel->SetActive(true);
     } else if (winPanel) {
         winPanel->SetActive(true);
     }
-    if (!(networkPercent > 0) || !networkPanel) return;
-    networkPanel->SetActive(true);
-    const int g = Language();
-    const lang& t = LangSystem::lng;
-    const int d = Nearest(networkPercent);
-    const int e = Nearest(std::clamp(completePercent, 0.0f, 1.0f) * 100.0f);
-    const std::string people = GetNetworkPeople(networkPeople, decimalSeparator);
-    std::string text;
-    if (d == e)
-        text = LangSystem::Text(t.networkStat4, g) + people + LangSystem::Text(t.networkStat5, g) +
-               std::to_string(d) + LangSystem::Text(t.networkStat6, g);
-    else
-        text = LangSystem::Text(t.networkStat1, g) + people + LangSystem::Text(t.networkStat2, g) +
-               std::to_string(d) + "%\n" + LangSystem::Text(t.networkStat3, g) + std::to_string(e) + "%";
-    if (networkPanel->ChildCount() > 0) SetText(&networkPanel->Child(0), text);
-    if (ImagePart* image = networkPanel->Image()) image->color = e < d ? network2color : network1color;
+    Element& networkPanel = *view->networkPanel;
+    if (!(networkPercent > 0)) return;
+    networkPanel.SetActive(true);
+    const CrowdText crowd =
+        CrowdText::For(networkPercent, networkPeople, completePercent, Language(), decimalSeparator);
+    SetText(view->crowdText, crowd.text);
+    networkPanel.Image()->color = crowd.worse ? network2color : network1color;
 }
 
-namespace {
+// --- The open pack ------------------------------------------------------------------------------
 
-// q with at most `decimals` decimals, halves away from zero, trailing zeros and a bare separator
-// dropped. Rounds the float's shortest decimal form, the digits a reader sees (1.005 gives 1.01).
-std::string FormatShort(float q, int decimals, const std::string& separator) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, q, std::chars_format::fixed);
-    std::string digits(buf, r.ptr);
-    const std::size_t dot = digits.find('.');
-    std::string whole = digits.substr(0, dot);
-    std::string frac = dot == std::string::npos ? std::string() : digits.substr(dot + 1);
-    frac.resize(std::max<std::size_t>(frac.size(), static_cast<std::size_t>(decimals) + 1), '0');
-    const bool roundUp = frac[static_cast<std::size_t>(decimals)] >= '5';
-    std::string kept = whole + frac.substr(0, static_cast<std::size_t>(decimals));
-    if (roundUp) {
-        int i = static_cast<int>(kept.size()) - 1;
-        for (; i >= 0 && kept[static_cast<std::size_t>(i)] == '9'; --i)
-            kept[static_cast<std::size_t>(i)] = '0';
-        if (i < 0)
-            kept.insert(kept.begin(), '1');
-        else
-            ++kept[static_cast<std::size_t>(i)];
-    }
-    std::string intPart = kept.substr(0, kept.size() - static_cast<std::size_t>(decimals));
-    std::string fracPart = kept.substr(kept.size() - static_cast<std::size_t>(decimals));
-    while (!fracPart.empty() && fracPart.back() == '0')
-        fracPart.pop_back();
-    return fracPart.empty() ? intPart : intPart + separator + fracPart;
-}
-
-} // namespace
-
-std::string LevelScript::GetNetworkPeople(int people, const std::string& decimalSeparator) {
-    struct Band {
-        int below;
-        float divisor;
-        int decimals;
-        const char* suffix;
-    };
-    static constexpr Band kBands[] = {
-        {10000, 1000.0f, 2, "K"},       {100000, 1000.0f, 1, "K"},       {1000000, 1000.0f, 0, "K"},
-        {10000000, 1000000.0f, 2, "M"}, {100000000, 1000000.0f, 1, "M"}, {1000000000, 1000000.0f, 0, "M"},
-    };
-    if (people < 1000) return std::to_string(people);
-    for (const Band& b : kBands)
-        if (people < b.below)
-            return FormatShort(static_cast<float>(people) / b.divisor, b.decimals, decimalSeparator) +
-                   b.suffix;
-    return "1B";
-}
-
-// --- Screen transitions ------------------------------------------------------------------------
-
-void LevelScript::StartFade(Fade fade) {
-    fadeRunning = true;
-    StartRoutine(FadePanelAnim(fade));
-}
-
-void LevelScript::OpenPack(const OpenedPack& pack) {
+void LevelScript::TakePack(const OpenedPack& pack) {
     curPack = pack.pack;
     maxLevels = static_cast<int>(pack.images.size());
     words = pack.words;
     images = pack.images;
-    SetText(cardText, pack.name);
-    if (packImage && packImage->Image()) packImage->Image()->sprite = pack.picture;
-    OpenPack();
+    SetText(view->cardText, pack.name);
+    view->packImage->Image()->sprite = pack.picture;
 }
 
-void LevelScript::OpenPack() {
-    if (fadeRunning) return;
-    StartFade(Fade::OpenPack);
-    if (Admob* ads = Get<Admob>()) ads->ShowBanner();
-}
-
-void LevelScript::GoNextLevel() {
-    if (fadeRunning) return;
-    StartFade(Fade::NextLevel);
-    if (Admob* ads = Get<Admob>()) ads->ShowInterstitialAd();
-}
-
-void LevelScript::GoToMenu() {
-    if (fadeRunning) return;
-    StartFade(Fade::ToMenu);
-}
-
-void LevelScript::GoToMenuFromLast() {
-    if (fadeRunning) return;
+void LevelScript::PayPackBonus() {
     Preferences& prefs = GetEngine().Prefs();
     Coins::Add(prefs, kPackBonus);
     prefs.DeleteKey(PrefKeys::PackBonus(curPack));
     if (AddCoins* coins = Get<AddCoins>()) coins->AddExtraMoney(kPackBonus);
-    StartFade(Fade::ToMenuAfterBonus);
 }
 
-// One fade over the screens (F = the frame in which the fade-in reaches 1, dt = frame time):
-//   ToMenuAfterBonus first waits 0.8 s of game time (the pack bonus counts up meanwhile)
-//   start .. F : overlay shown, alpha = t, t += dt x rate (2 for NextLevel, else 5) per frame
-//   F+1        : the fade's action, then t -= 10 dt in the same frame
-//   ..         : alpha = t, t -= 10 dt per frame; the step that finds t <= 0 hides the overlay
-Routine LevelScript::FadePanelAnim(Fade fade) {
-    const Clock& clock = GetEngine().GetClock();
-    if (fade == Fade::ToMenuAfterBonus) co_await WaitSeconds(0.8);
-    float t = 0;
-    ImagePart* overlay = fadePanel ? fadePanel->Image() : nullptr;
-    if (fadePanel) fadePanel->SetActive(true);
-    const Color c = overlay ? overlay->color : kWhite;
-    const float rate = fade == Fade::NextLevel ? 2.0f : 5.0f;
-    for (;;) {
-        t = Clamp01(t + clock.frameTime * rate);
-        if (overlay) overlay->color = c.WithAlpha(t);
-        co_await NextFrame();
-        if (t >= 1) break;
-    }
+bool LevelScript::OpenLevel() {
+    LoadAlphabet();
+    level = GetEngine().Prefs().GetInt(PrefKeys::Pack(curPack));
+    if (ClearImage* cover = view->cover->GetComponent<ClearImage>()) cover->StartLevel(curPack);
+    return NextLevel();
+}
 
-    ClearImage* cover = sheet ? sheet->GetComponent<ClearImage>() : nullptr;
-    if (fade == Fade::OpenPack) {
-        if (levelPanel) levelPanel->SetActive(true);
-        if (menuPanel) menuPanel->SetActive(false);
-        LoadAlphabet();
-        level = GetEngine().Prefs().GetInt(PrefKeys::Pack(curPack));
-        if (cover) cover->StartLevel(curPack);
-        if (NextLevel()) ReplayHints();
-    } else if (fade == Fade::NextLevel) {
-        NextLevel();
-        if (cover) cover->NextLevel();
-    } else {
-        if (levelPanel) levelPanel->SetActive(false);
-        if (menuPanel) menuPanel->SetActive(true);
-        if (MainScript* menu = Get<MainScript>()) menu->UpdateAllPacks();
-        if (PlaySounds* sounds = Get<PlaySounds>()) sounds->PlayButtonSound();
-        if (Admob* ads = Get<Admob>()) ads->HideBanner();
-    }
-
-    for (;;) {
-        if (t <= 0) break;
-        t = Clamp01(t - clock.frameTime * 10);
-        if (overlay) overlay->color = c.WithAlpha(t);
-        co_await NextFrame();
-    }
-    if (fadePanel) fadePanel->SetActive(false);
-    fadeRunning = false;
+void LevelScript::OpenNextLevel() {
+    NextLevel();
+    if (ClearImage* cover = view->cover->GetComponent<ClearImage>()) cover->NextLevel();
 }
 
 } // namespace sw

@@ -2,11 +2,8 @@
 // The level controller: one component on the level screen that prepares a level, takes the letter
 // taps, checks the word and ends the level.
 //
-// Scene children it relies on, by position:
-//   answerPanel : slots 0 .. n-1 (each with AnswerParam and a button; child 0 the mistake marker,
-//                 child 1 the letter face with a text label), then the clear control as last child
-//   letterPanel : letter tiles (each with LetterParam and a button; child 0 its text label), a grid
-//   helperPanel : child 0 the one-letter hint button, child 1 the whole-word hint button
+// The level screen is a LevelView: the controller shows, hides and labels its elements and tells it
+// the level's shape (word length and pool size); the view alone sizes and places them.
 //
 // Words are UTF-8 text; a word's letters are its code points and its length (AllLetters) is counted
 // in UTF-16 code units. Content outside the game's limits (a word WordRule refuses, a word longer
@@ -23,6 +20,7 @@
 // stepped is ended at once and the new one started. So at most one check is alive, and a level ends
 // once.
 
+#include "level/CrowdText.h"
 #include "level/LevelModel.h"
 #include "level/WordRule.h"
 #include "platform/Color.h"
@@ -37,60 +35,46 @@ namespace sw {
 
 class AnswerParam;
 class Element;
+class LevelView;
 class Network;
 struct OpenedPack;
-class SaveGame;
 class SoundPlayer;
 
 class LevelScript : public Component {
   public:
     // --- Scene values ---------------------------------------------------------------
-    SaveGame* saveGame = nullptr;     // holder of the save record
-    Element* menuPanel = nullptr;     // the menu screen
-    Element* levelPanel = nullptr;    // the level screen
-    Element* menuButton = nullptr;    // leaves the level for the menu; shown while a level is played
-    Element* buyCoinsPanel = nullptr; // the coins panel, opened when a hint costs more than the player has
-    std::string alphabetFile;         // the alphabet list: one line per language, letters separated by " "
-    Element* answerPanel = nullptr;   // the answer row: slots, then the clear control
-    Element* letterPanel = nullptr;   // the letter tiles, laid out by its grid
-    Element* helperPanel = nullptr;   // the two hint buttons
-    Element* nextPanel = nullptr;     // offers the next level after the reward
-    Element* sheet = nullptr;         // the cover image (carries ClearImage)
-    Element* picture = nullptr;       // the level picture under the cover
-    Element* fadePanel = nullptr;     // the transitions' full-screen overlay
-    Element* answerGlow = nullptr;    // glow behind the answer row at the level end
-    Element* packImage = nullptr;     // pack picture on the level screen; sprite set by the pack tile
-    Element* moneyText = nullptr;     // text label: the coin count
-    Element* levelText = nullptr;     // text label: level number "/" level count
-    Element* cardText = nullptr;      // text label: the pack name; set by the pack tile
-    Element* winPanel = nullptr;      // shown after the last level of a pack
-    ClipRef winSound;                 // the word is right
-    ClipRef clickSound;               // letter taps, removals, hints
-    ClipRef errorSound;               // the word is wrong
-    Element* networkPanel = nullptr;  // crowd statistics panel (image; child 0 a text label)
-    Color network1color;              // crowd panel colour when the player did at least as well as the others
-    Color network2color;              // crowd panel colour when the player did worse
+    LevelView* view = nullptr;    // the level screen: its slots, tiles, hints, rows and layout
+    std::string alphabetFile;     // the alphabet list: one line per language, letters separated by " "
+    Element* moneyText = nullptr; // text label: the coin count
+    Element* winPanel = nullptr;  // shown after the last level of a pack
+    ClipRef winSound;             // the word is right
+    ClipRef clickSound;           // letter taps, removals, hints
+    ClipRef errorSound;           // the word is wrong
+    Color network1color;          // crowd panel colour when the player did at least as well as the others
+    Color network2color;          // crowd panel colour when the player did worse
     std::string decimalSeparator = "."; // of the device's number format, for the crowd's player count
 
-    // The open pack, set by OpenPack(const OpenedPack&) before it opens the level screen.
+    // The open pack, set by TakePack when a pack tile hands it over.
     int curPack = 0;                // pack id
     int maxLevels = 0;              // levels in the pack (its picture count)
     std::vector<std::string> words; // the word list's lines, one per level; words separated by "/"
     std::vector<SpriteRef> images;  // the pack's pictures, one per level
 
-    static constexpr int hint1Coins = 30;                      // price of the one-letter hint, coins
-    static constexpr int hint2Coins = 60;                      // price of the whole-word hint, coins
     static constexpr int kMaxPool = WordRule::kMaxWordLetters; // tiles of the largest pool, the longest word
-    static constexpr float kSlotSpacing = 10;   // canvas units between neighbouring slots or tiles
-    static constexpr float kMaxTileSize = 70;   // largest slot or tile edge, canvas units
     static constexpr float kCheckPause = 0.2f;  // seconds between the last slot filled and the comparison
     static constexpr float kMistakeShow = 0.4f; // seconds the mistake markers stay before the removal
     static constexpr int kPackBonus = 30;       // coins for completing a pack
+    static constexpr int kFirstCoins = 30;      // the balance of a first start
+
+    // Takes the level screen: `view` is set and the taps of its tiles, slots and clear control are
+    // bound to the operations below.
+    void Attach(LevelView& screen);
 
     // --- Engine hooks -----------------------------------------------------------------
+    // The sound player and Network from this element; "coins" kFirstCoins when absent; owed bonuses.
     void OnCreate() override;
     // Pays the pack bonuses owed since a game closed at the win panel (start).
-    void PayOwedPackBonuses(); // sound player and Network from this element; "coins" 30 when absent
+    void PayOwedPackBonuses();
     ~LevelScript() override;
 
     // --- Level set-up -------------------------------------------------------------------
@@ -109,14 +93,15 @@ class LevelScript : public Component {
     void RemoveAllLetters();         // tap on the clear control
     void RemoveAllLetters_m();       // empties every unhinted filled slot; one click if it emptied any
 
-    // --- Hints ----------------------------------------------------------------------------
-    // 30 coins: the next slot gets its right letter, in green, for good. Refused during a word check.
-    void HintOneLetter();
-    // 60 coins: every letter, in the slots or the pool, that is not part of the word goes away.
-    void HintAllLetter();
-    // Repeats the hints stored for the pack's current level on the freshly prepared level; hints
-    // bought in another language are dropped (in memory; the next save stores that).
-    void ReplayHints();
+    // --- What the hints do (LevelHints buys them and replays the stored ones) ---------------------
+    // The next slot gets its right letter, in green, for good; the word check follows when the row
+    // is full.
+    void FixNextLetter();
+    // Every letter, in the slots or the pool, that is not part of the word goes away; the whole-word
+    // hint button is off until the next level.
+    void KeepOnlyWordLetters();
+    void ShowCoins(); // the coin count, from "coins"
+    void Click();     // the click of letters and hints
 
     // --- Level end ------------------------------------------------------------------------
     // The word is right: records the level, pays 1 to 6 coins by the ink left, reports, and starts
@@ -126,20 +111,24 @@ class LevelScript : public Component {
     void EndAddCoins();
     // Reward for the ink fraction left: ceil(f / 0.2) + 1, in single precision.
     static int Reward(float completePercent);
-    // Short text for a player count: 999, 1.23K, 12.3K, 123K, 1.23M, ..., 1B.
-    static std::string GetNetworkPeople(int people, const std::string& decimalSeparator);
+    // Short text for a player count (CrowdText::People).
+    static std::string GetNetworkPeople(int people, const std::string& decimalSeparator) {
+        return CrowdText::People(people, decimalSeparator);
+    }
 
-    // --- Screen transitions (one fade each; a request while one runs is dropped) -------------
-    void OpenPack(); // the pack tile: menu -> level screen on the pack's current level; banner
-    // A pack tile hands its pack over: its words, pictures and card, then OpenPack().
-    void OpenPack(const OpenedPack& pack);
-    void GoNextLevel();      // the next-level button: the pack's next level; interstitial request
-    void GoToMenu();         // the menu button: level screen -> menu
-    void GoToMenuFromLast(); // the win panel's button: pack bonus of 30 coins, then to the menu
+    // --- The open pack (the steps LevelTransitions takes behind its fades) ------------------------
+    // A pack tile hands its pack over: its words, pictures and card.
+    void TakePack(const OpenedPack& pack);
+    // The pack's current level (its pack key), with its cover restored; false when refused.
+    bool OpenLevel();
+    // The pack's next level and a fresh cover.
+    void OpenNextLevel();
+    // The pack's bonus, counted up into the coins; no longer owed.
+    void PayPackBonus();
 
     // --- Calls the scene wires -------------------------------------------------------------
-    // The ink left at the end, 0..1; EndLevel takes it from the cover on `sheet`, so this only
-    // matters for a level screen without one.
+    // The ink left at the end, 0..1; EndLevel takes it from the view's cover, so this only
+    // matters for a cover without ClearImage.
     void SetCompletePercent(float fraction) { completePercent = fraction; }
     // The crowd figures for this level, from the statistics client's replies.
     void SetNetworkFigures(float percent, int people) { networkPercent = percent, networkPeople = people; }
@@ -157,21 +146,16 @@ class LevelScript : public Component {
     const std::string& AnswerWord() const { return answerWord; }
     int PoolSize() const { return model.PoolSize(); }
     const LevelModel& Model() const { return model; }
-    float AnswerSize() const { return answerSize; } // slot edge, canvas units
-    float LetterSize() const { return letterSize; } // tile edge, canvas units
     bool CanPress() const { return canPress; }
     bool CanHintLetter() const { return canHintLetter; }
     bool CanCheckWord() const { return canCheckWord; }
     bool CheckRunning() const { return checkRunning; } // a word check routine is alive
-    bool FadeRunning() const { return fadeRunning; }   // a screen transition runs
     int HintLetters() const { return model.HintLetters(); }
     float CompletePercent() const { return completePercent; }
     float NetworkPercent() const { return networkPercent; } // percent; 0 means none
     int NetworkPeople() const { return networkPeople; }
     // Pool size for a word of n letters: 10 up to 5, 2n for 6 and 7, 16 from 8.
     static int PoolSizeFor(int n) { return WordRule::PoolSizeFor(n); }
-    // Edge of one of `count` cells sharing `width` with one more cell and 10 units between neighbours.
-    static float CellSize(float width, int count);
 
   private:
     enum class CheckPhase { None, Pause, OneMistake, Mistakes };
@@ -193,32 +177,13 @@ class LevelScript : public Component {
     void RefuseLevel(const std::string& why);
     void PlayClip(const ClipRef& clip);
     int Language() const;
-    Element* Slot(int i) const;
-    Element* Tile(int i) const;
     AnswerParam* Answer(int slot) const; // the slot's face and marker; null for an unknown slot
     void ShowAnswer(int slot);
     void HideAnswer(int slot);
     void ShowLetter(int tile);
     void HideLetter(int tile);
 
-    void LoadHintOneLetter();
-    void LoadHintAllLetter();
-    // The shared steps of the two hints and their replay.
-    void PlaceHintLetter();
-    void KeepWordLetters();
-    void DisableWordHint();
-    bool PayForHint(int price); // false (coins panel shown) when the player has too little
-    void StoreHint(bool wordHint);
     Routine EndLevelAnim();
-    // The four transitions behind the fade overlay.
-    enum class Fade {
-        OpenPack,         // menu -> level screen on the pack's current level
-        NextLevel,        // the next level of the open pack, a slower fade
-        ToMenu,           // level screen -> menu
-        ToMenuAfterBonus, // the same after the pack bonus has counted up
-    };
-    Routine FadePanelAnim(Fade fade);
-    void StartFade(Fade fade);
 
     SoundPlayer* audioSource = nullptr; // this element's sound player
     Network* network = nullptr;         // found on this element
@@ -231,8 +196,6 @@ class LevelScript : public Component {
     int networkPeople = 0;             // players behind networkPercent
     std::vector<std::string> alphabet; // letters of the current language
     std::string answerWord;            // the answer the last check assembled
-    float answerSize = 0;              // canvas units
-    float letterSize = 0;              // canvas units
     bool canPress = true;
     bool canHintLetter = true;
     bool canCheckWord = false;
@@ -240,7 +203,6 @@ class LevelScript : public Component {
     bool checkRunning = false; // a CheckWordAnim is alive
     CheckPhase checkPhase = CheckPhase::None;
     RoutineId checkRoutine = 0;
-    bool fadeRunning = false; // a FadePanelAnim is alive
 };
 
 } // namespace sw

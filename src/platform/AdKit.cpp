@@ -14,15 +14,9 @@ namespace {
 // The poster's tagline a sentence a line, so that no short last word is left alone on one.
 std::string SentencesOnLines(std::string text) {
     for (size_t at = text.find(". "); at != std::string::npos; at = text.find(". ", at + 2))
-        text.replace(at + 1, 1, "\n");
+        text[at + 1] = '\n';
     return text;
 }
-
-// House colours: the night-sky blue of the game's backdrop with its coin gold.
-constexpr Color kInk{0.10f, 0.13f, 0.30f, 1};
-constexpr Color kSky{0.22f, 0.42f, 0.85f, 1};
-constexpr Color kGold{1.00f, 0.78f, 0.20f, 1};
-constexpr Color kCream{1.00f, 0.97f, 0.90f, 1};
 
 Element& AddLabel(Element& parent, const std::string& name, const std::string& text, float size, Color color,
                   Vec2 anchorMin, Vec2 anchorMax) {
@@ -132,8 +126,9 @@ void AdKit::RewardedVideo::Show() {
 
 // --- Kit --------------------------------------------------------------------------------
 
-AdKit::AdKit(Engine& engine, Mode mode)
-    : engine_(&engine), mode_(mode), video_(new RewardedVideo(*this)), alive_(std::make_shared<bool>(true)) {
+AdKit::AdKit(Engine& engine, Mode mode, Brand brand)
+    : engine_(&engine), mode_(mode), brand_(std::move(brand)), video_(new RewardedVideo(*this)),
+      alive_(std::make_shared<bool>(true)) {
     BuildViews();
     std::weak_ptr<bool> alive = alive_;
     engine.OnEndOfFrame([this, alive] {
@@ -260,15 +255,23 @@ void AdKit::OnAdTapped() {
 
 void AdKit::BuildViews() {
     Element& root = engine_->Root();
+    BuildBanner(root);
+    BuildInterstitial(root);
+    BuildVideo(root);
+    BuildClose(root);
+    LayoutViews();
+}
 
-    // Banner: a strip along the bottom edge, full width; its height follows the screen's width.
+// Banner: a strip along the bottom edge, full width; its height follows the screen's width.
+void AdKit::BuildBanner(Element& root) {
+    const Color deep = brand_.deep, accent = brand_.accent, light = brand_.light;
     Element& banner = root.AddChild("adBanner");
     bannerView_ = &banner;
     banner.SetAnchors({0, 0}, {1, 0});
     banner.pivot = {0.5f, 0};
     ImagePart& bannerBg = banner.AddImage();
-    bannerBg.color = kInk;
-    bannerBg.gradientTop = kSky;
+    bannerBg.color = deep;
+    bannerBg.gradientTop = brand_.sky;
     std::weak_ptr<bool> alive = alive_;
     banner.AddButton().onClick = [this, alive] {
         if (alive.lock()) OnAdTapped();
@@ -279,14 +282,14 @@ void AdKit::BuildViews() {
         icon.pivot = {0, 0.5f};
         icon.anchoredPosition = {0.03f, 0};
         ImagePart& img = icon.AddImage();
-        img.color = kGold;
+        img.color = accent;
         img.style = ImageStyle::Rounded;
         img.raycastTarget = false;
-        AddLabel(icon, "adBannerIconText", "S", 40, kInk, {0, 0}, {1, 1});
+        AddLabel(icon, "adBannerIconText", brand_.iconMark, 40, deep, {0, 0}, {1, 1});
         Element& title =
-            AddLabel(banner, "adBannerTitle", "Scratchword", 30, kCream, {0.2f, 0.5f}, {0.72f, 0.95f});
+            AddLabel(banner, "adBannerTitle", brand_.name, 30, light, {0.2f, 0.5f}, {0.72f, 0.95f});
         title.Text()->align = TextAlign::Left;
-        Element& tag = AddLabel(banner, "adBannerText", texts_.tagline, 20, kCream.WithAlpha(0.85f),
+        Element& tag = AddLabel(banner, "adBannerText", texts_.tagline, 20, light.WithAlpha(0.85f),
                                 {0.2f, 0.08f}, {0.72f, 0.5f});
         taglineLabels_.push_back(&tag);
         tag.Text()->align = TextAlign::Left;
@@ -295,24 +298,28 @@ void AdKit::BuildViews() {
         play.SetAnchors({0.75f, 0.2f}, {0.97f, 0.8f});
         play.sizeDelta = {0, 0};
         ImagePart& pill = play.AddImage();
-        pill.color = kGold;
+        pill.color = accent;
         pill.style = ImageStyle::Rounded;
         pill.cornerRadius = 12;
         pill.raycastTarget = false;
         // One line, shrunk to fit: two cramped lines in a small pill read badly.
         Element& playText =
-            AddLabel(play, "adBannerPlayText", texts_.playNow, 24, kInk, {0.1f, 0}, {0.9f, 1});
+            AddLabel(play, "adBannerPlayText", texts_.playNow, 24, deep, {0.1f, 0}, {0.9f, 1});
         playText.Text()->wrap = false;
         playLabels_.push_back(&playText);
     }
+}
 
-    // Interstitial: the whole screen, a poster for the game.
+// Interstitial: the whole screen, a poster for the app.
+void AdKit::BuildInterstitial(Element& root) {
+    const Color deep = brand_.deep, accent = brand_.accent, light = brand_.light;
+    std::weak_ptr<bool> alive = alive_;
     Element& inter = root.AddChild("adInterstitial");
     interstitialView_ = &inter;
     inter.Stretch();
     ImagePart& interBg = inter.AddImage();
-    interBg.color = kInk;
-    interBg.gradientTop = kSky;
+    interBg.color = deep;
+    interBg.gradientTop = brand_.sky;
     inter.AddButton().onClick = [this, alive] {
         if (alive.lock()) OnAdTapped();
     };
@@ -327,7 +334,7 @@ void AdKit::BuildViews() {
         card.sizeDelta = {0, 360};
         card.anchoredPosition = {0, 200};
         ImagePart& c = card.AddImage();
-        c.color = kCream;
+        c.color = light;
         c.style = ImageStyle::Rounded;
         c.cornerRadius = 40;
         c.raycastTarget = false;
@@ -335,70 +342,76 @@ void AdKit::BuildViews() {
         cover.SetAnchors({0.1f, 0.1f}, {0.9f, 0.9f});
         cover.sizeDelta = {0, 0};
         ImagePart& g = cover.AddImage();
-        g.color = kGold.WithAlpha(0.9f);
+        g.color = accent.WithAlpha(0.9f);
         g.style = ImageStyle::Rounded;
         g.cornerRadius = 24;
         g.raycastTarget = false;
-        AddLabel(cover, "adInterstitialCoverText", "?", 160, kInk, {0, 0}, {1, 1});
-        AddLabel(body, "adInterstitialTitle", "Scratchword", 80, kCream, {0.05f, 0.33f}, {0.95f, 0.43f});
+        AddLabel(cover, "adInterstitialCoverText", brand_.coverMark, 160, deep, {0, 0}, {1, 1});
+        AddLabel(body, "adInterstitialTitle", brand_.name, 80, light, {0.05f, 0.33f}, {0.95f, 0.43f});
         Element& tag = AddLabel(body, "adInterstitialText", SentencesOnLines(texts_.tagline), 40,
-                                kCream.WithAlpha(0.9f), {0.08f, 0.22f}, {0.92f, 0.33f});
+                                light.WithAlpha(0.9f), {0.08f, 0.22f}, {0.92f, 0.33f});
         tag.Text()->bold = false;
         posterTaglineLabel_ = &tag;
         Element& play = body.AddChild("adInterstitialPlay");
         play.SetAnchors({0.25f, 0.1f}, {0.75f, 0.17f});
         play.sizeDelta = {0, 0};
         ImagePart& pill = play.AddImage();
-        pill.color = kGold;
+        pill.color = accent;
         pill.style = ImageStyle::Rounded;
         pill.cornerRadius = 40;
         pill.raycastTarget = false;
         playLabels_.push_back(
-            &AddLabel(play, "adInterstitialPlayText", texts_.playNow, 44, kInk, {0.05f, 0}, {0.95f, 1}));
-        Element& mark = AddLabel(body, "adInterstitialMark", texts_.mark, 24, kCream.WithAlpha(0.6f),
+            &AddLabel(play, "adInterstitialPlayText", texts_.playNow, 44, deep, {0.05f, 0}, {0.95f, 1}));
+        Element& mark = AddLabel(body, "adInterstitialMark", texts_.mark, 24, light.WithAlpha(0.6f),
                                  {0.03f, 0.95f}, {0.4f, 0.99f});
         mark.Text()->align = TextAlign::Left;
         markLabels_.push_back(&mark);
     }
+}
 
-    // Rewarded video: a countdown with a progress bar; the reward comes at its end.
+// Rewarded video: a countdown with a progress bar; the reward comes at its end.
+void AdKit::BuildVideo(Element& root) {
+    const Color deep = brand_.deep, accent = brand_.accent, light = brand_.light;
     Element& video = root.AddChild("adVideo");
     videoView_ = &video;
     video.Stretch();
     // Opaque: nothing of the panel it was started from shows through.
     ImagePart& videoBg = video.AddImage();
-    videoBg.color = kInk;
-    videoBg.gradientTop = kSky;
+    videoBg.color = deep;
+    videoBg.gradientTop = brand_.sky;
     {
         Element& body = video.AddChild("adVideoSafe");
         body.Stretch();
         videoBody_ = &body;
-        AddLabel(body, "adVideoTitle", "Scratchword", 70, kGold, {0.05f, 0.62f}, {0.95f, 0.72f});
+        AddLabel(body, "adVideoTitle", brand_.name, 70, accent, {0.05f, 0.62f}, {0.95f, 0.72f});
         Element& tag =
-            AddLabel(body, "adVideoText", texts_.watchToEnd, 34, kCream, {0.08f, 0.54f}, {0.92f, 0.61f});
+            AddLabel(body, "adVideoText", texts_.watchToEnd, 34, light, {0.08f, 0.54f}, {0.92f, 0.61f});
         tag.Text()->bold = false;
         watchLabels_.push_back(&tag);
-        Element& count = AddLabel(body, "adVideoCount", "", 140, kCream, {0.2f, 0.38f}, {0.8f, 0.52f});
+        Element& count = AddLabel(body, "adVideoCount", "", 140, light, {0.2f, 0.38f}, {0.8f, 0.52f});
         videoCount_ = &count;
         Element& track = body.AddChild("adVideoTrack");
         track.SetAnchors({0.1f, 0.32f}, {0.9f, 0.32f});
         track.sizeDelta = {0, 24};
         ImagePart& t = track.AddImage();
-        t.color = kCream.WithAlpha(0.2f);
+        t.color = light.WithAlpha(0.2f);
         t.style = ImageStyle::Rounded;
         t.cornerRadius = 12;
         t.raycastTarget = false;
         Element& bar = track.AddChild("adVideoBar");
         bar.Stretch();
         ImagePart& b = bar.AddImage();
-        b.color = kGold;
+        b.color = accent;
         b.fillMethod = FillMethod::Horizontal;
         b.fillAmount = 0;
         b.raycastTarget = false;
         videoBar_ = &bar;
     }
+}
 
-    // The close control of both full-screen formats, above them.
+// The close control of both full-screen formats, above them.
+void AdKit::BuildClose(Element& root) {
+    std::weak_ptr<bool> alive = alive_;
     Element& close = root.AddChild("adClose");
     closeView_ = &close;
     close.SetAnchors({1, 1}, {1, 1});
@@ -406,14 +419,12 @@ void AdKit::BuildViews() {
     close.sizeDelta = {88, 88};
     close.anchoredPosition = {-24, -24};
     ImagePart& ci = close.AddImage();
-    ci.color = kCream.WithAlpha(0.9f);
+    ci.color = brand_.light.WithAlpha(0.9f);
     ci.style = ImageStyle::Circle;
     close.AddButton().onClick = [this, alive] {
         if (alive.lock()) OnCloseTapped();
     };
-    AddLabel(close, "adCloseText", "\xC3\x97", 60, kInk, {0, 0}, {1, 1}); // multiplication sign
-
-    LayoutViews();
+    AddLabel(close, "adCloseText", "\xC3\x97", 60, brand_.deep, {0, 0}, {1, 1}); // multiplication sign
 }
 
 void AdKit::SetTexts(const Texts& texts) {

@@ -1,16 +1,19 @@
 #pragma once
-// The advertising kit: our own house ads for Scratchword, shaped like a mobile ad network's client.
+// The advertising kit: house ads for the app that hosts it, shaped like a mobile ad network's client.
 //   banner        a 320 x 50 strip at the bottom of the screen, scaled to the screen's width
 //   interstitial  a full-screen ad with a close control
 //   rewarded video a full-screen countdown with a progress bar: started, rewarded at its end, closed
 //                 on the close control (early or late)
 // The kit builds its views under the root (adBanner, adInterstitial, adVideo and the close control
-// adClose); create it after the rest of the scene so that they lie on top of everything.
+// adClose); create it after the rest of the scene so that they lie on top of everything. What the
+// ads show of the app (its name, its marks, its colours and its wording) the app hands in: the kit
+// knows no app of its own.
 // Lifetime: the kit and the scene may go in either order; ads and views that outlive the kit do
 // nothing.
 // Loads answer after a short delay and the countdown runs on unscaled frame time, so a stopped game
 // clock does not stop the ads. Every notification is a callback on the main thread, from a frame.
 
+#include "platform/Color.h"
 #include "platform/Math.h"
 
 #include <functional>
@@ -120,19 +123,29 @@ class AdKit {
         float elapsed_ = 0;
     };
 
-    // The house ads' wording, in the player's language (the app sets it; English until then).
+    // What the house ads show of the app they advertise, fixed for the kit's life.
+    struct Brand {
+        std::string name;               // the title of every view
+        std::string iconMark;           // drawn on the banner's icon
+        std::string coverMark;          // drawn on the poster's cover
+        Color deep{0, 0, 0, 1};         // the backdrop's foot, and the texts on the accent and the light
+        Color sky{0.3f, 0.3f, 0.3f, 1}; // the backdrop's top
+        Color accent{1, 1, 1, 1};       // icon, cover, play buttons, progress bar, the video's title
+        Color light{1, 1, 1, 1};        // the texts on the backdrop, the poster's card, the close control
+    };
+    // The house ads' wording, in the player's language (the app sets it, and again on a change).
     struct Texts {
-        std::string tagline = "Scratch the picture. Guess the word.";
-        std::string watchToEnd = "Watch to the end for your coins";
-        std::string playNow = "Play now";
-        std::string mark = "Ad";
-        std::string done = "Done!"; // the countdown's last word
+        std::string tagline;
+        std::string watchToEnd;
+        std::string playNow;
+        std::string mark; // says that it is an ad
+        std::string done; // the countdown's last word
         bool operator==(const Texts&) const = default;
     };
     void SetTexts(const Texts& texts);
 
     // Builds the views under engine.Root() and hooks the kit onto the end of every frame.
-    AdKit(Engine& engine, Mode mode);
+    AdKit(Engine& engine, Mode mode, Brand brand);
     ~AdKit();
     AdKit(const AdKit&) = delete;
     AdKit& operator=(const AdKit&) = delete;
@@ -159,6 +172,10 @@ class AdKit {
 
   private:
     void BuildViews();
+    void BuildBanner(Element& root);
+    void BuildInterstitial(Element& root);
+    void BuildVideo(Element& root);
+    void BuildClose(Element& root);
     void LayoutViews();
     float BannerPixels() const;
     void OnCloseTapped();
@@ -166,6 +183,7 @@ class AdKit {
 
     Engine* engine_;
     Mode mode_;
+    Brand brand_;
     bool initialized_ = false;
     std::string appId_;
     std::vector<Banner*> banners_;

@@ -132,4 +132,35 @@ std::optional<AudioData> LoadWav(const std::string& path, std::string& error) {
     return ParseWav(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), error);
 }
 
+bool LooksLikeOggOpus(std::span<const std::uint8_t> bytes) {
+    // An Ogg page: "OggS", version 0, flags with "first page of the stream", 20 more header bytes,
+    // then the segment count and table; the first packet follows the table.
+    constexpr size_t kPageHeader = 27;
+    if (bytes.size() < kPageHeader || std::memcmp(bytes.data(), "OggS", 4) != 0 || bytes[4] != 0 ||
+        !(bytes[5] & 0x02))
+        return false;
+    const size_t packet = kPageHeader + bytes[26];
+    return bytes.size() >= packet + 8 && std::memcmp(bytes.data() + packet, "OpusHead", 8) == 0;
+}
+
+std::optional<EncodedAudio> LoadOpus(const std::string& path, std::string& error) {
+    auto bytes = ReadWholeFile(path);
+    if (!bytes) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    if (bytes->size() > kMaxEncodedSoundBytes) {
+        error = path + " is larger than a sound effect may be";
+        return std::nullopt;
+    }
+    EncodedAudio out;
+    out.path = path;
+    out.bytes.assign(bytes->begin(), bytes->end());
+    if (!LooksLikeOggOpus(out.bytes)) {
+        error = path + " is not an Ogg Opus file";
+        return std::nullopt;
+    }
+    return out;
+}
+
 } // namespace sw

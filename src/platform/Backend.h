@@ -4,6 +4,7 @@
 #include "platform/Math.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,19 @@ class Backend {
     virtual bool CopyText(const std::string& /*text*/) { return false; }
     // Hands a card (a PNG and a line of text) to the player to share. The desktop writes the PNG
     // into the pictures folder under fileName and copies the text; the result says where it went
-    // (the file's path) or is empty when the card could not be kept.
+    // (the file's path) or is empty when the card could not be kept. Where the answer comes later
+    // (a share sheet the player may cancel), the result is pending and ShareOutcome gives it once known.
     struct Shared {
         std::string where;
-        bool copied = false; // the text is on the clipboard
+        bool copied = false;    // the text is on the clipboard
+        bool shared = false;    // handed to the system's share sheet, which took it
+        bool cancelled = false; // the player closed the share sheet: nothing happened
+        bool pending = false;   // not known yet: see ShareOutcome
     };
     virtual Shared ShareCard(const std::vector<std::uint8_t>& png, const std::string& text,
                              const std::string& fileName);
+    // The outcome of a pending share once it is known (once), else nothing.
+    virtual std::optional<Shared> ShareOutcome() { return std::nullopt; }
 };
 
 // The user's pictures folder: XDG_PICTURES_DIR from the environment or from user-dirs.dirs (in

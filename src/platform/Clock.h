@@ -1,9 +1,17 @@
 #pragma once
 // The game clock: frame time is the real frame time multiplied by the time scale.
 
+#include <algorithm>
 #include <cstdint>
 
 namespace sw {
+
+// What a shell's frame loop hands the engine for the wall-clock time since its previous frame: a long
+// stall (a dragged window, a background tab, a debugger) counts as a tenth of a second, not a jump.
+inline constexpr double kLongestFrameSeconds = 0.1;
+inline float WallFrameSeconds(double elapsedSeconds) {
+    return static_cast<float>(std::min(kLongestFrameSeconds, std::max(0.0, elapsedSeconds)));
+}
 
 struct Clock {
     float frameTime = 0;         // seconds of game time since the previous frame

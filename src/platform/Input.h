@@ -1,7 +1,10 @@
 #pragma once
-// Pointer input: one pointer (mouse or finger), in screen pixels from the bottom-left.
+// Input: one pointer (mouse or finger), in screen pixels from the bottom-left, and the keys of a
+// keyboard the backends hand on, the same from every backend.
 
 #include "platform/Math.h"
+
+#include <string>
 
 namespace sw {
 
@@ -14,6 +17,13 @@ struct PointerEvent {
     PointerPhase phase;
     Vec2 screen;
     float wheel = 0; // notches, for Wheel
+};
+
+// A key from the keyboard: typed text (UTF-8, key None) or one of the editing keys (text empty).
+enum class Key { None, Backspace, Escape };
+struct KeyInput {
+    std::string text;
+    Key key = Key::None;
 };
 
 // Implemented by components that take drags (the cover, scroll views). A drag goes to the element

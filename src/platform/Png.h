@@ -1,10 +1,13 @@
 #pragma once
-// PNG encoding and decoding for textures (libspng on the desktop, stb in the browser).
+// PNG encoding and decoding for textures: on the desktop libspng decodes and libdeflate compresses;
+// in the browser stb does both.
 //
 // Encoding is tuned for the save file, which stores the cover after every
-// stroke: zlib level 1 and the SUB filter, with colour zeroed under fully
-// transparent pixels (on a copy; the texture keeps its colour). That changes
-// nothing the player can see and compresses the cleared areas to almost nothing.
+// stroke: an ordinary 8-bit RGBA PNG (one IDAT, one filter for every row) whose
+// level and filter were chosen by measuring scratched covers (bench/bench_png),
+// with colour zeroed under fully transparent pixels (on a copy; the texture
+// keeps its colour). That changes nothing the player can see and compresses the
+// cleared areas to almost nothing.
 
 #include <cstdint>
 #include <cstring>
@@ -20,8 +23,23 @@ namespace sw {
 // anything is allocated for its pixels.
 inline constexpr int kMaxPngSide = 8192;
 
+// The row filters of PNG (filter method 0), by their type byte.
+enum class PngFilter : uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
+
+struct PngEncodeOptions {
+    int level = 1; // the compressor's level (libdeflate: 0 stored .. 12 smallest)
+    PngFilter filter = PngFilter::Sub;
+};
+
+// What the cover is saved with, chosen by bench/bench_png on six covers (the shipped cover scratched
+// by a tenth, a quarter and a third; three level pictures as covers, scratched by a quarter): at level
+// 1, SUB is within 0.2 % of the smallest filter (UP) and the fastest of those that compress (NONE is
+// 17 % larger, PAETH 1.8 % smaller at 1.6x the time); level 2 costs 1.3x the time for 5 % fewer
+// bytes, level 6 3.1x for 15 %. A cover is encoded after every stroke, so speed wins.
+inline constexpr PngEncodeOptions kCoverPng{1, PngFilter::Sub};
+
 // The texture as an 8-bit RGBA PNG; empty on the (unexpected) failure of the encoder.
-std::vector<uint8_t> EncodePng(const Texture& texture);
+std::vector<uint8_t> EncodePng(const Texture& texture, PngEncodeOptions options = kCoverPng);
 
 // RGBA8 pixels (bottom row first, width x height x 4 bytes) as a PNG; empty when the size does not
 // match or the encoder fails.

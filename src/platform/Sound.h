@@ -15,9 +15,19 @@ struct AudioData {
     int sampleRate = 44100;
 };
 
+// A compressed sound file (Ogg Opus) that the backend decodes with the platform's own decoder
+// (SDL_mixer on the desktop, the browser's decodeAudioData). In the browser the bytes stay empty:
+// the page fetches the file by its path after the menu shows.
+struct EncodedAudio {
+    std::string path; // under the asset folder, e.g. "sounds/click.opus"
+    std::vector<std::uint8_t> bytes;
+};
+
+// A clip holds decoded PCM (data), a compressed file (encoded), or neither when it failed to load.
 struct SoundClip {
     std::string name;
     std::shared_ptr<const AudioData> data;
+    std::shared_ptr<const EncodedAudio> encoded = nullptr;
 };
 using ClipRef = std::shared_ptr<const SoundClip>;
 

@@ -262,9 +262,19 @@ void Store::AddFile(const std::string& name) {
 }
 
 int Store::AddSource(std::string fileName, Source source, Hold hold) {
-    AddFile(fileName);
+    return AddSource(
+        std::vector<std::string>{fileName},
+        [fileName, source = std::move(source)](Changes& changed) {
+            if (Producer p = source()) changed[fileName] = std::move(p);
+        },
+        std::move(hold));
+}
+
+int Store::AddSource(const std::vector<std::string>& fileNames, FilesSource source, Hold hold) {
+    for (const std::string& f : fileNames)
+        AddFile(f);
     const int id = nextId_++;
-    sources_.push_back({id, std::move(fileName), std::move(source), std::move(hold)});
+    sources_.push_back({id, std::move(source), std::move(hold)});
     return id;
 }
 
@@ -273,9 +283,9 @@ void Store::RemoveSource(int id) {
 }
 
 bool Store::Gather() {
-    std::map<std::string, Producer> changed;
+    Changes changed;
     for (SourceEntry& s : sources_)
-        if (Producer p = s.source()) changed[s.fileName] = std::move(p);
+        s.source(changed);
     if (changed.empty()) return false;
     std::lock_guard lock(mutex_);
     for (auto& [name, p] : changed)
@@ -319,7 +329,9 @@ void Store::WriteStaged() {
 bool Store::Flush() {
     // Whatever is held back goes now: pause and quit cannot wait for a later frame. What a failed
     // commit left staged is retried here too.
+    flushing_ = true;
     Gather();
+    flushing_ = false;
     bool staged;
     {
         std::lock_guard lock(mutex_);

@@ -58,6 +58,11 @@ class Store {
     using Hold = std::function<bool()>;
     // Returns an id for RemoveSource. The file becomes one of the store's if it was not.
     int AddSource(std::string fileName, Source source, Hold hold = {});
+    // One source for several files of one owner (a file and its journal), asked once per commit:
+    // it adds a Producer for each of its files that changed.
+    using Changes = std::map<std::string, Producer>;
+    using FilesSource = std::function<void(Changes& changed)>;
+    int AddSource(const std::vector<std::string>& fileNames, FilesSource source, Hold hold = {});
     void RemoveSource(int id);
     // One more file of the store (its commits may name it).
     void AddFile(const std::string& name);
@@ -68,6 +73,11 @@ class Store {
     // Commit, then wait until the disk has everything; a failed commit is
     // retried here. False when the disk still refuses.
     bool Flush();
+    // Waits for the commits handed over so far, without gathering anything (tests, benchmarks).
+    void Wait() { queue_.Flush(); }
+    // True while Flush asks the sources (pause, quit): a source may then write its files in their
+    // resting form.
+    bool Flushing() const { return flushing_; }
     // True from a failed commit until one succeeds.
     bool Failing() const { return failing_.load(); }
     // Why the last commit failed ("No space left on device").
@@ -95,12 +105,12 @@ class Store {
     std::vector<std::string> openLog_;
     struct SourceEntry {
         int id;
-        std::string fileName;
-        Source source;
+        FilesSource source;
         Hold hold;
     };
     std::vector<SourceEntry> sources_; // main thread only
     int nextId_ = 1;
+    bool flushing_ = false; // main thread only
     Committed onCommitted_;
 
     mutable std::mutex mutex_;               // guards staged_ and failure_

@@ -4,7 +4,7 @@
 //
 // Pixels are stored row-major from the bottom row up, x fastest: pixel (x, y)
 // with y = 0 the bottom row, the way the game addresses the cover. PNG rows run
-// top-down; Png.cpp flips them.
+// top-down; the PNG bodies (platform/desktop, platform/web) flip them.
 
 #include <algorithm>
 #include <array>

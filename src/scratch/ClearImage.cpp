@@ -149,10 +149,12 @@ void ClearImage::OnEndDrag(Vec2 /*screen*/) {
     }
     if (sheetsSave* sheet = saveGame->save.SheetFor(curPack); sheet && texture) {
         std::vector<uint8_t> png = EncodePng(*texture);
-        if (!png.empty())
+        if (!png.empty()) {
             sheet->bytes = std::move(png);
-        else
+            saveGame->MarkChanged(curPack);
+        } else {
             GetEngine().GetLog().Write("cover: encoding the cover failed; its previous save is kept");
+        }
     }
     saveGame->SaveSheets();
 }

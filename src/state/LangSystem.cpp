@@ -19,7 +19,7 @@ namespace {
 using List = std::vector<std::string> lang::*;
 
 // The language file's member names, in the record's declared order.
-const std::array<std::pair<const char*, List>, 51> kFields{{
+const std::array<std::pair<const char*, List>, 52> kFields{{
     {"menuText", &lang::menuText},
     {"packNames", &lang::packNames},
     {"premiumPackNames", &lang::premiumPackNames},
@@ -68,6 +68,7 @@ const std::array<std::pair<const char*, List>, 51> kFields{{
     {"shareText", &lang::shareText},
     {"shareLine", &lang::shareLine},
     {"shareCrowd", &lang::shareCrowd},
+    {"shareShared", &lang::shareShared},
     {"shareSaved", &lang::shareSaved},
     {"shareCopied", &lang::shareCopied},
     {"shareFailed", &lang::shareFailed},

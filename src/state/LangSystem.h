@@ -75,6 +75,7 @@ struct lang {
     std::vector<std::string> shareText;
     std::vector<std::string> shareLine;
     std::vector<std::string> shareCrowd;
+    std::vector<std::string> shareShared;
     std::vector<std::string> shareSaved;
     std::vector<std::string> shareCopied;
     std::vector<std::string> shareFailed;

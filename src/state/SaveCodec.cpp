@@ -74,15 +74,17 @@ void SaveJsonWriter::AppendEntry(const std::vector<uint8_t>& bytes, const sheets
     out += '}';
 }
 
-const std::shared_ptr<const std::string>& SaveJsonWriter::EntryText(const sheetsSave& entry,
-                                                                    CachedEntry& cache) {
-    if (!cache.text || !(cache.source == entry)) {
-        auto text = std::make_shared<std::string>();
-        AppendEntry(entry, *text);
-        cache.text = std::move(text);
-        cache.source = entry;
-    }
-    return cache.text;
+void SaveJsonWriter::Invalidate(size_t index) {
+    if (index < texts_.size()) texts_[index].reset();
+}
+
+void SaveJsonWriter::InvalidateAll() {
+    texts_.clear();
+}
+
+void SaveJsonWriter::Adopt(size_t index, std::shared_ptr<const std::string> text) {
+    if (texts_.size() <= index) texts_.resize(index + 1);
+    texts_[index] = std::move(text);
 }
 
 namespace {
@@ -92,13 +94,19 @@ const auto kMiddle = std::make_shared<const std::string>("],\"premiumSheets\":["
 const auto kClose = std::make_shared<const std::string>("]}");
 } // namespace
 
-void SaveJsonWriter::AddArray(const std::vector<sheetsSave>& entries, std::vector<CachedEntry>& cache,
-                              Parts& out, std::vector<size_t>* positions) {
-    if (cache.size() < entries.size()) cache.resize(entries.size());
+void SaveJsonWriter::AddArray(const std::vector<sheetsSave>& entries, size_t first, Parts& out,
+                              std::vector<size_t>* positions) {
+    if (texts_.size() < first + entries.size()) texts_.resize(first + entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i > 0) out.push_back(kComma);
         if (positions) positions->push_back(out.size());
-        out.push_back(EntryText(entries[i], cache[i]));
+        std::shared_ptr<const std::string>& text = texts_[first + i];
+        if (!text) {
+            auto made = std::make_shared<std::string>();
+            AppendEntry(entries[i], *made);
+            text = std::move(made);
+        }
+        out.push_back(text);
     }
 }
 
@@ -112,9 +120,11 @@ SaveJsonWriter::Parts SaveJsonWriter::WriteParts(const saveFile& save, std::vect
     parts.reserve(4 + 2 * (save.sheets.size() + save.premiumSheets.size()));
     positions.clear();
     parts.push_back(kOpen);
-    AddArray(save.sheets, sheets_, parts, &positions);
+    if (sheetCount_ != save.sheets.size()) InvalidateAll(); // a record of another shape
+    sheetCount_ = save.sheets.size();
+    AddArray(save.sheets, 0, parts, &positions);
     parts.push_back(kMiddle);
-    AddArray(save.premiumSheets, premiumSheets_, parts, &positions);
+    AddArray(save.premiumSheets, save.sheets.size(), parts, &positions);
     parts.push_back(kClose);
     return parts;
 }

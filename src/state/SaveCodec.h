@@ -14,12 +14,18 @@
 
 namespace sw {
 
-// Serializes the record. Because the file is rewritten after every stroke
-// while usually one entry changed, each entry's text is kept and reused until
-// the entry differs from the copy it was made from.
+// Serializes the record. Each entry's text is kept and reused until the
+// entry is marked changed (Invalidate): its owner knows what changed, so no
+// entry is compared byte by byte with an old copy.
 class SaveJsonWriter {
   public:
     using Parts = std::vector<std::shared_ptr<const std::string>>;
+
+    // Entry index (sheets, then premiumSheets) whose text is made again at the next write.
+    void Invalidate(size_t index);
+    void InvalidateAll();
+    // The entry's text, made from the text it was read from (kept as it stands).
+    void Adopt(size_t index, std::shared_ptr<const std::string> text);
 
     std::string Write(const saveFile& save);
     // The same text as consecutive parts, to be written one after another
@@ -36,16 +42,11 @@ class SaveJsonWriter {
     static void AppendEntry(const std::vector<uint8_t>& bytes, const sheetsSave& fields, std::string& out);
 
   private:
-    struct CachedEntry {
-        sheetsSave source;                       // the entry as it was when text was made
-        std::shared_ptr<const std::string> text; // null until made
-    };
-    const std::shared_ptr<const std::string>& EntryText(const sheetsSave& entry, CachedEntry& cache);
-    void AddArray(const std::vector<sheetsSave>& entries, std::vector<CachedEntry>& cache, Parts& out,
+    void AddArray(const std::vector<sheetsSave>& entries, size_t first, Parts& out,
                   std::vector<size_t>* positions);
 
-    std::vector<CachedEntry> sheets_;
-    std::vector<CachedEntry> premiumSheets_;
+    std::vector<std::shared_ptr<const std::string>> texts_; // per entry; null until made
+    size_t sheetCount_ = 0;                                 // the record's first array when texts_ was made
 };
 
 // One-shot serialization without a cache.

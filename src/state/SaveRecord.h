@@ -33,6 +33,12 @@ struct saveFile {
     std::vector<sheetsSave> sheets = std::vector<sheetsSave>(kSheetCount);
     std::vector<sheetsSave> premiumSheets = std::vector<sheetsSave>(kPremiumSheetCount);
 
+    // Whether a pack may have this id: the ids that have a sheet entry.
+    static constexpr bool IsPackId(int id) {
+        return (id >= 1 && id <= kSheetCount) ||
+               (id > kFirstPremiumId && id <= kFirstPremiumId + kPremiumSheetCount);
+    }
+
     // The record in use before any file is read: 20 and 10 fresh entries.
     static saveFile Fresh() { return saveFile{}; }
 

@@ -30,7 +30,11 @@ struct SyncStamp {
     std::uint64_t clock = 0; // Lamport time of the write; 0 = never written
     std::string device;
 
-    friend auto operator<=>(const SyncStamp&, const SyncStamp&) = default;
+    // Spelled out, not a defaulted <=>: the browser build's standard library has no <=> for strings.
+    friend bool operator==(const SyncStamp&, const SyncStamp&) = default;
+    friend bool operator<(const SyncStamp& a, const SyncStamp& b) {
+        return a.clock != b.clock ? a.clock < b.clock : a.device < b.device;
+    }
 };
 
 // The level in progress of one pack, as the device that touched it last left it.

@@ -100,19 +100,20 @@ TEST_F(WindowPlayTest, MouseClicksSpellTheWordAndEndTheLevel) {
     EXPECT_EQ(game->GetEngine().Prefs().GetInt("coins"), 36);
 }
 
+// Through the key map both shells use.
 TEST_F(WindowPlayTest, KeysTypeLettersTakeThemBackAndLeaveTheLevel) {
     KeyboardPlay keys(game->Scene());
-    keys.OnText("d");
-    keys.OnText("7"); // no tile carries it: nothing
+    keys.OnKey({"d"});
+    keys.OnKey({"7"}); // no tile carries it: nothing
     Run(0.1f);
-    keys.OnText("o");
+    keys.OnKey({"o"});
     Run(0.1f);
     EXPECT_EQ(Level().AnswerIDs()[0] >= 0 && Level().AnswerIDs()[1] >= 0, true);
-    keys.OnBackspace();
+    keys.OnKey({"", Key::Backspace});
     Run(0.1f);
     EXPECT_GE(Level().AnswerIDs()[0], 0);
     EXPECT_EQ(Level().AnswerIDs()[1], -1);
-    keys.OnEscape();
+    keys.OnKey({"", Key::Escape});
     Run(0.5f);
     EXPECT_TRUE(game->Scene().Elements().menuPanel->ActiveInHierarchy());
     EXPECT_EQ(KeyboardPlay::UpperLetter("ё"), "Ё");

@@ -31,8 +31,8 @@ TEST(Robustness, BrokenPicturesSoundsCoverAndFontDoNotStopTheGame) {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     WriteFileAtomic(assets + "/packs/1/01.png", "not a picture");
     WriteFileAtomic(assets + "/cover.png", std::string("\x89PNG\r\n\x1a\n", 8) + "cut short");
-    WriteFileAtomic(assets + "/sounds/click.wav", "RIFF");
-    fs::remove(assets + "/sounds/win.wav");
+    WriteFileAtomic(assets + "/sounds/click.opus", "OggS");
+    fs::remove(assets + "/sounds/win.opus");
     fs::remove_all(assets + "/fonts");
     auto dir = TempDir("broken");
     GameSession game({"--data-dir", dir, "--assets", assets, "--lang", "en", "--seed", "3", "--stats-url",
@@ -47,6 +47,7 @@ TEST(Robustness, BrokenPicturesSoundsCoverAndFontDoNotStopTheGame) {
     EXPECT_NE(all.find("cover.png"), std::string::npos) << all;
     EXPECT_NE(all.find("packs/1/01.png"), std::string::npos) << all;
     EXPECT_NE(all.find("sound win"), std::string::npos) << all;
+    EXPECT_NE(all.find("sound click"), std::string::npos) << all;
     Spell(game);
     game.Send(json{{"op", "step"}, {"seconds", 4}});
     json s = game.Send(json{{"op", "state"}});

@@ -57,7 +57,7 @@ TEST_F(HintTest, OneLetterHintCases) {
         const int cTile = c.placed.size() > 0 && c.placed[0] == "C" ? TileIn(0) : -1;
         const int coins = Coins();
         const int clicks = CountPlayed("click");
-        level->HintOneLetter();
+        hints->HintOneLetter();
         EXPECT_EQ(LabelIn(0), "C");
         if (cTile >= 0) {
             EXPECT_EQ(TileIn(0), cTile);
@@ -84,8 +84,8 @@ TEST_F(HintTest, OneLetterHintCases) {
 
 TEST_F(HintTest, HintsFixSlotsInTurnAndTheLastOneStartsTheCheck) {
     ASSERT_TRUE(Open({"CAT"}));
-    level->HintOneLetter();
-    level->HintOneLetter();
+    hints->HintOneLetter();
+    hints->HintOneLetter();
     EXPECT_TRUE(Green(0));
     EXPECT_TRUE(Green(1));
     EXPECT_EQ(LabelIn(1), "A");
@@ -98,7 +98,7 @@ TEST_F(HintTest, HintsFixSlotsInTurnAndTheLastOneStartsTheCheck) {
     EXPECT_EQ(CountPlayed("click"), clicks + 1);
     EXPECT_EQ(FilledSlots(), (std::vector<int>{0, 1}));
 
-    level->HintOneLetter();
+    hints->HintOneLetter();
     EXPECT_EQ(level->HintLetters(), 3);
     EXPECT_TRUE(level->CheckRunning());
     Step(4, kDt);
@@ -106,7 +106,7 @@ TEST_F(HintTest, HintsFixSlotsInTurnAndTheLastOneStartsTheCheck) {
     EXPECT_EQ(level->Level(), 1);
     // Nothing is left to hint: no coins taken.
     const int coins = Coins();
-    level->HintOneLetter();
+    hints->HintOneLetter();
     EXPECT_EQ(Coins(), coins);
 }
 
@@ -116,19 +116,19 @@ TEST_F(HintTest, OneLetterHintIsRefusedSilentlyDuringTheCheck) {
     const int coins = Coins();
     const size_t sounds = Played().size();
     for (int frame = 0; frame < 11; ++frame) {
-        level->HintOneLetter();
+        hints->HintOneLetter();
         Step(1, kDt);
     }
     EXPECT_EQ(Coins(), coins);
     EXPECT_EQ(level->HintLetters(), 0);
     EXPECT_EQ(Played().size(), sounds + 2); // the error and the clear's one click
-    level->HintOneLetter();
+    hints->HintOneLetter();
     EXPECT_EQ(level->HintLetters(), 1);
 }
 
 TEST_F(HintTest, MistakesAfterAHintLeaveTheHintedSlot) {
     ASSERT_TRUE(Open({"CAT"}));
-    level->HintOneLetter();
+    hints->HintOneLetter();
     Spell({"X", "X"});
     Step(4, kDt);
     EXPECT_EQ(MarkedSlots(), (std::vector<int>{1, 2}));
@@ -151,7 +151,7 @@ TEST_F(HintTest, CoinsBelowThePriceOpenTheCoinsPanelAndChangeNothing) {
         ASSERT_TRUE(Open({"CAT"}));
         const size_t sounds = Played().size();
         const auto pool = Pool();
-        c.wordHint ? level->HintAllLetter() : level->HintOneLetter();
+        c.wordHint ? hints->HintAllLetter() : hints->HintOneLetter();
         EXPECT_EQ(buyCoinsPanel->ActiveSelf(), !c.works);
         EXPECT_EQ(Coins(), c.works ? 0 : c.coins);
         EXPECT_EQ(Played().size(), sounds + (c.works ? 1 : 0));
@@ -167,7 +167,7 @@ TEST_F(HintTest, WholeWordHintLeavesExactlyTheWordsLetters) {
     level->alphabetFile = "C A B L E Q";
     ASSERT_TRUE(Open({"CABLE"}));
     ASSERT_EQ(level->PoolSize(), 10);
-    level->HintAllLetter();
+    hints->HintAllLetter();
     EXPECT_EQ(Pool(), (std::map<std::string, int>{{"A", 1}, {"B", 1}, {"C", 1}, {"E", 1}, {"L", 1}}));
     int hidden = 0;
     for (int i = 0; i < 10; ++i)
@@ -177,14 +177,14 @@ TEST_F(HintTest, WholeWordHintLeavesExactlyTheWordsLetters) {
     EXPECT_EQ(Entry().isHint2, 1);
     EXPECT_EQ(Coins(), 1000 - 60);
     // Once per level: a second call takes nothing.
-    level->HintAllLetter();
+    hints->HintAllLetter();
     EXPECT_EQ(Coins(), 1000 - 60);
 }
 
 TEST_F(HintTest, WholeWordHintTakesWrongLettersOutOfTheSlotsForGood) {
     ASSERT_TRUE(Open({"CAT"}));
     Spell({"A", "X"});
-    level->HintAllLetter();
+    hints->HintAllLetter();
     EXPECT_EQ(FilledSlots(), (std::vector<int>{0})); // A stays, in its wrong place
     EXPECT_EQ(LabelIn(0), "A");
     EXPECT_EQ(Pool(), (std::map<std::string, int>{{"C", 1}, {"T", 1}}));
@@ -195,7 +195,7 @@ TEST_F(HintTest, WholeWordHintDuringTheCheckPauseCancelsIt) {
     Spell({"C", "A", "X"});
     Step(2, kDt);
     const size_t logs = LogLines().size();
-    level->HintAllLetter();
+    hints->HintAllLetter();
     Step(20, kDt);
     EXPECT_EQ(CountPlayed("error"), 0);
     EXPECT_EQ(LogLines().size(), logs);
@@ -206,9 +206,9 @@ TEST_F(HintTest, WholeWordHintDuringTheCheckPauseCancelsIt) {
 
 TEST_F(HintTest, StoredHintsAreReplayedOnTheSameLanguageOnly) {
     ASSERT_TRUE(Open({"KOT/CAT"}));
-    level->HintOneLetter();
-    level->HintOneLetter();
-    level->HintAllLetter();
+    hints->HintOneLetter();
+    hints->HintOneLetter();
+    hints->HintAllLetter();
     EXPECT_EQ(Entry().hint1Count, 2);
     EXPECT_EQ(Entry().isHint2, 1);
     EXPECT_EQ(Entry().language, 0);
@@ -216,7 +216,7 @@ TEST_F(HintTest, StoredHintsAreReplayedOnTheSameLanguageOnly) {
     // Reopened: a fresh pool, then the replay.
     ASSERT_TRUE(Open({"KOT/CAT"}));
     EXPECT_EQ(level->HintLetters(), 0);
-    level->ReplayHints();
+    hints->ReplayHints();
     EXPECT_EQ(level->HintLetters(), 2);
     EXPECT_EQ(LabelIn(0), "K");
     EXPECT_EQ(LabelIn(1), "O");
@@ -228,7 +228,7 @@ TEST_F(HintTest, StoredHintsAreReplayedOnTheSameLanguageOnly) {
     // After a change of language the stored hints belong to another word: dropped, in memory.
     engine.Prefs().SetInt("language", 1);
     ASSERT_TRUE(Open({"KOT/CAT"}));
-    level->ReplayHints();
+    hints->ReplayHints();
     EXPECT_EQ(level->HintLetters(), 0);
     EXPECT_TRUE(FilledSlots().empty());
     EXPECT_TRUE(helperPanel->Child(1).Button()->interactable);
@@ -239,7 +239,7 @@ TEST_F(HintTest, StoredHintsAreReplayedOnTheSameLanguageOnly) {
 TEST_F(HintTest, DamagedStoredCountStopsAtTheWordsEnd) {
     ASSERT_TRUE(Open({"CAT"}));
     Entry().hint1Count = 99;
-    level->ReplayHints();
+    hints->ReplayHints();
     EXPECT_EQ(level->HintLetters(), 3);
     Step(4, kDt);
     EXPECT_EQ(level->Level(), 1);

@@ -1,6 +1,6 @@
-// Fitting the canvas to the safe area, and the level screen's row heights.
+// Fitting the canvas to the safe area, and the level screen's layout.
 
-#include "level/LevelSetObjectsPosition.h"
+#include "level/LevelView.h"
 #include "platform/Engine.h"
 #include "platform/SetCanvasBounds.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -183,46 +183,91 @@ TEST(SetCanvasBoundsTest, InstanceIsClearedWithItsComponent) {
     EXPECT_EQ(SetCanvasBounds::Instance, nullptr);
 }
 
-class LevelSetObjectsPositionTest : public test::EngineFixture {};
+class LevelViewLayoutTest : public test::EngineFixture {
+  protected:
+    // The level screen inside a stage of 720 x h canvas units.
+    LevelView& ViewOn(float h) {
+        Element& stage = Root().AddChild("stage");
+        stage.sizeDelta = {720, h};
+        return LevelView::Build(stage);
+    }
+};
 
-TEST_F(LevelSetObjectsPositionTest, RowsMoveDownOnTallerScreens) {
+TEST_F(LevelViewLayoutTest, RowsMoveDownOnTallerScreens) {
     struct Case {
         float h, statisticsY, answerY;
     };
     for (const Case& c : {Case{1280, -155, -250}, Case{1560, -225, -320}}) {
-        Element& screen = Root().AddChild("level");
-        screen.sizeDelta = {720, c.h};
-        Element* rows[4];
-        const char* names[4] = {"coins", "stat", "answer", "glow"};
+        LevelView& view = ViewOn(c.h);
+        view.SetLevelShape(3, 10);
+        view.LayOut();
+        EXPECT_EQ(view.screen->GetRect().height, c.h);
+        const std::pair<const char*, Element*> rows[] = {{"coins", view.coinsPanel},
+                                                         {"crowd", view.networkPanel},
+                                                         {"answer", view.answerPanel},
+                                                         {"glow", view.answerGlow}};
         for (int i = 0; i < 4; ++i) {
-            rows[i] = &screen.AddChild(names[i]);
-            rows[i]->anchoredPosition = {12.0f + i, 999};
-        }
-        auto& layout = screen.AddComponent<LevelSetObjectsPosition>();
-        layout.coinsPanel = rows[0];
-        layout.networkStatistic = rows[1];
-        layout.answerPanel = rows[2];
-        layout.answerGlowPanel = rows[3];
-        Start();
-        Step();
-        EXPECT_EQ(layout.TakenRect().height, c.h);
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_FLOAT_EQ(rows[i]->anchoredPosition.x, 12.0f + i) << names[i] << " keeps x";
-            EXPECT_FLOAT_EQ(rows[i]->anchoredPosition.y, i < 2 ? c.statisticsY : c.answerY)
-                << names[i] << " h=" << c.h;
+            EXPECT_FLOAT_EQ(rows[i].second->anchoredPosition.x, 0) << rows[i].first << " keeps x";
+            EXPECT_FLOAT_EQ(rows[i].second->anchoredPosition.y, i < 2 ? c.statisticsY : c.answerY)
+                << rows[i].first << " h=" << c.h;
         }
     }
 }
 
-TEST_F(LevelSetObjectsPositionTest, MissingRowsAreSkipped) {
-    Element& screen = Root().AddChild("level");
-    screen.sizeDelta = {720, 1280};
-    Element& answer = screen.AddChild("answer");
-    auto& layout = screen.AddComponent<LevelSetObjectsPosition>();
-    layout.answerPanel = &answer;
-    Start();
-    Step();
-    EXPECT_FLOAT_EQ(answer.anchoredPosition.y, -250);
+// Every field the large tiles change, as one comparable list.
+std::vector<float> Geometry(const LevelView& v) {
+    std::vector<float> out;
+    auto add = [&out](Vec2 p) { out.insert(out.end(), {p.x, p.y}); };
+    for (const Element* e : {v.pictureCard, v.picture, v.cover, v.coinsPanel, v.networkPanel, v.answerPanel,
+                             v.answerGlow, v.letterPanel, v.helperPanel, v.hint1, v.hint2, v.clear}) {
+        add(e->sizeDelta);
+        add(e->anchoredPosition);
+        add(e->anchorMin);
+        add(e->anchorMax);
+        add(e->pivot);
+    }
+    for (const Element* e : v.slots) {
+        add(e->sizeDelta);
+        out.push_back(e->Child(1).Text()->fontSize);
+    }
+    for (const Element* e : v.tiles)
+        out.push_back(e->Child(0).Text()->fontSize);
+    const GridLayoutPart& g = *v.letterPanel->Grid();
+    add(g.cellSize);
+    add(g.spacing);
+    out.insert(out.end(), {static_cast<float>(g.rowCount), static_cast<float>(g.columnCount),
+                           static_cast<float>(g.padding.right), static_cast<float>(g.align),
+                           static_cast<float>(v.answerPanel->Row()->maxPerRow),
+                           v.clear->Child(0).Text()->fontSize, v.hint1->Child(1).Text()->fontSize});
+    return out;
+}
+
+TEST_F(LevelViewLayoutTest, LargeTilesGoBackToThePlainLayoutWhenSwitchedOff) {
+    LevelView& view = ViewOn(1280);
+    view.SetLevelShape(6, 12);
+    view.LayOut();
+    const std::vector<float> plain = Geometry(view);
+    view.SetLargeTiles(true);
+    view.LayOut();
+    EXPECT_NE(Geometry(view), plain);
+    EXPECT_FLOAT_EQ(view.Slot(0)->sizeDelta.x, LevelView::kLargeTile);
+    EXPECT_EQ(view.letterPanel->Grid()->cellSize, (Vec2{LevelView::kLargeTile, LevelView::kLargeTile}));
+    // Laid out again (as before every frame) it stays where it is.
+    const std::vector<float> large = Geometry(view);
+    view.LayOut();
+    EXPECT_EQ(Geometry(view), large);
+    view.SetLargeTiles(false);
+    view.LayOut();
+    EXPECT_EQ(Geometry(view), plain);
+}
+
+TEST_F(LevelViewLayoutTest, WithoutALevelLargeTilesChangeNothing) {
+    LevelView& view = ViewOn(1280);
+    view.LayOut();
+    const std::vector<float> plain = Geometry(view);
+    view.SetLargeTiles(true);
+    view.LayOut();
+    EXPECT_EQ(Geometry(view), plain);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The level end: keys, reward, end display, the next or win panel and the crowd text.
 
+#include "level/CrowdText.h"
 #include "level/LevelScene.h"
 #include "level/Utf16.h"
 #include "state/LangSystem.h"
@@ -38,9 +39,9 @@ TEST(NetworkPeopleTest, ShortensByThousandsAndMillions) {
                           {1234567, "1.23M"}, {99999999, "100M"}, {999999999, "1000M"}, {1000000000, "1B"},
                           {INT_MAX, "1B"}};
     for (const Case& c : cases)
-        EXPECT_EQ(LevelScript::GetNetworkPeople(c.people, "."), c.text) << c.people;
-    EXPECT_EQ(LevelScript::GetNetworkPeople(1500, ","), "1,5K");
-    EXPECT_EQ(LevelScript::GetNetworkPeople(2000, ","), "2K");
+        EXPECT_EQ(CrowdText::People(c.people, "."), c.text) << c.people;
+    EXPECT_EQ(CrowdText::People(1500, ","), "1,5K");
+    EXPECT_EQ(CrowdText::People(2000, ","), "2K");
 }
 
 class LevelEndTest : public LevelScene {
@@ -93,11 +94,11 @@ TEST_F(LevelEndTest, RecordsTheLevelAndPaysByTheInkLeft) {
 TEST_F(LevelEndTest, EndScreenHidesThePlayAndSizesTheGlow) {
     engine.Prefs().SetInt("coins", 1000);
     ASSERT_TRUE(Open({"CABLE"}));
-    level->HintOneLetter(); // a green letter
+    hints->HintOneLetter(); // a green letter
     Spell({"A", "B", "L", "E"});
     Step(4, kDt);
     ASSERT_FALSE(level->CanPress());
-    const float a = level->AnswerSize();
+    const float a = view->AnswerSize();
     EXPECT_TRUE(answerGlow->ActiveSelf());
     EXPECT_FLOAT_EQ(answerGlow->Size().x, 6 * a + 40);
     EXPECT_FLOAT_EQ(answerGlow->Size().y, 2 * a);

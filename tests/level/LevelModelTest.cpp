@@ -1,8 +1,8 @@
 // The answer row and the pool as plain values, and the word rule, without a scene.
 
 #include "level/LevelModel.h"
+#include "level/DealSource.h"
 #include "level/WordRule.h"
-#include "platform/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -214,7 +214,7 @@ TEST(LevelModelTest, KeepWordLettersLeavesEachLetterAsOftenAsTheWordHasIt) {
 }
 
 TEST(LevelModelTest, DealPutsEveryLetterOfTheWordOnATileAndFillsFromTheAlphabet) {
-    Random random(7);
+    DealSource random(7);
     for (const Letters& word :
          {Letters{"C", "A", "T"}, Letters{"A", "A", "A", "A", "A", "A", "A", "A"}, Letters(16, "Z")}) {
         const int pool = WordRule::PoolSizeFor(static_cast<int>(word.size()));
@@ -231,6 +231,48 @@ TEST(LevelModelTest, DealPutsEveryLetterOfTheWordOnATileAndFillsFromTheAlphabet)
             EXPECT_GE(have[letter], n) << letter;
         EXPECT_EQ(have["Q"] + have["R"] + static_cast<int>(word.size()), pool);
     }
+}
+
+TEST(DealSourceTest, TheSameSeedDrawsTheSameAndEveryValueOfTheRangeComesUp) {
+    DealSource a(DealSource::SeedFor(1, 0, 1)), b(DealSource::SeedFor(1, 0, 1));
+    std::vector<int> seen(10);
+    for (int k = 0; k < 1000; ++k) {
+        const int v = a.Below(10);
+        ASSERT_EQ(v, b.Below(10));
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, 10);
+        ++seen[static_cast<size_t>(v)];
+    }
+    for (int n : seen)
+        EXPECT_GT(n, 60); // about 100 each
+    EXPECT_EQ(a.Below(0), 0);
+    EXPECT_EQ(a.Below(1), 0);
+}
+
+TEST(DealSourceTest, EachPackLevelAndLanguageHasASeedOfItsOwn) {
+    const std::uint64_t s = DealSource::SeedFor(1, 0, 1);
+    for (std::uint64_t other :
+         {DealSource::SeedFor(2, 0, 1), DealSource::SeedFor(1, 1, 1), DealSource::SeedFor(1, 0, 0),
+          DealSource::SeedFor(101, 0, 1), DealSource::SeedFor(0, 1, 1)})
+        EXPECT_NE(s, other);
+    EXPECT_EQ(s, DealSource::SeedFor(1, 0, 1));
+}
+
+TEST(DealSourceTest, ADealIsTheSameOnEveryBuild) {
+    // The deal is the draws of this file's own generator, not of a standard library's distribution,
+    // so a level shows the same pool on the desktop and in the browser. Changing the generator or the
+    // seed re-deals every level for every player: these pools pin it.
+    const Letters abc = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+                         "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+    DealSource first(DealSource::SeedFor(1, 0, 1));
+    DealSource second(DealSource::SeedFor(3, 4, 5));
+    std::string one, two;
+    for (const auto& l : LevelModel::Deal({"D", "O", "G"}, abc, 10, first))
+        one += l;
+    for (const auto& l : LevelModel::Deal({"S", "H", "I", "P", "S"}, abc, 10, second))
+        two += l;
+    EXPECT_EQ(one, "JYOHDMTGJX"); // a separate implementation of the generator in Python agrees
+    EXPECT_EQ(two, "SIPSIEHWGS");
 }
 
 TEST(WordRuleTest, WhichWordsPlay) {

@@ -1,11 +1,14 @@
 #pragma once
-// A level screen for the controller's tests: 16 answer slots plus the clear control in a row,
-// 16 letter tiles in a grid, the hint panel and the labels, wired to LevelScript as the game's
-// scene wires them. Frames run at 1/16 s, a step the float sums of the word check hit exactly.
+// The game's level screen (LevelView, as the scene builds it) with the controller attached as the
+// scene attaches it, and stand-ins for the scene's other panels. Frames run at 1/16 s, a step the
+// float sums of the word check hit exactly.
 
 #include "level/AnswerParam.h"
 #include "level/LetterParam.h"
+#include "level/LevelHints.h"
 #include "level/LevelScript.h"
+#include "level/LevelTransitions.h"
+#include "level/LevelView.h"
 #include "menu/PlaySounds.h"
 #include "state/SaveGame.h"
 #include "support/EngineFixture.h"
@@ -22,100 +25,48 @@ class LevelScene : public EngineFixture {
     static constexpr float kDt = 1.0f / 16;
 
     // Builds the scene with `slots` answer slots; Start() runs the creation hooks.
-    void Build(int slots = 16, float answerWidth = 600) {
-        Element& screen = Root().AddChild("levelPanel");
-        screen.Stretch();
-        levelPanel = &screen;
+    void Build(int slots = LevelView::kSlots) {
+        view = &LevelView::Build(Root(), slots);
+        levelPanel = view->screen;
+        levelPanel->SetActive(true); // the tests start on the level screen
         menuPanel = &Root().AddChild("menuPanel");
         menuPanel->SetActive(false);
-        controller = &screen.AddChild("controller");
+        controller = &levelPanel->AddChild("controller");
         level = &controller->AddComponent<LevelScript>();
         save = &controller->AddComponent<SaveGame>();
         save->writeInBackground = false;
         controller->AddComponent<PlaySounds>().buttonSound = Clip("button");
 
-        answerPanel = &screen.AddChild("answerPanel");
-        answerPanel->sizeDelta = {answerWidth, 100};
-        answerPanel->anchoredPosition = {0, 300};
-        answerPanel->AddRow();
-        for (int i = 0; i <= slots; ++i) {
-            const bool clear = i == slots;
-            Element& slot = answerPanel->AddChild(clear ? "clear" : "slot" + std::to_string(i));
-            slot.AddImage();
-            ButtonPart& button = slot.AddButton();
-            if (clear) {
-                button.onClick = [this] { level->RemoveAllLetters(); };
-                continue;
-            }
-            button.onClick = [this, i] { level->RemoveLetter(i); };
-            slot.AddComponent<AnswerParam>();
-            Element& marker = slot.AddChild("mistake");
-            marker.AddImage().raycastTarget = false;
-            marker.SetActive(false);
-            Element& face = slot.AddChild("face");
-            face.Stretch();
-            face.AddText();
-        }
-
-        letterPanel = &screen.AddChild("letterPanel");
-        letterPanel->sizeDelta = {600, 200};
-        letterPanel->anchoredPosition = {0, -200};
-        letterPanel->AddGrid().columnCount = 8;
-        for (int i = 0; i < 16; ++i) {
-            Element& tile = letterPanel->AddChild("tile" + std::to_string(i));
-            tile.AddImage();
-            tile.AddButton().onClick = [this, i] { level->AddLetter(i); };
-            tile.AddComponent<LetterParam>();
-            tile.AddChild("label").AddText();
-        }
-
-        helperPanel = &screen.AddChild("helperPanel");
-        helperPanel->SetAnchors({0.5f, 0}, {1, 0.2f});
-        helperPanel->SetOffsetMin({0, 20});
-        helperPanel->SetOffsetMax({0, 0});
-        helperPanel->AddChild("hint1").AddButton();
-        helperPanel->AddChild("hint2").AddButton();
-
-        menuButton = &screen.AddChild("menuButton");
-        nextPanel = &screen.AddChild("nextPanel");
-        answerGlow = &screen.AddChild("answerGlow");
-        answerGlow->AddImage();
-        networkPanel = &screen.AddChild("networkPanel");
-        networkPanel->AddImage();
-        networkPanel->AddChild("crowdText").AddText();
-        picture = &screen.AddChild("picture");
-        picture->AddImage();
-        moneyText = &screen.AddChild("moneyText");
+        answerPanel = view->answerPanel;
+        letterPanel = view->letterPanel;
+        helperPanel = view->helperPanel;
+        menuButton = view->menuButton;
+        nextPanel = view->nextPanel;
+        answerGlow = view->answerGlow;
+        networkPanel = view->networkPanel;
+        picture = view->picture;
+        levelText = view->levelText;
+        sheet = view->cover;
+        moneyText = &Root().AddChild("moneyText");
         moneyText->AddText();
-        levelText = &screen.AddChild("levelText");
-        levelText->AddText();
-        buyCoinsPanel = &screen.AddChild("buyCoinsPanel");
+        buyCoinsPanel = &Root().AddChild("buyCoinsPanel");
         buyCoinsPanel->SetActive(false);
-        winPanel = &screen.AddChild("winPanel");
+        winPanel = &Root().AddChild("winPanel");
         winPanel->SetActive(false);
         fadePanel = &Root().AddChild("fadePanel");
         fadePanel->AddImage().color = {0, 0, 0, 0};
         fadePanel->SetActive(false);
-        sheet = &screen.AddChild("sheet");
-        sheet->AddImage();
 
-        level->answerPanel = answerPanel;
-        level->letterPanel = letterPanel;
-        level->helperPanel = helperPanel;
-        level->menuButton = menuButton;
-        level->nextPanel = nextPanel;
-        level->answerGlow = answerGlow;
-        level->networkPanel = networkPanel;
-        level->picture = picture;
+        level->Attach(*view);
         level->moneyText = moneyText;
-        level->levelText = levelText;
-        level->saveGame = save;
-        level->buyCoinsPanel = buyCoinsPanel;
+        hints = &controller->AddComponent<LevelHints>();
+        hints->saveGame = save;
+        hints->buyCoinsPanel = buyCoinsPanel;
+        hints->Attach(*view);
         level->winPanel = winPanel;
-        level->fadePanel = fadePanel;
-        level->sheet = sheet;
-        level->menuPanel = menuPanel;
-        level->levelPanel = levelPanel;
+        transitions = &controller->AddComponent<LevelTransitions>();
+        transitions->fadePanel = fadePanel;
+        transitions->menuPanel = menuPanel;
         level->clickSound = Clip("click");
         level->errorSound = Clip("error");
         level->winSound = Clip("win");
@@ -191,6 +142,9 @@ class LevelScene : public EngineFixture {
 
     Element* controller = nullptr;
     LevelScript* level = nullptr;
+    LevelView* view = nullptr;
+    LevelTransitions* transitions = nullptr;
+    LevelHints* hints = nullptr;
     Element* answerPanel = nullptr;
     Element* letterPanel = nullptr;
     Element* helperPanel = nullptr;

@@ -91,28 +91,67 @@ TEST_F(LevelSetupTest, AlphabetKeepsEmptyEntriesAndTheyCanLabelTiles) {
     EXPECT_EQ(std::count(level->LettersChar().begin(), level->LettersChar().end(), ""), 7);
 }
 
+TEST_F(LevelSetupTest, ALevelIsDealtTheSameEachTimeItOpens) {
+    Build();
+    const std::vector<std::string> lines = {"CAT/cat", "CAT/cat"};
+    ASSERT_TRUE(Open(lines, 0));
+    const std::vector<std::string> first = level->LettersChar();
+    // Whatever the game's random source has drawn since, the same level deals the same pool.
+    for (int k = 0; k < 5; ++k)
+        engine.GetRandom().Range(0, 1000);
+    ASSERT_TRUE(Open(lines, 0));
+    EXPECT_EQ(level->LettersChar(), first);
+    // Another level of the same word, another pack, another language: each has its own deal.
+    ASSERT_TRUE(Open(lines, 1));
+    EXPECT_NE(level->LettersChar(), first);
+    level->curPack = 2;
+    level->SetLevel(0);
+    ASSERT_TRUE(level->NextLevel());
+    EXPECT_NE(level->LettersChar(), first);
+    engine.Prefs().SetInt("language", 1);
+    ASSERT_TRUE(Open(lines, 0));
+    EXPECT_EQ(level->Word(), "cat");
+    // Its letters (and its alphabet, "x y z") are the lower-case forms: compared as capitals, the
+    // deal still differs.
+    std::vector<std::string> upper;
+    for (std::string l : level->LettersChar()) {
+        for (char& c : l)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        upper.push_back(l);
+    }
+    EXPECT_NE(upper, first);
+}
+
 TEST_F(LevelSetupTest, CellSizeClampsToSeventyAndToZero) {
-    EXPECT_FLOAT_EQ(LevelScript::CellSize(720, 3), 70); // (720 - 30) / 4 = 172.5
-    EXPECT_FLOAT_EQ(LevelScript::CellSize(25, 3), 0);   // narrower than 10 x n
-    EXPECT_FLOAT_EQ(LevelScript::CellSize(600, 8), 520.0f / 9);
-    EXPECT_FLOAT_EQ(LevelScript::CellSize(0, 5), 0);
+    EXPECT_FLOAT_EQ(LevelView::CellSize(720, 3), 70); // (720 - 30) / 4 = 172.5
+    EXPECT_FLOAT_EQ(LevelView::CellSize(25, 3), 0);   // narrower than 10 x n
+    EXPECT_FLOAT_EQ(LevelView::CellSize(600, 8), 520.0f / 9);
+    EXPECT_FLOAT_EQ(LevelView::CellSize(0, 5), 0);
 }
 
 TEST_F(LevelSetupTest, SlotsTilesAndHintColumnTakeTheComputedSizes) {
-    Build(16, 600);
+    Build();
+    const float hintColumnBottom = helperPanel->OffsetMin().y;
     ASSERT_TRUE(Open({"ABCDEFGH"}));
-    const float size = 520.0f / 9; // (600 - 80) / 9 for 8 slots, and for 16 tiles in two rows of 8
-    EXPECT_FLOAT_EQ(level->AnswerSize(), size);
-    EXPECT_FLOAT_EQ(level->LetterSize(), size);
+    const float size = 600.0f / 9; // (680 - 80) / 9 for 8 slots, and for 16 tiles in two rows of 8
+    EXPECT_FLOAT_EQ(view->AnswerSize(), size);
+    EXPECT_FLOAT_EQ(view->LetterSize(), size);
     for (int i = 0; i <= 16; ++i)
         EXPECT_EQ(Slot(i).Size(), (Vec2{size, size})) << i;
     EXPECT_EQ(letterPanel->Grid()->cellSize, (Vec2{size, size}));
-    EXPECT_EQ(letterPanel->Grid()->padding.right, 68); // nearest(57.78 + 10)
-    const float x = size * 16 * 0.25f + (16 * 0.5f - 1) * 5 - 68 * 0.5f;
+    EXPECT_EQ(letterPanel->Grid()->padding.right, 77); // nearest(66.67 + 10)
+    // The hint column starts at the right edge of the tiles, which are centred left of the inset.
+    const float x = size * 16 * 0.25f + (16 * 0.5f - 1) * 5 - 77 * 0.5f;
     EXPECT_FLOAT_EQ(helperPanel->OffsetMin().x, x);
-    EXPECT_FLOAT_EQ(helperPanel->OffsetMin().y, 20); // y kept
+    EXPECT_FLOAT_EQ(helperPanel->OffsetMin().y, hintColumnBottom); // y kept
     EXPECT_EQ(helperPanel->Child(0).Size(), (Vec2{size, size}));
     EXPECT_EQ(helperPanel->Child(1).Size(), (Vec2{size, size}));
+    // So the hint buttons, 45 units right of that edge by their centres, stand right of the last tile.
+    LayoutTree();
+    const float scale = engine.CanvasScaleFactor();
+    const Rect lastTile = engine.ScreenRect(*view->Tile(7));
+    const Rect hint = engine.ScreenRect(helperPanel->Child(0));
+    EXPECT_NEAR(hint.x, lastTile.XMax() + (45 - size / 2) * scale, 0.01f);
 }
 
 TEST_F(LevelSetupTest, ClearControlIsShownAndSizedWhateverTheWordLength) {
@@ -123,7 +162,7 @@ TEST_F(LevelSetupTest, ClearControlIsShownAndSizedWhateverTheWordLength) {
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(Slot(i).ActiveSelf(), i < n) << word << " slot " << i;
         EXPECT_TRUE(Slot(16).ActiveSelf()) << word;
-        EXPECT_EQ(Slot(16).Size(), (Vec2{level->AnswerSize(), level->AnswerSize()})) << word;
+        EXPECT_EQ(Slot(16).Size(), (Vec2{view->AnswerSize(), view->AnswerSize()})) << word;
     }
 }
 

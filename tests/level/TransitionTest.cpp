@@ -36,7 +36,7 @@ TEST_F(TransitionTest, OpenPackFadesInAFifthOfASecondThenOpensTheStoredLevel) {
     levelPanel->SetActive(false);
     menuPanel->SetActive(true);
     engine.Prefs().SetInt("pack1", 1);
-    level->OpenPack();
+    transitions->OpenPack();
     EXPECT_TRUE(fadePanel->ActiveSelf());
     EXPECT_FLOAT_EQ(Alpha(), 0.3125f); // 5 x 1/16 in the call's frame
     Step(3, kDt);
@@ -53,28 +53,23 @@ TEST_F(TransitionTest, OpenPackFadesInAFifthOfASecondThenOpensTheStoredLevel) {
     EXPECT_TRUE(fadePanel->ActiveSelf());
     Step(1, kDt);
     EXPECT_FALSE(fadePanel->ActiveSelf());
-    EXPECT_FALSE(level->FadeRunning());
+    EXPECT_FALSE(transitions->FadeRunning());
 }
 
 TEST_F(TransitionTest, APackHandedOverByItsTileOpensWithItsWordsPicturesAndCard) {
-    Element& card = Root().AddChild("card");
-    level->cardText = &card.AddChild("cardText");
-    level->cardText->AddText();
-    level->packImage = &card.AddChild("packImage");
-    level->packImage->AddImage();
     levelPanel->SetActive(false);
     menuPanel->SetActive(true);
     engine.Prefs().SetInt("pack7", 1);
     auto sprite = [](const char* name) { return std::make_shared<Sprite>(Sprite{name, nullptr}); };
     const OpenedPack pack{7, {"ANT", "BEE", ""}, {sprite("l0"), sprite("l1")}, "Pack 7", sprite("p7")};
-    level->OpenPack(pack);
-    EXPECT_TRUE(level->FadeRunning());
+    transitions->OpenPack(pack);
+    EXPECT_TRUE(transitions->FadeRunning());
     EXPECT_EQ(level->CurPack(), 7);
     EXPECT_EQ(level->maxLevels, 2); // the pictures count the levels
     EXPECT_EQ(level->words, pack.words);
     EXPECT_EQ(level->images, pack.images);
-    EXPECT_EQ(level->cardText->Text()->text, "Pack 7");
-    EXPECT_EQ(level->packImage->Image()->sprite, pack.picture);
+    EXPECT_EQ(view->cardText->Text()->text, "Pack 7");
+    EXPECT_EQ(view->packImage->Image()->sprite, pack.picture);
     Step(4, kDt);
     EXPECT_TRUE(levelPanel->ActiveSelf());
     EXPECT_EQ(level->Word(), "BEE");
@@ -84,7 +79,7 @@ TEST_F(TransitionTest, OpenPackReplaysStoredHints) {
     engine.Prefs().SetInt("coins", 100);
     Entry().hint1Count = 2;
     Entry().language = 0;
-    level->OpenPack();
+    transitions->OpenPack();
     Step(4, kDt);
     EXPECT_EQ(level->HintLetters(), 2);
     EXPECT_TRUE(Green(1));
@@ -93,12 +88,12 @@ TEST_F(TransitionTest, OpenPackReplaysStoredHints) {
 
 TEST_F(TransitionTest, NextLevelFadesInHalfASecond) {
     engine.Prefs().SetInt("pack1", 0);
-    level->OpenPack();
+    transitions->OpenPack();
     Step(8, kDt);
     Spell({"C", "A", "T"});
     Step(4, kDt);
     ASSERT_EQ(level->Level(), 1);
-    level->GoNextLevel();
+    transitions->GoNextLevel();
     EXPECT_FLOAT_EQ(Alpha(), 0.125f);
     Step(7, kDt);
     EXPECT_EQ(level->Word(), "CAT");
@@ -108,7 +103,7 @@ TEST_F(TransitionTest, NextLevelFadesInHalfASecond) {
 }
 
 TEST_F(TransitionTest, BackToTheMenuPlaysTheButtonSoundInTheSwitchFrame) {
-    level->GoToMenu();
+    transitions->GoToMenu();
     EXPECT_EQ(FramesUntilLevelPanel(false), 4);
     EXPECT_TRUE(menuPanel->ActiveSelf());
     EXPECT_EQ(CountPlayed("button"), 1);
@@ -116,7 +111,7 @@ TEST_F(TransitionTest, BackToTheMenuPlaysTheButtonSoundInTheSwitchFrame) {
 
 TEST_F(TransitionTest, FromTheLastLevelTheBonusIsStoredAtOnceAndTheFadeWaits) {
     engine.Prefs().SetInt("coins", 5);
-    level->GoToMenuFromLast();
+    transitions->GoToMenuFromLast();
     EXPECT_EQ(Coins(), 35);
     EXPECT_FALSE(fadePanel->ActiveSelf());
     // 0.8 s of 1/16 s frames: the wait ends in the 13th (0.8125 s), then four fade-in steps.
@@ -126,15 +121,15 @@ TEST_F(TransitionTest, FromTheLastLevelTheBonusIsStoredAtOnceAndTheFadeWaits) {
 
 TEST_F(TransitionTest, RequestDuringATransitionIsDropped) {
     engine.Prefs().SetInt("coins", 0);
-    level->GoToMenuFromLast();
-    level->GoToMenuFromLast();
-    level->GoToMenu();
+    transitions->GoToMenuFromLast();
+    transitions->GoToMenuFromLast();
+    transitions->GoToMenu();
     EXPECT_EQ(Coins(), 30);
     Step(40, kDt);
     EXPECT_EQ(CountPlayed("button"), 1);
     EXPECT_FALSE(fadePanel->ActiveSelf());
-    level->GoToMenu(); // accepted again once the fade is over
-    EXPECT_TRUE(level->FadeRunning());
+    transitions->GoToMenu(); // accepted again once the fade is over
+    EXPECT_TRUE(transitions->FadeRunning());
 }
 
 } // namespace

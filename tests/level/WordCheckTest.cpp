@@ -24,7 +24,7 @@ TEST_F(WordCheckTest, TapOnATilePlacesItInTheFirstEmptySlotAndClicks) {
     ASSERT_TRUE(Open({"CAT"}));
     const int a = TileFor("A");
     LayoutTree();
-    EXPECT_EQ(Tap(letterPanel->Child(a), kDt), "tile" + std::to_string(a));
+    EXPECT_EQ(Tap(letterPanel->Child(a), kDt), "letter:" + std::to_string(a));
     EXPECT_EQ(level->AnswerIDs(), (std::vector<int>{a, -1, -1}));
     EXPECT_EQ(Face(0).Text()->text, "A");
     EXPECT_EQ(level->ActiveLetters()[static_cast<size_t>(a)], 0);
@@ -34,7 +34,7 @@ TEST_F(WordCheckTest, TapOnATilePlacesItInTheFirstEmptySlotAndClicks) {
 
     // A tap on the filled slot sends the tile back; the slot's text stays, its face shrinks.
     Step(4, kDt);
-    EXPECT_EQ(Tap(Slot(0), kDt), "slot0");
+    EXPECT_EQ(Tap(Slot(0), kDt), "slot:0");
     EXPECT_EQ(level->AnswerIDs(), (std::vector<int>{-1, -1, -1}));
     EXPECT_EQ(level->ActiveLetters()[static_cast<size_t>(a)], 1);
     EXPECT_TRUE(letterPanel->Child(a).Button()->interactable);

@@ -1,5 +1,6 @@
 // The house-ad kit: load timing on unscaled time, the three answer modes, what each format shows and
-// reports, and that the views lie over the game and take its taps while shown.
+// reports, that what it shows of the app is what the app handed in, and that the views lie over the
+// game and take its taps while shown.
 
 #include "platform/AdKit.h"
 
@@ -8,6 +9,19 @@
 namespace sw {
 namespace {
 
+// An app of the test's own: every colour and mark differs, so a view showing the wrong one is caught.
+AdKit::Brand TestBrand() {
+    AdKit::Brand b;
+    b.name = "Puddle";
+    b.iconMark = "P";
+    b.coverMark = "!";
+    b.deep = {0.1f, 0.2f, 0.3f, 1};
+    b.sky = {0.4f, 0.5f, 0.6f, 1};
+    b.accent = {0.9f, 0.6f, 0.1f, 1};
+    b.light = {0.95f, 0.9f, 0.85f, 1};
+    return b;
+}
+
 class AdKitTest : public test::EngineFixture {
   protected:
     AdKitTest() {
@@ -15,7 +29,7 @@ class AdKitTest : public test::EngineFixture {
         game->Stretch();
         game->AddButton().onClick = [this] { ++gameTaps; };
         game->AddImage();
-        kit = std::make_unique<AdKit>(engine, AdKit::Mode::Fill);
+        kit = std::make_unique<AdKit>(engine, AdKit::Mode::Fill, TestBrand());
         Start();
         Step();
     }
@@ -170,6 +184,46 @@ TEST_F(AdKitTest, VideoCountsDownRewardsAtItsEndAndEarlyCloseRewardsNothing) {
     kit->Close();
     Run(AdKit::videoSeconds);
     EXPECT_EQ(events, (std::vector<std::string>{"opened", "started", "closed"}));
+}
+
+TEST_F(AdKitTest, TheViewsShowTheAppsNameMarksColoursAndWordingAsHandedIn) {
+    const AdKit::Brand b = TestBrand();
+    auto text = [&](const char* name) { return engine.Find(name)->Text()->text; };
+    auto textColor = [&](const char* name) { return engine.Find(name)->Text()->color; };
+    auto image = [&](const char* name) { return engine.Find(name)->Image(); };
+    for (const char* title : {"adBannerTitle", "adInterstitialTitle", "adVideoTitle"})
+        EXPECT_EQ(text(title), "Puddle") << title;
+    EXPECT_EQ(text("adBannerIconText"), "P");
+    EXPECT_EQ(text("adInterstitialCoverText"), "!");
+    for (const char* view : {"adBanner", "adInterstitial", "adVideo"}) {
+        EXPECT_EQ(image(view)->color, b.deep) << view;
+        EXPECT_EQ(image(view)->gradientTop, b.sky) << view;
+    }
+    EXPECT_EQ(image("adBannerIcon")->color, b.accent);
+    EXPECT_EQ(image("adInterstitialPlay")->color, b.accent);
+    EXPECT_EQ(image("adVideoBar")->color, b.accent);
+    EXPECT_EQ(image("adInterstitialCard")->color, b.light);
+    EXPECT_EQ(textColor("adBannerTitle"), b.light);
+    EXPECT_EQ(textColor("adVideoTitle"), b.accent);
+    EXPECT_EQ(textColor("adBannerPlayText"), b.deep);
+    EXPECT_EQ(textColor("adCloseText"), b.deep);
+
+    // The wording comes later and changes with the player's language; the poster sets its tagline a
+    // sentence a line.
+    EXPECT_EQ(text("adBannerText"), "");
+    AdKit::Texts t{"Jump in. Stay dry.", "Watch it all", "Go", "Advert", "Over"};
+    kit->SetTexts(t);
+    EXPECT_EQ(text("adBannerText"), "Jump in. Stay dry.");
+    EXPECT_EQ(text("adInterstitialText"), "Jump in.\nStay dry.");
+    EXPECT_EQ(text("adVideoText"), "Watch it all");
+    EXPECT_EQ(text("adBannerPlayText"), "Go");
+    EXPECT_EQ(text("adInterstitialPlayText"), "Go");
+    EXPECT_EQ(text("adInterstitialMark"), "Advert");
+    kit->GetRewardedVideo().LoadAd({}, "v");
+    Run(AdKit::loadDelay);
+    kit->GetRewardedVideo().Show();
+    Run(AdKit::videoSeconds + 0.1f);
+    EXPECT_EQ(text("adVideoCount"), "Over");
 }
 
 TEST_F(AdKitTest, TappingAShownBannerLeadsOutOfTheApp) {

@@ -1,4 +1,5 @@
-// WAV reading: the formats the sound tools and common editors write, and files that must be refused.
+// Sound files: WAV reading (the formats the sound tools and common editors write), the Ogg Opus check, and
+// files that must be refused.
 #include "platform/AudioLoader.h"
 
 #include <gtest/gtest.h>
@@ -121,11 +122,51 @@ TEST(AudioLoaderTest, RefusesWhatIsNotAUsableWav) {
     EXPECT_NE(error.find("click.wav"), std::string::npos);
 }
 
-TEST(AudioLoaderTest, LoadsTheShippedSounds) {
+TEST(AudioLoaderTest, LoadsTheShippedSoundsAsOggOpus) {
+    for (const char* name :
+         {"button", "click", "coin", "coin_appear", "error", "scratch1", "scratch2", "scratch3", "win"}) {
+        std::string error;
+        const std::string path = std::string(SW_SOURCE_ASSETS_DIR) + "/sounds/" + name + ".opus";
+        auto clip = LoadOpus(path, error);
+        ASSERT_TRUE(clip) << name << ": " << error;
+        EXPECT_EQ(clip->path, path);
+        EXPECT_GT(clip->bytes.size(), 500u) << name;
+    }
+}
+
+TEST(AudioLoaderTest, OnlyOggOpusStreamsAreTakenAsOpus) {
     std::string error;
-    auto clip = LoadWav(std::string(SW_SOURCE_ASSETS_DIR) + "/sounds/click.wav", error);
-    ASSERT_TRUE(clip) << error;
-    EXPECT_GT(clip->samples.size(), 100u);
+    const auto real = LoadOpus(std::string(SW_SOURCE_ASSETS_DIR) + "/sounds/click.opus", error);
+    ASSERT_TRUE(real) << error;
+    const std::vector<std::uint8_t>& good = real->bytes;
+    EXPECT_TRUE(LooksLikeOggOpus(good));
+    auto changed = [&](size_t at, std::uint8_t value) {
+        std::vector<std::uint8_t> b = good;
+        b[at] = value;
+        return b;
+    };
+    std::vector<std::uint8_t> vorbis = good; // the same page carrying a Vorbis header instead
+    std::memcpy(vorbis.data() + 27 + good[26], "\x01vorbis\0", 8);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } bad[] = {
+        {"empty", {}},
+        {"a WAV", Wav(1, 1, 44100, 16, Pcm16({1, 2, 3}))},
+        {"cut in the page header", std::vector<std::uint8_t>(good.begin(), good.begin() + 20)},
+        {"cut before the packet", std::vector<std::uint8_t>(good.begin(), good.begin() + 27 + good[26] + 4)},
+        {"another Ogg version", changed(4, 1)},
+        {"not the stream's first page", changed(5, 0)},
+        {"a segment table running past the end", changed(26, 255)},
+        {"Ogg Vorbis", vorbis},
+    };
+    for (const auto& c : bad)
+        EXPECT_FALSE(LooksLikeOggOpus(c.bytes)) << c.what;
+
+    EXPECT_FALSE(LoadOpus("/nonexistent/click.opus", error));
+    EXPECT_NE(error.find("click.opus"), std::string::npos);
+    EXPECT_FALSE(LoadOpus(std::string(SW_SOURCE_ASSETS_DIR) + "/cover.png", error));
+    EXPECT_NE(error.find("not an Ogg Opus file"), std::string::npos) << error;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/Png.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <spng.h>
 
 #include <cstdlib>
@@ -125,6 +126,83 @@ TEST(PngTest, RoundTripKeepsPixelsAndOrientation) {
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->width(), 37);
     EXPECT_EQ(Bytes(*loaded), visible);
+}
+
+// Decodes with libpng's simplified API (top-down RGBA8); empty when libpng refuses the file.
+std::vector<uint8_t> DecodeWithLibpng(const std::vector<uint8_t>& png, uint32_t& w, uint32_t& h) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
+    image.format = PNG_FORMAT_RGBA;
+    w = image.width;
+    h = image.height;
+    std::vector<uint8_t> out(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    return out;
+}
+
+std::vector<uint8_t> FlipToTopDown(const std::vector<uint8_t>& bottomUp, int w, int h) {
+    std::vector<uint8_t> out(bottomUp.size());
+    const size_t stride = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out.data() + stride * static_cast<size_t>(y),
+                    bottomUp.data() + stride * static_cast<size_t>(h - 1 - y), stride);
+    return out;
+}
+
+// Covers as the save holds them, for the two decoders every PNG reader is likely built on.
+TEST(PngTest, EncoderOutputReadsBackThroughLibspngAndLibpng) {
+    struct Case {
+        const char* name;
+        Texture texture;
+    };
+    Texture opaque = MakeGradient(64, 48);
+    for (size_t i = 3; i < opaque.ByteSize(); i += 4)
+        opaque.MutableData()[i] = 255;
+    Texture scratched = MakeGradient(64, 64); // cleared, partly cleared and untouched pixels
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            scratched.MutableData()[(static_cast<size_t>(y) * 64 + x) * 4 + 3] =
+                static_cast<uint8_t>(x < 20   ? 0
+                                     : x < 40 ? (x * y) % 256
+                                              : 255);
+    Texture clear(7, 5);
+    for (size_t i = 0; i < clear.ByteSize(); ++i)
+        clear.MutableData()[i] = i % 4 == 3 ? 0 : 99;
+    Case cases[] = {{"opaque", std::move(opaque)},
+                    {"scratched", std::move(scratched)},
+                    {"all clear", std::move(clear)},
+                    {"1x1", MakeGradient(1, 1)},
+                    {"odd 37x23", MakeGradient(37, 23)},
+                    {"one row 513x1", MakeGradient(513, 1)},
+                    {"one column 1x300", MakeGradient(1, 300)}};
+    const PngFilter filters[] = {PngFilter::None, PngFilter::Sub, PngFilter::Up, PngFilter::Average,
+                                 PngFilter::Paeth};
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> want =
+            FlipToTopDown(Visible(c.texture), c.texture.width(), c.texture.height());
+        for (const int level : {0, 1, 6, 12}) {
+            for (const PngFilter filter : filters) {
+                const std::string what = std::string(c.name) + " level " + std::to_string(level) +
+                                         " filter " + std::to_string(static_cast<int>(filter));
+                const std::vector<uint8_t> png = EncodePng(c.texture, {level, filter});
+                uint32_t w = 0, h = 0;
+                EXPECT_EQ(DecodeTopDown(png, w, h), want) << what << " (libspng)";
+                EXPECT_EQ(w, static_cast<uint32_t>(c.texture.width())) << what;
+                EXPECT_EQ(h, static_cast<uint32_t>(c.texture.height())) << what;
+                w = h = 0;
+                EXPECT_EQ(DecodeWithLibpng(png, w, h), want) << what << " (libpng)";
+                EXPECT_EQ(w, static_cast<uint32_t>(c.texture.width())) << what;
+            }
+        }
+        // What the game saves by default reads back into a texture of the cover's size.
+        Texture into(c.texture.width(), c.texture.height());
+        ASSERT_TRUE(DecodePngInto(EncodePng(c.texture), into)) << c.name;
+        EXPECT_EQ(Bytes(into), Visible(c.texture)) << c.name;
+    }
 }
 
 TEST(PngTest, EncodingLeavesTheTextureAlone) {

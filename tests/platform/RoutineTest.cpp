@@ -140,5 +140,14 @@ TEST(ComponentLifecycle, SiblingsFindEachOther) {
     EXPECT_EQ(r.Get<Hooks>()->tag, "h");
 }
 
+// The wall-clock time the shells hand a frame: as measured, but never backwards and a long stall
+// counted as a tenth of a second.
+TEST(WallFrameSeconds, KeepsTheTimeButCapsAStallAndNeverGoesBack) {
+    const std::pair<double, float> cases[] = {{1 / 60.0, 1 / 60.0f}, {0.1, 0.1f}, {0, 0}, {-0.5, 0},
+                                              {0.25, 0.1f},          {3600, 0.1f}};
+    for (const auto& [elapsed, expected] : cases)
+        EXPECT_FLOAT_EQ(WallFrameSeconds(elapsed), expected) << elapsed;
+}
+
 } // namespace
 } // namespace sw

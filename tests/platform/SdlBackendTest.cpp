@@ -4,6 +4,7 @@
 #ifdef SW_HAVE_SDL
 
 #include "platform/sdl/SdlBackend.h"
+#include "platform/AudioLoader.h"
 #include "platform/Engine.h"
 #include "platform/FileSystem.h"
 #include "platform/Png.h"
@@ -116,8 +117,8 @@ TEST_F(SdlBackendTest, TheFirstFingerIsThePointerAndOthersAreIgnored) {
 }
 
 TEST_F(SdlBackendTest, KeysReachTheCallbackAndClosingQuits) {
-    std::vector<std::pair<std::string, int>> keys;
-    backend->onKey = [&](const std::string& text, int code) { keys.emplace_back(text, code); };
+    std::vector<std::pair<std::string, Key>> keys;
+    backend->onKey = [&](const KeyInput& k) { keys.emplace_back(k.text, k.key); };
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
     SDL_strlcpy(text.text.text, "ж", sizeof text.text.text);
@@ -129,8 +130,10 @@ TEST_F(SdlBackendTest, KeysReachTheCallbackAndClosingQuits) {
         Push(key);
     }
     ASSERT_TRUE(Pump());
-    EXPECT_EQ(keys,
-              (std::vector<std::pair<std::string, int>>{{"ж", 0}, {"", SDLK_BACKSPACE}, {"", SDLK_ESCAPE}}));
+    backend->SetTitle("Puddle");
+    EXPECT_STREQ(SDL_GetWindowTitle(backend->Window()), "Puddle");
+    EXPECT_EQ(keys, (std::vector<std::pair<std::string, Key>>{
+                        {"ж", Key::None}, {"", Key::Backspace}, {"", Key::Escape}}));
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     Push(quit);
@@ -188,6 +191,37 @@ TEST(SdlAudioTest, MutingAPlayerStopsWhatItIsPlaying) {
     EXPECT_EQ(Mix_MasterVolume(-1), 0);
     audio.SetMasterDb(6); // no gain above unity
     EXPECT_EQ(Mix_MasterVolume(-1), MIX_MAX_VOLUME);
+}
+
+TEST(SdlAudioTest, TheShippedOpusSoundsDecodeAndPlay) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlAudio audio;
+    if (!audio.IsOpen()) GTEST_SKIP() << "no dummy audio driver here";
+    EXPECT_TRUE(Mix_Init(0) & MIX_INIT_OPUS) << "Debian's SDL_mixer decodes Opus through libopusfile";
+    int player = 10;
+    for (const char* name :
+         {"button", "click", "coin", "coin_appear", "error", "scratch1", "scratch2", "scratch3", "win"}) {
+        std::string error;
+        auto file = LoadOpus(std::string(SW_SOURCE_ASSETS_DIR) + "/sounds/" + name + ".opus", error);
+        ASSERT_TRUE(file) << error;
+        SoundClip clip{name, nullptr, std::make_shared<EncodedAudio>(std::move(*file))};
+        audio.Play(clip, 1, ++player);
+        EXPECT_EQ(audio.PlayingFor(player), 1) << name;
+    }
+    for (const std::string& note : audio.TakeNotes())
+        ADD_FAILURE() << note;
+
+    // A file that is not what it claims plays nothing, says so once, and is not decoded again.
+    auto broken = std::make_shared<EncodedAudio>();
+    broken->path = "sounds/broken.opus";
+    broken->bytes.assign(600, 0x4F);
+    SoundClip clip{"broken", nullptr, broken};
+    audio.Play(clip, 1, 1);
+    audio.Play(clip, 1, 1);
+    EXPECT_EQ(audio.PlayingFor(1), 0);
+    const auto notes = audio.TakeNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("sound broken not decoded"), std::string::npos) << notes[0];
 }
 
 } // namespace

@@ -12,7 +12,8 @@ class HttpTestClient {
         std::string body;
     };
 
-    explicit HttpTestClient(int port);
+    // `source`: a loopback address to connect from (127.0.0.2 is another client).
+    explicit HttpTestClient(int port, const char* source = nullptr);
     ~HttpTestClient();
     HttpTestClient(const HttpTestClient&) = delete;
     HttpTestClient& operator=(const HttpTestClient&) = delete;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -77,6 +78,38 @@ TEST(StatsServerDurability, SigtermDuringABurstStoresExactlyWhatWasAcknowledged)
         SCOPED_TRACE("level " + std::to_string(i + 1));
         EXPECT_EQ(People(Fetch(server.Port(), 7, i + 1)), burst.Acked(i));
     }
+}
+
+TEST(StatsServerDurability, TheWalIsCheckpointedBesideTheCommitsAndKeptBounded) {
+    TempFolder folder;
+    const std::string db = folder.Path() + "/stats.sqlite";
+    StatsServerProcess server;
+    ASSERT_TRUE(server.Start({"--db", db, "--threads", "1"})) << server.Stderr();
+    // One report a commit, each to its own level: about three WAL frames
+    // each, far past the checkpoint threshold of 1000.
+    constexpr int kReports = 1500;
+    HttpTestClient client(server.Port());
+    for (int i = 1; i <= kReports; ++i)
+        ASSERT_EQ(client
+                      .Post("/pictures/set_params.php",
+                            "pack=9&level=" + std::to_string(i) + "&percent=" + std::to_string(i % 101))
+                      .status,
+                  200)
+            << i;
+    // Checkpoints ran (the WAL was reused instead of growing by every
+    // commit) and the file holds what they moved.
+    struct stat wal {};
+    ASSERT_EQ(stat((db + "-wal").c_str(), &wal), 0);
+    EXPECT_LT(wal.st_size, 2000 * 4096) << wal.st_size;
+    struct stat main {};
+    ASSERT_EQ(stat(db.c_str(), &main), 0);
+    EXPECT_GT(main.st_size, 4096) << main.st_size;
+    // Killed, nothing acknowledged is lost.
+    server.Stop(SIGKILL);
+    StatsServerProcess again;
+    ASSERT_TRUE(again.Start({"--db", db})) << again.Stderr();
+    for (int i : {1, 777, kReports})
+        EXPECT_EQ(People(Fetch(again.Port(), 9, i)), 1) << i;
 }
 
 } // namespace

@@ -317,6 +317,20 @@ TEST(StatsServerOperations, HealthAndMetricsAnswerInTheirFormats) {
              "sw_batch_reports_bucket{le=\"1\"} 1\n",
              "sw_commit_seconds_count 1\n",
              "sw_store_errors_total 0\n",
+             // Series of labels nothing has used yet are there, at zero.
+             "sw_requests_total{route=\"report\",status=\"429\"} 0\n",
+             "sw_fetch_seconds_bucket{le=\"1e-05\"} ",
+             "sw_reports_waiting 0\n",
+             "sw_draining 0\n",
+             "sw_store_open 1\n",
+             "sw_store_connected{connection=\"writer\"} 1\n",
+             "sw_cache_levels 1\n",
+             "sw_cache_last_reload_timestamp_seconds ",
+             "sw_build_info{version=\"",
+             "process_resident_memory_bytes ",
+             "process_open_fds ",
+             "process_cpu_seconds_total ",
+             "process_start_time_seconds ",
          }) {
         EXPECT_NE(metrics.body.find(line), std::string::npos) << line << metrics.body;
     }
@@ -330,11 +344,24 @@ TEST(StatsServerOperations, HealthAndMetricsAnswerInTheirFormats) {
         const std::size_t end = metrics.body.find('\n', at);
         ASSERT_NE(end, std::string::npos);
         const std::string line = metrics.body.substr(at, end - at);
-        EXPECT_TRUE(line.rfind("# ", 0) == 0 || line.rfind("sw_", 0) == 0) << line;
+        EXPECT_TRUE(line.rfind("# ", 0) == 0 || line.rfind("sw_", 0) == 0 || line.rfind("process_", 0) == 0)
+            << line;
         if (line[0] != '#') {
             EXPECT_NE(line.find(' '), std::string::npos) << line;
         }
         at = end + 1;
+    }
+
+    // The format as Prometheus's own checker reads it, where it is installed.
+    if (std::system("command -v promtool > /dev/null 2>&1") == 0) {
+        const std::string file = folder.Path() + "/metrics.txt";
+        std::ofstream(file) << metrics.body;
+        const std::string report = folder.Path() + "/promtool.txt";
+        const int status =
+            std::system(("promtool check metrics < " + file + " > " + report + " 2>&1").c_str());
+        std::ifstream in(report);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(status, 0) << said;
     }
 }
 

@@ -65,6 +65,15 @@ int Status(int port, const std::string& path, const std::string& body) {
     return HttpTestClient::PostOnce(port, path, body).status;
 }
 
+// A sample's value in /metrics ("name{labels}" as written), -1 when absent.
+double MetricValue(int port, const std::string& series) {
+    HttpTestClient client(port);
+    client.Send("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+    const std::string body = "\n" + client.Read().body;
+    const std::size_t at = body.find("\n" + series + " ");
+    return at == std::string::npos ? -1 : std::atof(body.c_str() + at + series.size() + 2);
+}
+
 int Health(int port) {
     HttpTestClient client(port);
     client.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -108,7 +117,8 @@ class StatsServerPostgresTest : public ::testing::Test {
         ASSERT_TRUE(made) << error;
         uri = WithDatabase(adminUri, database);
         pack = 1000 + static_cast<int>(testsSoFar);
-        ASSERT_TRUE(a.Start({"--db", this->uri})) << a.Stderr();
+        // Some cases open thousands of connections from this one address.
+        ASSERT_TRUE(a.Start({"--db", this->uri, "--max-connections-per-address", "0"})) << a.Stderr();
         ASSERT_TRUE(b.Start({"--db", this->uri})) << b.Stderr();
     }
 
@@ -323,6 +333,15 @@ TEST_F(StatsServerPostgresFaultTest, AStoppedDatabaseIsRefusedFastAndFoundAgain)
     const int status = ReportOnceBack(server.Port(), pack, 2, 10);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(FetchUntil(a.Port(), pack, 2, R"({"percent":10,"people":1})"), R"({"percent":10,"people":1})");
+    // One outage is one error, however many reports it refused.
+    EXPECT_EQ(MetricValue(server.Port(), "sw_store_errors_total"), 1);
+    EXPECT_GE(MetricValue(server.Port(), "sw_store_reconnects_total{connection=\"writer\"}"), 1);
+    EXPECT_GE(MetricValue(server.Port(), "sw_store_reconnects_total{connection=\"listener\"}"), 1);
+    EXPECT_EQ(MetricValue(server.Port(), "sw_store_connected{connection=\"listener\"}"), 1);
+    // The other instance's commits arrived as notifications and were applied.
+    const double applied = MetricValue(server.Port(), "sw_notifications_applied_total");
+    EXPECT_GE(applied, 1);
+    EXPECT_GE(MetricValue(server.Port(), "sw_notifications_received_total"), applied);
 }
 
 TEST_F(StatsServerPostgresFaultTest, SigtermEndsTheServerWithinASecondWhileTheDatabaseIsStalled) {

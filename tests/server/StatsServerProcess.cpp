@@ -57,10 +57,11 @@ StatsServerProcess::~StatsServerProcess() {
     if (stderrFd >= 0) ::close(stderrFd);
 }
 
-bool StatsServerProcess::Start(const std::vector<std::string>& extra) {
+bool StatsServerProcess::Start(const std::vector<std::string>& extra, bool fourThreads) {
     // No report limit unless a test sets one: bursts from one address are the point of most tests.
-    std::vector<std::string> args = {SW_STATS_BINARY,   "--port", "0", "--threads", "4", "--report-rate", "0",
+    std::vector<std::string> args = {SW_STATS_BINARY,   "--port", "0", "--report-rate", "0",
                                      "--drain-seconds", "0"};
+    if (fourThreads) args.insert(args.end(), {"--threads", "4"});
     args.insert(args.end(), extra.begin(), extra.end());
 
     // A restart logs into a fresh file of its own.

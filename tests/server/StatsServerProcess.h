@@ -13,9 +13,10 @@ class StatsServerProcess {
     StatsServerProcess(const StatsServerProcess&) = delete;
     StatsServerProcess& operator=(const StatsServerProcess&) = delete;
 
-    // Starts with "--port 0 --threads 4 --report-rate 0 --drain-seconds 0" plus `args`; false (with stderr
-    // kept) when it exits or prints no start-up line within 10 s.
-    bool Start(const std::vector<std::string>& args);
+    // Starts with "--port 0 --report-rate 0 --drain-seconds 0 --threads 4" (without the
+    // last unless `fourThreads`) plus `args`; false (with stderr kept) when it exits or
+    // prints no start-up line within 10 s.
+    bool Start(const std::vector<std::string>& args, bool fourThreads = true);
     // Sends `signal` and waits for the exit; returns the exit status as
     // waitpid() gives it.
     int Stop(int signal);

@@ -21,7 +21,7 @@ class AdmobTest : public test::EngineFixture {
         downPanel->Stretch();
         Element& level = Root().AddChild("level");
         admob = &level.AddComponent<Admob>();
-        kit = std::make_unique<AdKit>(engine, mode);
+        kit = std::make_unique<AdKit>(engine, mode, AdKit::Brand{});
         admob->kit = kit.get();
         admob->downPanel = downPanel;
         admob->isTest = isTest;

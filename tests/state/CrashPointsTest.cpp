@@ -12,6 +12,7 @@
 #include "platform/Store.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "state/DataFiles.h"
+#include "state/SaveCodec.h"
 #include "state/SaveGame.h"
 
 #include <gtest/gtest.h>
@@ -172,38 +173,87 @@ void LevelEnd(GameRun& r, int pack) {
     r.save->SaveSheets();
 }
 
-// A kind of commit: what the step changes, and how it reaches the writer (the end of a frame, a
-// pause or a quit). Returns whether the disk took it.
+// The end of a frame: the commit is handed to the writer, and the test waits for it (a pause would
+// fold the journal).
+bool EndFrameAndWait(GameRun& r) {
+    r.EndFrame();
+    r.engine.GetStore()->Wait();
+    return !r.engine.GetStore()->Failing();
+}
+
+// A kind of commit: what the folder holds before it (prepare, on the common start), what the step
+// changes and how it reaches the writer (the end of a frame, a pause or a quit). act returns whether
+// the disk took it.
 struct Kind {
     const char* name;
+    bool folds; // the journal is folded: the record stays as it was, and the journal ends empty
+    std::function<void(GameRun&)> prepare;
     std::function<bool(GameRun&)> act;
 };
 
 const std::vector<Kind>& Kinds() {
     static const std::vector<Kind> kinds = {
-        {"stroke",
+        {"a stroke (into the journal)", false, nullptr,
          [](GameRun& r) {
              Stroke(r, 1, 5);
-             r.EndFrame();
-             return r.save->Flush();
+             return EndFrameAndWait(r);
          }},
-        {"hint",
+        {"a hint (into the journal)", false, nullptr,
          [](GameRun& r) {
              Hint(r, 1);
-             r.EndFrame();
-             return r.save->Flush();
+             return EndFrameAndWait(r);
          }},
-        {"level end",
+        {"a level end (a fold)", true, nullptr,
          [](GameRun& r) {
              LevelEnd(r, 1);
-             r.EndFrame();
-             return r.save->Flush();
+             return EndFrameAndWait(r);
          }},
-        {"quit",
+        {"a quit (a fold)", true, nullptr,
          [](GameRun& r) {
              Stroke(r, 2, 6);
              Hint(r, 2);
              return r.engine.Quit();
+         }},
+        {"a stroke over a journal", false,
+         [](GameRun& r) {
+             Stroke(r, 2, 7);
+             EndFrameAndWait(r);
+         },
+         [](GameRun& r) {
+             Stroke(r, 1, 8);
+             return EndFrameAndWait(r);
+         }},
+        {"a pause that folds the journal", true,
+         [](GameRun& r) {
+             Stroke(r, 1, 9);
+             EndFrameAndWait(r);
+             Hint(r, 2);
+             EndFrameAndWait(r);
+         },
+         [](GameRun& r) {
+             r.engine.Pause(true);
+             return !r.engine.GetStore()->Failing();
+         }},
+        {"a level end that folds the journal", true,
+         [](GameRun& r) {
+             Stroke(r, 1, 10);
+             Stroke(r, 2, 11);
+             EndFrameAndWait(r);
+         },
+         [](GameRun& r) {
+             LevelEnd(r, 1);
+             return EndFrameAndWait(r);
+         }},
+        {"a stroke past the journal's bound (a fold)", true,
+         [](GameRun& r) {
+             r.save->journalFoldBytes = 1;
+             Stroke(r, 2, 12);
+             EndFrameAndWait(r);
+         },
+         [](GameRun& r) {
+             r.save->journalFoldBytes = 1;
+             Stroke(r, 1, 13);
+             return EndFrameAndWait(r);
          }},
     };
     return kinds;
@@ -212,6 +262,9 @@ const std::vector<Kind>& Kinds() {
 class CrashPoints : public ::testing::Test {
   protected:
     void SetUp() override {
+        // A kill inside this process loses nothing the kernel holds, so the fsyncs themselves need
+        // not reach the disk (the hook still sees and orders every one): hundreds of runs stay fast.
+        SetFsyncHookForTest([](int) { return 0; });
         std::string pattern = (fs::temp_directory_path() / "sw-crash-XXXXXX").string();
         root_ = mkdtemp(pattern.data()) ? pattern : std::string();
         ASSERT_FALSE(root_.empty());
@@ -227,6 +280,7 @@ class CrashPoints : public ::testing::Test {
     }
     void TearDown() override {
         SetFsStepHookForTest(nullptr);
+        SetFsyncHookForTest(nullptr);
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
@@ -235,6 +289,24 @@ class CrashPoints : public ::testing::Test {
         const std::string dir = root_ + "/" + name;
         fs::remove_all(dir);
         fs::copy(base_, dir);
+        return dir;
+    }
+    // The folder as the kind's commit finds it: the common start, then what the kind prepares (a
+    // run killed there, so that nothing is folded on the way out).
+    std::string Prepared(const std::string& name, const Kind& kind) {
+        const std::string dir = Fresh(name);
+        if (!kind.prepare) return dir;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            {
+                GameRun r(dir);
+                kind.prepare(r);
+                ::_exit(0);
+            }
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kind.name << ": prepare";
         return dir;
     }
     // Leftovers of the store in the folder after a start.
@@ -260,24 +332,37 @@ int CountSteps(const std::string& dir, const Kind& kind, Moment& after, std::vec
         steps = gHook.steps;
         order = gHook.order;
         SetFsStepHookForTest(nullptr);
+        // A fold leaves "save.json" alone as the record, whole in its one form.
+        if (kind.folds) {
+            for (int id : DataFiles::PackIds())
+                EXPECT_EQ(ReadWholeFile(JoinPath(dir, DataFiles::Journal(id))).value_or(""), "")
+                    << kind.name << ": journal of pack " << id;
+            r.save->TakeCovers();
+            const bool whole =
+                ReadWholeFile(JoinPath(dir, DataFiles::kSave)).value_or("") == WriteSaveJson(r.save->save);
+            EXPECT_TRUE(whole) << kind.name
+                               << ": save.json is not what the whole-file writer makes of the record";
+        }
     }
     after = Read(dir);
     return steps;
 }
 
 TEST_F(CrashPoints, AKillAtEveryStepOfEveryCommitLeavesOneMoment) {
-    const Moment before = Read(base_);
     for (const Kind& kind : Kinds()) {
+        const Moment before = Read(Prepared("before", kind));
         Moment after;
         std::vector<std::string> order;
-        const int steps = CountSteps(Fresh("count"), kind, after, order);
+        const int steps = CountSteps(Prepared("count", kind), kind, after, order);
         EXPECT_TRUE(order.empty()) << kind.name << ": " << ::testing::PrintToString(order);
-        ASSERT_NE(after, before) << kind.name << " changed nothing";
+        if (!kind.folds) {
+            ASSERT_NE(after, before) << kind.name << " changed nothing";
+        }
         ASSERT_GE(steps, 3) << kind.name;
         for (int k = 0; k < steps; ++k) {
             SCOPED_TRACE(std::string(kind.name) + ", killed at step " + std::to_string(k) + " of " +
                          std::to_string(steps));
-            const std::string dir = Fresh("kill");
+            const std::string dir = Prepared("kill", kind);
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
@@ -302,15 +387,15 @@ TEST_F(CrashPoints, AKillAtEveryStepOfEveryCommitLeavesOneMoment) {
 }
 
 TEST_F(CrashPoints, AFailureAtEveryStepOfEveryCommitLeavesOneMomentAndTheRetryLands) {
-    const Moment before = Read(base_);
     for (const Kind& kind : Kinds()) {
+        const Moment before = Read(Prepared("before", kind));
         Moment after;
         std::vector<std::string> order;
-        const int steps = CountSteps(Fresh("count"), kind, after, order);
+        const int steps = CountSteps(Prepared("count", kind), kind, after, order);
         for (int k = 0; k < steps; ++k) {
             SCOPED_TRACE(std::string(kind.name) + ", step " + std::to_string(k) + " of " +
                          std::to_string(steps) + " failed");
-            const std::string dir = Fresh("fail");
+            const std::string dir = Prepared("fail", kind);
             GameRun r(dir);
             ArmHook(dir, k, false);
             const bool took = kind.act(r);

@@ -58,6 +58,7 @@ const char* const kFieldNames[] = {"menuText",
                                    "shareText",
                                    "shareLine",
                                    "shareCrowd",
+                                   "shareShared",
                                    "shareSaved",
                                    "shareCopied",
                                    "shareFailed"};

@@ -75,18 +75,26 @@ TEST(SaveCodecTest, WriterMatchesNlohmannByteForByte) {
     }
 }
 
-TEST(SaveCodecTest, CachedWriterFollowsEveryChange) {
+TEST(SaveCodecTest, CachedWriterFollowsEveryChangeItIsTold) {
     saveFile save = MakeVaried(7);
     SaveJsonWriter writer;
     EXPECT_EQ(writer.Write(save), NlohmannDump(save));
 
-    // Same length, one byte different: only a comparison can see it.
+    // Same length, one byte different: the owner marks the entry.
     save.sheets[3].bytes[500] ^= 1;
+    writer.Invalidate(3);
     EXPECT_EQ(writer.Write(save), NlohmannDump(save));
     save.premiumSheets[2].hint1Count = 2;
+    writer.Invalidate(save.sheets.size() + 2);
     EXPECT_EQ(writer.Write(save), NlohmannDump(save));
     save.sheets[0].ResetForNextLevel();
+    writer.Invalidate(0);
     EXPECT_EQ(writer.Write(save), NlohmannDump(save));
+    // An entry not marked keeps the text it had: nothing compares the covers.
+    const std::string before = writer.Write(save);
+    save.sheets[5].hint1Count += 1;
+    EXPECT_EQ(writer.Write(save), before);
+    writer.Invalidate(5);
     // The record may even change shape (a caller's own record, not the game's).
     save.sheets.pop_back();
     save.premiumSheets.emplace_back();
@@ -95,6 +103,7 @@ TEST(SaveCodecTest, CachedWriterFollowsEveryChange) {
 
     // The parts handed to the background writer join to the same text.
     save.premiumSheets[1].bytes.assign(300, 42);
+    writer.Invalidate(save.sheets.size() + 1);
     std::string joined;
     for (const auto& part : writer.WriteParts(save))
         joined += *part;

@@ -75,6 +75,14 @@ TEST(SaveGameTest, FirstStartHasTheFreshRecordAndSavesItByteForByte) {
     EXPECT_TRUE(run.engine.GetLog().Lines().empty());
     run.save->SaveSheets();
     ASSERT_TRUE(run.save->Flush());
+    EXPECT_FALSE(FileExists(dir.File("save.json"))) << "nothing changed, nothing written";
+    // A hint bought and taken back leaves the record fresh: written whole, byte for byte.
+    run.save->save.SheetFor(3)->hint1Count = 1;
+    run.save->SaveSheets();
+    run.engine.RunFrame(1.0f / 60);
+    run.save->save.SheetFor(3)->hint1Count = 0;
+    run.save->SaveSheets();
+    run.engine.Pause(true);
     EXPECT_EQ(ReadWholeFile(dir.File("save.json")).value_or(""), FreshJson());
 }
 
@@ -268,21 +276,27 @@ TEST(SaveGameTest, KillAtAnyMomentLeavesTheOldOrTheNewFile) {
             if (n <= 0) break;
             got += static_cast<size_t>(n);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 60000));
+        // A commit of every entry writes thirty journal files (or, past the bound, the whole file), each
+        // durably: the kill lands anywhere within a few of them.
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 400000));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         close(pipeFds[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own";
 
-        std::optional<std::string> text = ReadWholeFile(dir.File("save.json"));
-        if (!text) {
-            EXPECT_EQ(lastGeneration, 0) << "a save file, once written, never disappears";
+        // What the next start reads: "save.json" and the journal beside it.
+        saveFile onDisk;
+        {
+            GameRun start(dir.Path());
+            onDisk = start.save->save;
+        }
+        const int g = onDisk.sheets[0].hint1Count;
+        if (g == 0) {
+            EXPECT_EQ(lastGeneration, 0) << "a save, once written, never disappears";
+            EXPECT_EQ(onDisk, saveFile::Fresh());
             continue;
         }
-        saveFile onDisk;
-        ASSERT_TRUE(ReadSaveJson(*text, onDisk)) << "round " << round << ": the save file does not parse";
-        const int g = onDisk.sheets[0].hint1Count;
         ASSERT_EQ(onDisk, Generation(g)) << "round " << round << ": not one whole save";
         EXPECT_GE(g, lastGeneration) << "an older save replaced a newer one";
         changes += g != lastGeneration;

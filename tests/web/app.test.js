@@ -62,6 +62,22 @@ async function installAndOffline(browser, srv, m) {
     icon: [...document.querySelectorAll('link[rel="icon"]')].every((l) => !l.href.startsWith("data:")),
   }));
   check(head.manifest && head.touch && head.icon, "the page links the manifest, a favicon and an apple-touch-icon");
+  // The sounds: none before the menu, which needs none; after it, each fetched and decoded by the browser.
+  const soundCount = Object.keys(build.files).filter((n) => n.startsWith("assets/sounds/")).length;
+  await page.waitForFunction((n) => {
+    const files = window.Module && Module.swAudio && Module.swAudio.files;
+    return files && Object.keys(files).length >= n &&
+      Object.values(files).every((f) => f.state === "ready" || f.state === "failed");
+  }, soundCount, { timeout: 20000 }).catch(() => {});
+  const sounds = await page.evaluate(() => ({
+    states: Object.values((Module.swAudio && Module.swAudio.files) || {}).map((f) => f.state),
+    starts: performance.getEntriesByType("resource").filter((e) => /\/assets\/sounds\//.test(e.name)).map((e) => e.startTime),
+    readyMs: scratchword.readyMs,
+  }));
+  check(soundCount > 0 && sounds.states.length === soundCount && sounds.states.every((x) => x === "ready"),
+        "the " + soundCount + " sounds are fetched after the menu and decoded by the browser (" + sounds.states.join(", ") + ")");
+  check(sounds.starts.length > 0 && sounds.starts.every((t) => t >= sounds.readyMs),
+        "no sound is asked for before the menu shows");
   await page.waitForFunction(() => scratchword.offlineReady === true, null, { timeout: 30000 });
   // Seen pictures are kept: pack 1 is opened (and so cached) while online.
   await openPack(page, 1);
@@ -148,6 +164,8 @@ async function slowFirstVisit(browser, srv, m) {
   });
   m.slowFirstPaintMs = t.firstPaint === null ? null : Math.round(t.firstPaint);
   m.slowMenuMs = Math.round(t.menu);
+  // What the bytes before the menu alone take at 1.6 Mbps (round trips and the game's start come on top).
+  if (m.firstVisitMenuBytes) m.slowMenuFloorMs = Math.round(m.firstVisitMenuBytes * 8 / 1.6e6 * 1000);
   const after = await page.evaluate(() => getComputedStyle(document.getElementById("progress")).display);
   check(seen.shown && seen.moved && after === "none", "a progress bar shows and moves until the menu, then goes");
   await context.close();
@@ -392,6 +410,10 @@ async function conventions(browser, srv) {
 // A new build: the running page keeps its own, the new service worker fills a cache of its own and
 // deletes the old one, and the next start is the new build. The "new build" is a copy of the site
 // whose version (service worker and page) is changed.
+// A new build deployed while a tab runs the old one: the old build's files stay cached while it
+// runs, the tab says a new version is ready, and its button reloads into the new build whole, with
+// the level's progress as it was. The new build has a script of its own (another hashed name), so a
+// start that mixed the two would fail.
 async function update(browser, dir) {
   const copy = path.join(dir, "site-copy");
   fs.cpSync(site, copy, { recursive: true });
@@ -405,26 +427,59 @@ async function update(browser, dir) {
     await page.goto(srv.url + "?lang=en");
     await waitReady(page);
     await page.waitForFunction(() => scratchword.offlineReady === true, null, { timeout: 30000 });
+    await openPack(page, 1);
+    await noFade(page);
+    await sleep(500);
+    await swipe(page, await context.newCDPSession(page), await page.evaluate(() => scratchword.rect("cover")), 40);
+    const ink = (await waitState(page, (x) => x.level.ink < 1, "ink spent")).level.ink;
+
+    // v2: another version, and its script under another name.
     const v1 = build.version, v2 = "0123456789ab";
+    const js1 = build.files["scratchword.js"].url, js2 = js1.replace(/\.[0-9a-f]{12}\.js$/, ".abcdefabcdef.js");
+    fs.copyFileSync(path.join(copy, js1), path.join(copy, js2));
     for (const f of ["sw.js", "index.html"]) {
       const file = path.join(copy, f);
-      fs.writeFileSync(file, fs.readFileSync(file, "utf8").split(v1).join(v2));
+      fs.writeFileSync(file, fs.readFileSync(file, "utf8").split(v1).join(v2).split(js1).join(js2));
     }
-    const shells = () => page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith("scratchword-shell-")));
+    const shells = () => page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith("scratchword-shell-")).sort());
     await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
-    for (let i = 0; i < 150; i++) {
-      const now = await shells();
-      if (now.length === 1 && now[0] === "scratchword-shell-" + v2) break;
-      await sleep(200);
-    }
-    const running = await page.evaluate(() => scratchword.build);
-    const left = await shells();
-    check(running === v1 && JSON.stringify(left) === JSON.stringify(["scratchword-shell-" + v2]),
-          "a new build replaces the old cache while the running page stays on its own build (" + running + "; " + left.join(", ") + ")");
+    await page.waitForFunction(() => scratchword.updateReady === true, null, { timeout: 30000 });
+    const notice = await page.evaluate(() => ({ shown: getComputedStyle(document.getElementById("update")).display !== "none",
+                                                text: document.getElementById("update").textContent }));
+    const both = await shells();
+    check(notice.shown && /A new version is ready/.test(notice.text) && (await page.evaluate(() => scratchword.build)) === v1 &&
+          both.length === 2, "a new build says a new version is ready while the old build runs with its cache kept (" + both.join(", ") + ")");
+
+    // A start meanwhile (a reload of this tab): the old build whole with the notice again, or the new one whole.
+    const loaded = [];
+    page.on("response", (r) => { if (/scratchword\.[0-9a-f]{12}\.js$/.test(r.url())) loaded.push(r.url().split("/").pop()); });
     await page.reload();
-    const next = await waitReady(page);
-    const now = await page.evaluate(() => scratchword.build);
-    check(next.ready && now === v2, "the next start is the new build (" + now + ")");
+    await waitReady(page);
+    const again = await page.evaluate(() => ({ build: scratchword.build, notice: scratchword.updateReady === true ||
+      getComputedStyle(document.getElementById("update")).display !== "none" }));
+    await page.waitForFunction(() => scratchword.updateReady === true || scratchword.build === "0123456789ab", null, { timeout: 15000 }).catch(() => {});
+    const whole = (again.build === v1 && loaded.every((u) => u === js1)) || (again.build === v2 && loaded.every((u) => u === js2));
+    const noticeNow = await page.evaluate(() => scratchword.updateReady === true);
+    check(whole && (again.build === v2 || noticeNow) && (await shells()).includes("scratchword-shell-" + again.build),
+          "the next start runs one build whole from a cache that is there (" + again.build + ", " + loaded.join(" ") + ")");
+
+    // The notice's button: a reload into the new build, the level's progress kept.
+    if (again.build === v1) {
+      await page.click("#updateReload");
+      await page.waitForFunction((v) => window.scratchword && scratchword.ready && scratchword.build === v, v2, { timeout: 30000 });
+    }
+    check((await page.evaluate(() => scratchword.build)) === v2, "the notice's reload starts the new build");
+    await openPack(page, 1);
+    const after = (await page.evaluate(() => scratchword.state())).level.ink;
+    check(Math.abs(after - ink) < 1e-4, "the level's progress outlives the update (ink " + ink.toFixed(3) + " -> " + after.toFixed(3) + ")");
+    // Only the new build's cache is left once no page runs the old one; and the next start works offline.
+    for (let i = 0; i < 50 && (await shells()).length > 1; i++) await sleep(100);
+    check(JSON.stringify(await shells()) === JSON.stringify(["scratchword-shell-" + v2]), "the old build's cache goes once no page runs it");
+    await context.setOffline(true);
+    await page.reload();
+    const offline = await waitReady(page);
+    check(offline.ready && (await page.evaluate(() => scratchword.build)) === v2, "the new build starts offline from its cache");
+    await context.setOffline(false);
     await context.close();
   } finally {
     srv.stop();
@@ -519,6 +574,7 @@ async function main() {
                              ["conventions", () => conventions(browser, srv)],
                              ["update", () => update(browser, dir)],
                              ["comfort and haptics", () => comfortAndHaptics(browser, srv)]]) {
+    if (process.env.SW_WEB_ONLY && name.indexOf(process.env.SW_WEB_ONLY) < 0) continue; // one part, while working on it
     try {
       await run();
     } catch (e) {
@@ -532,6 +588,10 @@ async function main() {
   report(m, [
     [m.repeatVisitMenuBytes < 30 * 1024, "under 30 KB on the wire before the menu on a repeat visit"],
     [m.firstVisitMenuBytes < 1.0e6, "under 1.0 MB on the wire before the menu on a first visit"],
+    [m.firstVisitMenuBytes <= 650e3, "at most 650 KB on the wire before the menu on a first visit"],
+    [m.slowMenuFloorMs && m.slowMenuMs <= 1.1 * m.slowMenuFloorMs,
+     "the menu within 1.1x of its bytes' floor at 1.6 Mbps / 150 ms (" + m.slowMenuMs + " ms against " + m.slowMenuFloorMs + " ms)"],
+    [m.repeatVisitMenuBytes === 0, "nothing on the wire before the menu on a repeat visit"],
     [m.slowFirstPaintMs !== null && m.slowFirstPaintMs < 1000, "something on screen within 1 s at 1.6 Mbps / 150 ms"],
   ]);
 }

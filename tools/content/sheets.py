@@ -17,7 +17,7 @@ from xml.sax.saxutils import escape
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 ASSETS = os.path.join(ROOT, 'assets')
-LANGS = ['ru', 'en', 'es', 'pt', 'id', 'fr', 'nl', 'it']
+from langs import LANGS  # noqa: E402  (the game's own table)
 CELL = 220      # picture edge on the sheet
 COLS = 6
 TEXT_H = 8 * 17 + 12

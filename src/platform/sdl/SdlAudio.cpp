@@ -19,6 +19,11 @@ SdlAudio::SdlAudio() {
         return;
     }
     open_ = true;
+    // The shipped sounds are Ogg Opus; SDL_mixer decodes them through libopusfile.
+    if (!(Mix_Init(MIX_INIT_OPUS) & MIX_INIT_OPUS))
+        notes_.push_back(std::string("sound: this SDL_mixer cannot decode Opus (") + Mix_GetError() + ")");
+    else
+        opus_ = true;
     int freq = 0, channels = 0;
     Uint16 format = 0;
     if (Mix_QuerySpec(&freq, &format, &channels))
@@ -34,19 +39,42 @@ SdlAudio::~SdlAudio() {
             Mix_FreeChunk(c.chunk);
         Mix_CloseAudio();
     }
+    if (opus_) Mix_Quit();
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 Mix_Chunk* SdlAudio::ChunkFor(const SoundClip& clip) {
-    const AudioData* data = clip.data.get();
-    if (auto it = chunks_.find(data); it != chunks_.end()) return it->second.chunk;
+    const void* key = clip.encoded ? static_cast<const void*>(clip.encoded.get()) : clip.data.get();
+    if (auto it = chunks_.find(key); it != chunks_.end()) return it->second.chunk;
     Converted c;
-    c.source = clip.data;
+    c.source =
+        clip.encoded ? std::shared_ptr<const void>(clip.encoded) : std::shared_ptr<const void>(clip.data);
+    if (clip.encoded) {
+        // SDL_mixer decodes the whole file and converts it to the device's format once.
+        const std::vector<std::uint8_t>& bytes = clip.encoded->bytes;
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+        c.chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+        if (!c.chunk) {
+            notes_.push_back("sound " + clip.name + " not decoded: " + Mix_GetError());
+            chunks_.emplace(key, std::move(c)); // not tried again at every play
+            return nullptr;
+        }
+        c.owned = true;
+    } else {
+        if (!ConvertPcm(clip, c)) return nullptr;
+    }
+    Mix_Chunk* chunk = c.chunk;
+    chunks_.emplace(key, std::move(c)); // the vector's buffer moves with it, unchanged
+    return chunk;
+}
+
+bool SdlAudio::ConvertPcm(const SoundClip& clip, Converted& c) {
+    const AudioData* data = clip.data.get();
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, data->sampleRate, deviceFormat_,
                           static_cast<Uint8>(deviceChannels_), deviceRate_) < 0) {
         notes_.push_back("sound " + clip.name + " not played: " + SDL_GetError());
-        return nullptr;
+        return false;
     }
     const size_t bytes = data->samples.size() * sizeof(std::int16_t);
     c.pcm.resize(bytes * static_cast<size_t>(std::max(1, cvt.len_mult)));
@@ -55,18 +83,18 @@ Mix_Chunk* SdlAudio::ChunkFor(const SoundClip& clip) {
     cvt.len = static_cast<int>(bytes);
     if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
         notes_.push_back("sound " + clip.name + " not played: " + SDL_GetError());
-        return nullptr;
+        return false;
     }
     c.pcm.resize(static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len));
     c.chunk = Mix_QuickLoad_RAW(c.pcm.data(), static_cast<Uint32>(c.pcm.size()));
-    if (!c.chunk) return nullptr;
-    Mix_Chunk* chunk = c.chunk;
-    chunks_.emplace(data, std::move(c)); // the vector's buffer moves with it, unchanged
-    return chunk;
+    return c.chunk != nullptr;
 }
 
 void SdlAudio::Play(const SoundClip& clip, float volume, int playerId) {
-    if (!open_ || !clip.data || clip.data->samples.empty() || muted_.count(playerId)) return;
+    if (!open_ || muted_.count(playerId)) return;
+    const bool hasPcm = clip.data && !clip.data->samples.empty();
+    const bool hasFile = clip.encoded && !clip.encoded->bytes.empty();
+    if (!hasPcm && !hasFile) return;
     Mix_Chunk* chunk = ChunkFor(clip);
     if (!chunk) return;
     int channel = Mix_PlayChannel(-1, chunk, 0);

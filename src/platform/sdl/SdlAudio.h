@@ -1,6 +1,7 @@
 #pragma once
 // Sound output through SDL_mixer: one-shot clips on free mixer channels, a volume per play, mute
-// per player (cutting off what that player is playing), and the master gain in decibels.
+// per player (cutting off what that player is playing), and the master gain in decibels. Compressed
+// clips (Ogg Opus) are decoded by SDL_mixer at their first play, PCM clips converted; either once.
 //
 // Without an audio device (a CI machine) it stays silent and says so in one line.
 
@@ -37,18 +38,22 @@ class SdlAudio : public AudioOutput {
 
   private:
     struct Converted {
-        std::shared_ptr<const AudioData> source; // keeps the key alive
-        std::vector<Uint8> pcm;                  // in the device's format
-        Mix_Chunk* chunk = nullptr;
+        std::shared_ptr<const void> source; // keeps the key alive
+        std::vector<Uint8> pcm;             // in the device's format (PCM clips)
+        Mix_Chunk* chunk = nullptr;         // null: the clip could not be decoded
+        bool owned = false;                 // decoded by SDL_mixer, which owns the samples too
     };
     Mix_Chunk* ChunkFor(const SoundClip& clip);
+    bool ConvertPcm(const SoundClip& clip, Converted& c);
 
     bool open_ = false;
     bool subsystem_ = false;
+    bool opus_ = false; // Mix_Init took MIX_INIT_OPUS
     int deviceRate_ = 44100;
     Uint16 deviceFormat_ = AUDIO_S16SYS;
     int deviceChannels_ = 2;
-    std::map<const AudioData*, Converted> chunks_;
+    // By clip data (AudioData or EncodedAudio); the clip that plays keeps its data alive.
+    std::map<const void*, Converted> chunks_;
     std::vector<int> channelOwner_ = std::vector<int>(kChannels, -1);
     std::set<int> muted_;
     std::vector<std::string> notes_;

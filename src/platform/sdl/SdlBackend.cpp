@@ -37,7 +37,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(ScreenInfo screen, float windowSc
     int h = std::max(1, static_cast<int>(std::lround(screen.height / windowScale)));
 
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0"); // no touch events made up from the mouse
-    b->window_ = SDL_CreateWindow("Scratchword", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    b->window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                   SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (!b->window_) {
         error = std::string("no window: ") + SDL_GetError();
@@ -77,6 +77,10 @@ void SdlBackend::Flush(Engine& engine) {
     for (auto& note : notes_)
         engine.GetLog().Write(note);
     notes_.clear();
+}
+
+void SdlBackend::SetTitle(const std::string& title) {
+    SDL_SetWindowTitle(window_, title.c_str());
 }
 
 Vec2 SdlBackend::WindowToScreen(float x, float y) const {
@@ -167,7 +171,7 @@ bool SdlBackend::PumpEvents(Engine& engine) {
             break;
         }
         case SDL_TEXTINPUT:
-            if (onKey) onKey(ev.text.text, 0);
+            if (onKey) onKey({ev.text.text, Key::None});
             break;
         case SDL_MOUSEWHEEL: {
             // Wheel notches towards the user scroll the content up, as a finger dragging up would.
@@ -180,8 +184,8 @@ bool SdlBackend::PumpEvents(Engine& engine) {
             break;
         }
         case SDL_KEYDOWN:
-            if (onKey && (ev.key.keysym.sym == SDLK_BACKSPACE || ev.key.keysym.sym == SDLK_ESCAPE))
-                onKey(std::string(), ev.key.keysym.sym);
+            if (onKey && ev.key.keysym.sym == SDLK_BACKSPACE) onKey({"", Key::Backspace});
+            if (onKey && ev.key.keysym.sym == SDLK_ESCAPE) onKey({"", Key::Escape});
             break;
         default:
             break;

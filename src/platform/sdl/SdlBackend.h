@@ -32,9 +32,8 @@ class SdlBackend : public Backend {
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
 
-    // Typed text (UTF-8, keyCode 0) and the keys the game handles (SDLK_BACKSPACE, SDLK_ESCAPE;
-    // text empty). Set by the application.
-    std::function<void(const std::string& utf8Text, int keyCode)> onKey;
+    // Typed text and the editing keys (platform/Input.h). Set by the application.
+    std::function<void(const KeyInput& key)> onKey;
 
     // Handles the waiting events: pointer input is queued on the engine, the app going to the
     // background pauses it. False once the window was closed or the app asked to quit.
@@ -48,6 +47,7 @@ class SdlBackend : public Backend {
     bool OpenUrl(const std::string& url) override;
     bool CopyText(const std::string& text) override; // SDL's clipboard
 
+    void SetTitle(const std::string& title); // the app's name, for the desktop's window list
     float WindowScale() const { return windowScale_; }
     SDL_Window* Window() const { return window_; }
     const SdlRenderer& Renderer() const { return *renderer_; }

@@ -70,7 +70,9 @@ set_property(TARGET scratchword APPEND PROPERTY LINK_DEPENDS ${SW_WEB_PAGE}/pre.
 
 set(SW_SITE_INPUTS ${SW_WEB_PAGE}/build-site.js ${SW_WEB_PAGE}/index.html ${SW_WEB_PAGE}/sw.js
     ${SW_WEB_PAGE}/icons/icon-192.png ${SW_WEB_PAGE}/icons/icon-512.png ${SW_WEB_PAGE}/icons/maskable-512.png
-    ${SW_WEB_PAGE}/icons/apple-touch-icon.png ${SW_WEB_PAGE}/icons/favicon.ico)
+    ${SW_WEB_PAGE}/icons/apple-touch-icon.png ${SW_WEB_PAGE}/icons/favicon.ico
+    # the game's language table, which the page speaks by
+    ${CMAKE_SOURCE_DIR}/tools/content/langs.py ${CMAKE_SOURCE_DIR}/src/state/LangSystem.cpp)
 add_custom_command(
   OUTPUT ${SW_SITE}/index.html
   COMMAND ${SW_NODE} ${SW_WEB_PAGE}/build-site.js --module ${SW_MODULE_DIR} --stage ${SW_STAGE}

@@ -62,10 +62,90 @@ EM_JS(void, sw_audio_master, (float db), {
 });
 // clang-format on
 
+// Compressed clips: Module.swAudio.files maps a clip's asset path to its state ("wanted", "fetching",
+// "ready" with its buffer id, "failed" with the time it failed). Nothing is fetched before the menu
+// shows: the menu needs no sound, and its bytes would only slow the first visit. The page's
+// Module.locateFile gives the file's content-hashed name; the service worker keeps it for later visits.
+// clang-format off
+EM_JS(void, sw_audio_files_init, (), {
+    const A = Module.swAudio || (Module.swAudio = {buffers: [null], playing: {}, gainDb: 0});
+    if (A.fetchFile) return;
+    A.files = {};
+    A.menuShown = false;
+    A.fetchFile = function (path) {
+        const f = A.files[path] || (A.files[path] = {state: "wanted", id: 0, failedAt: 0});
+        if (!A.menuShown || f.state === "fetching" || f.state === "ready") return;
+        if (f.state === "failed" && performance.now() - f.failedAt < 10000) return; // retried now and then
+        if (!A.ctx) {
+            const Ctx = window.AudioContext || window.webkitAudioContext;
+            if (!Ctx) return;
+            A.ctx = new Ctx();
+            A.master = A.ctx.createGain();
+            A.master.gain.value = A.gainDb <= -80 ? 0 : Math.pow(10, A.gainDb / 20);
+            A.master.connect(A.ctx.destination);
+        }
+        f.state = "fetching";
+        const url = Module.locateFile ? Module.locateFile("assets/" + path) : "assets/" + path;
+        fetch(url)
+            .then((response) => {
+                if (!response.ok) throw new Error("HTTP " + response.status);
+                return response.arrayBuffer();
+            })
+            .then((bytes) => new Promise((resolve, reject) => A.ctx.decodeAudioData(bytes, resolve, reject)))
+            .then((buffer) => {
+                A.buffers.push(buffer);
+                f.id = A.buffers.length - 1;
+                f.state = "ready";
+            })
+            .catch((e) => {
+                f.state = "failed";
+                f.failedAt = performance.now();
+                console.warn("scratchword: sound " + path + " not loaded: " + (e && e.message || e));
+            });
+    };
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, sw_audio_file_want, (const char* path), {
+    Module.swAudio.fetchFile(UTF8ToString(path));
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, sw_audio_menu_shown, (), {
+    const A = Module.swAudio;
+    A.menuShown = true;
+    for (const path of Object.keys(A.files)) A.fetchFile(path);
+});
+// clang-format on
+
+// clang-format off
+EM_JS(int, sw_audio_file_buffer, (const char* path), {
+    const f = Module.swAudio.files[UTF8ToString(path)];
+    return f && f.state === "ready" ? f.id : 0;
+});
+// clang-format on
+
+void WebAudio::Want(const std::string& path) {
+    sw_audio_files_init();
+    sw_audio_file_want(path.c_str());
+}
+
+void WebAudio::MenuShown() {
+    sw_audio_files_init();
+    sw_audio_menu_shown();
+}
+
 WebAudio::WebAudio() = default;
 WebAudio::~WebAudio() = default;
 
 int WebAudio::BufferFor(const SoundClip& clip) {
+    if (clip.encoded) {
+        // Decoded by the page once fetched; until then (or after a failure, retried) the play is dropped.
+        Want(clip.encoded->path);
+        return sw_audio_file_buffer(clip.encoded->path.c_str());
+    }
     if (!clip.data || clip.data->samples.empty()) return 0;
     auto it = buffers_.find(clip.data.get());
     if (it != buffers_.end()) return it->second.second;

@@ -62,26 +62,47 @@ EM_JS(int, sw_open_url, (const char* url), {
 // clang-format on
 
 // The share card: the Web Share API with the PNG and the text where the browser can share files (a
-// phone), else the text to the clipboard and the PNG downloaded. 1 shared, 2 copied and downloaded.
+// phone), else the text to the clipboard and the PNG downloaded. Both answer later; the outcome
+// (Module.swShareOutcome) is read once known: 1 shared, 2 the PNG downloaded, 4 the text copied
+// (bits), 8 cancelled, 0 nothing worked. A share sheet refused for another reason than the player's
+// cancel falls back to the download and the clipboard.
 // clang-format off
-EM_JS(int, sw_share_card, (const unsigned char* png, int size, const char* text, const char* name), {
+EM_JS(void, sw_share_card, (const unsigned char* png, int size, const char* text, const char* name), {
     const bytes = HEAPU8.slice(png, png + size);
     const line = UTF8ToString(text), file = UTF8ToString(name);
+    Module.swShareOutcome = -1;
+    const keep = async () => {
+        let outcome = 0;
+        if (navigator.clipboard && navigator.clipboard.writeText)
+            outcome |= await navigator.clipboard.writeText(line).then(() => 4, () => 0);
+        try {
+            const url = URL.createObjectURL(new Blob([bytes], { type: "image/png" }));
+            const a = document.createElement("a");
+            a.href = url;
+            a.download = file;
+            document.body.appendChild(a);
+            a.click();
+            a.remove();
+            setTimeout(() => URL.revokeObjectURL(url), 10000);
+            outcome |= 2;
+        } catch (e) { outcome |= 0; }
+        return outcome;
+    };
     const shared = typeof File === "function" ? new File([bytes], file, { type: "image/png" }) : null;
-    if (shared && navigator.canShare && navigator.share && navigator.canShare({ files: [shared] })) {
-        navigator.share({ files: [shared], text: line }).catch(() => {});
-        return 1;
-    }
-    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(line).catch(() => {});
-    const url = URL.createObjectURL(new Blob([bytes], { type: "image/png" }));
-    const a = document.createElement("a");
-    a.href = url;
-    a.download = file;
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 10000);
-    return 2;
+    let sharing;
+    if (shared && navigator.canShare && navigator.share && navigator.canShare({ files: [shared] }))
+        sharing = Promise.resolve().then(() => navigator.share({ files: [shared], text: line }))
+            .then(() => 1, (e) => (e && e.name === "AbortError" ? 8 : keep()));
+    else
+        sharing = keep();
+    sharing.then((outcome) => { Module.swShareOutcome = outcome; }, () => { Module.swShareOutcome = 0; });
+});
+// clang-format on
+
+// clang-format off
+EM_JS(int, sw_share_outcome, (), {
+    const o = Module.swShareOutcome;
+    return typeof o === "number" ? o : -1;
 });
 // clang-format on
 
@@ -127,14 +148,14 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* user) {
     if (!b->onKey || e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
     const std::string key = e->key;
     if (key == "Backspace" || key == "Escape") {
-        b->onKey("", key);
+        b->onKey({"", key == "Backspace" ? Key::Backspace : Key::Escape});
         return EM_TRUE;
     }
     // A printable key's name is the character itself (one code point, up to 4 bytes of UTF-8).
     const unsigned char c0 = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
     const size_t len = c0 >= 0xF0 ? 4 : c0 >= 0xE0 ? 3 : c0 >= 0xC0 ? 2 : 1;
     if (!key.empty() && key.size() == len && key != " ") {
-        b->onKey(key, "");
+        b->onKey({key, Key::None});
         return EM_TRUE;
     }
     return EM_FALSE;
@@ -319,10 +340,22 @@ bool WebBackend::Screenshot(Engine& engine, const std::string& path, std::string
 
 Backend::Shared WebBackend::ShareCard(const std::vector<std::uint8_t>& png, const std::string& text,
                                       const std::string& fileName) {
+    sw_share_card(png.data(), static_cast<int>(png.size()), text.c_str(), fileName.c_str());
+    shareName_ = fileName;
     Shared out;
-    const int how = sw_share_card(png.data(), static_cast<int>(png.size()), text.c_str(), fileName.c_str());
-    out.where = fileName; // shared, or in the browser's downloads
-    out.copied = how == 2;
+    out.pending = true;
+    return out;
+}
+
+std::optional<Backend::Shared> WebBackend::ShareOutcome() {
+    const int outcome = sw_share_outcome();
+    if (outcome < 0 || shareName_.empty()) return std::nullopt;
+    Shared out;
+    out.shared = (outcome & 1) != 0;
+    if (outcome & 2) out.where = shareName_; // in the browser's downloads
+    out.copied = (outcome & 4) != 0;
+    out.cancelled = (outcome & 8) != 0;
+    shareName_.clear();
     return out;
 }
 

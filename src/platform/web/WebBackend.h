@@ -40,8 +40,8 @@ class WebBackend : public Backend {
     // screen. True when something changed.
     bool FollowScreen();
 
-    // Typed text (UTF-8) or one of the named keys "Backspace", "Escape" (text empty).
-    std::function<void(const std::string& text, const std::string& key)> onKey;
+    // Typed text and the editing keys (platform/Input.h). Set by the application.
+    std::function<void(const KeyInput& key)> onKey;
 
     AudioOutput* Audio() override { return &audio_; }
     void Render(Engine& engine) override;
@@ -52,6 +52,7 @@ class WebBackend : public Backend {
     // The Web Share API, else the clipboard and a download.
     Shared ShareCard(const std::vector<std::uint8_t>& png, const std::string& text,
                      const std::string& fileName) override;
+    std::optional<Shared> ShareOutcome() override;
 
     const WebGlRenderer& Renderer() const { return *renderer_; }
     // Frames the engine asked to render, and those that differed from the last and were drawn.
@@ -79,6 +80,7 @@ class WebBackend : public Backend {
     long frames_ = 0, framesDrawn_ = 0;
     bool pressed_ = false;       // the mouse button is down
     std::optional<long> finger_; // the touch that is the pointer, while one is down
+    std::string shareName_;      // the card being shared, until its outcome is taken
 };
 
 } // namespace sw

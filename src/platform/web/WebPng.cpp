@@ -1,7 +1,7 @@
 // PNG for the browser build: stb_image decodes, stb_image_write encodes (no zlib or libspng there).
-// Same contract as the desktop's Png.cpp: sizes are checked before pixels are allocated, rows are
-// flipped between PNG's top-down order and the textures' bottom-up order, and the encoder zeroes the
-// colour under fully transparent pixels.
+// Same contract as the desktop's (platform/desktop/DesktopPng.cpp): sizes are checked before pixels
+// are allocated, rows are flipped between PNG's top-down order and the textures' bottom-up order, and
+// the encoder zeroes the colour under fully transparent pixels.
 #include "platform/Png.h"
 
 #define STBI_ONLY_PNG
@@ -13,6 +13,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -59,7 +60,7 @@ void Append(void* context, void* data, int size) {
 
 } // namespace
 
-std::vector<uint8_t> EncodePng(const Texture& texture) {
+std::vector<uint8_t> EncodePng(const Texture& texture, PngEncodeOptions options) {
     const int width = texture.width();
     const int height = texture.height();
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -68,8 +69,8 @@ std::vector<uint8_t> EncodePng(const Texture& texture) {
     uint8_t* p = rows.data();
     for (size_t i = 0; i < pixels; ++i, p += 4)
         if (p[3] == 0) std::memset(p, 0, 3);
-    // The cover is stored after every stroke: favour speed over size, as the desktop encoder does.
-    stbi_write_png_compression_level = 1;
+    // stb picks each row's filter itself; only the level is taken.
+    stbi_write_png_compression_level = std::max(1, options.level);
     std::vector<uint8_t> out;
     out.reserve(rows.size() / 4);
     if (!stbi_write_png_to_func(Append, &out, width, height, 4, rows.data(), width * 4)) return {};

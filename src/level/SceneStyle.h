@@ -8,6 +8,8 @@
 
 namespace sw::style {
 
+inline constexpr const char* kProductName = "Scratchword"; // the window's title, the house ads' title
+
 inline constexpr Color kBackgroundBottom{0.16f, 0.11f, 0.42f, 1};
 inline constexpr Color kBackgroundTop{0.09f, 0.20f, 0.52f, 1};
 inline constexpr Color kCard{1, 1, 1, 1};
@@ -22,6 +24,11 @@ inline constexpr Color kTeal{0.10f, 0.62f, 0.72f, 1};
 inline constexpr Color kShade{0.03f, 0.02f, 0.10f, 0.62f}; // behind dialogs
 inline constexpr Color kTranslucent{1, 1, 1, 0.14f};
 inline constexpr Color kSlotFace{0.25f, 0.20f, 0.56f, 1};
+// The house ads' poster: a night sky, cream on it, a gold of its own, a little warmer than the coins'.
+inline constexpr Color kAdNight{0.10f, 0.13f, 0.30f, 1};
+inline constexpr Color kAdSky{0.22f, 0.42f, 0.85f, 1};
+inline constexpr Color kAdGold{1.00f, 0.78f, 0.20f, 1};
+inline constexpr Color kAdCream{1.00f, 0.97f, 0.90f, 1};
 
 // A child placed by its centre relative to the parent's anchor point.
 Element& Box(Element& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size);

@@ -1,4 +1,4 @@
-#include "app/SceneStyle.h"
+#include "level/SceneStyle.h"
 
 namespace sw::style {
 
