@@ -40,12 +40,15 @@ int Report(int port, int pack, int level, int percent) {
 }
 
 // Another instance's reports arrive by notification, a few milliseconds
-// after their commit: ask until `expected` shows, for at most two seconds.
+// after their commit; after an outage, once the listener is back (its
+// pauses between tries reach 2 s). Ask until `expected` shows, for at most
+// ten seconds, so that a loaded machine is not taken for a lost notification.
 std::string FetchUntil(int port, int pack, int level, const std::string& expected) {
     std::string reply;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
         reply = Fetch(port, pack, level);
-        if (reply == expected) break;
+        if (reply == expected || std::chrono::steady_clock::now() > deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return reply;
