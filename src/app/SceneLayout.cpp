@@ -81,10 +81,12 @@ json SceneLayout::Layout(const TextFitFn& fits) {
     const ScreenInfo& screen = engine_.Screen();
     const Rect stage = engine_.StageRect();
     const Rect& stageSafe = engine_.Stage().safeArea;
-    // The landscape arrangement plays in the whole screen's safe area; every other shape in the stage's.
+    // The level in the landscape arrangement plays in the whole screen's safe area; the menu, and every
+    // other shape, in the stage's.
     const bool landscape = e_.level->CurrentArrangement() == LevelView::Arrangement::Landscape;
+    const bool levelWide = landscape && e_.levelPanel->ActiveInHierarchy();
     const Rect safe =
-        landscape ? screen.safeArea
+        levelWide ? screen.safeArea
                   : Rect{stageSafe.x + stage.x, stageSafe.y + stage.y, stageSafe.width, stageSafe.height};
     return {{"screen", json::array({screen.width, screen.height})},
             {"stage", RectJson(stage)},
@@ -127,6 +129,27 @@ void SceneLayout::ReachScreenEdges() {
         const bool wide = landscape && p.width > 0;
         band->anchorMin.x = wide ? -p.x / p.width : 0;
         band->anchorMax.x = wide ? (w - p.x) / p.width : 1;
+    }
+
+    // The full-stage views shown over the level span the screen with it; their content keeps to the
+    // stage's column.
+    const Rect stage = engine_.StageRect();
+    const float sw = static_cast<float>(engine_.Screen().width);
+    for (const PanelRow& row : Panels()) {
+        Element* e = row.overLevel ? PanelElement(row, e_, engine_) : nullptr;
+        if (!e) continue;
+        if (landscape && sw > 0) {
+            CoverScreen(engine_, *e);
+        } else {
+            e->SetAnchors({0, 0}, {1, 1});
+            e->sizeDelta = {0, 0};
+            e->anchoredPosition = {0, 0};
+        }
+        for (int i = 0; i < e->ChildCount(); ++i) {
+            Element& content = e->Child(i);
+            content.anchorMin.x = landscape && sw > 0 ? stage.x / sw : 0;
+            content.anchorMax.x = landscape && sw > 0 ? stage.XMax() / sw : 1;
+        }
     }
 
     // A phone held sideways whose stage would make the tiles too small for a finger (a tablet plays on
