@@ -52,7 +52,7 @@ nginx -t -q -e "$tmp/logs/error.log" -p "$tmp" -c "$tmp/conf/nginx.conf" || { ec
 echo "ok   nginx -t"
 
 # One instance on the first upstream port; the other two stay stopped.
-"$server" --bind 127.0.0.1 --port "$u1" --db "$tmp/stats.sqlite" --threads 2 --report-rate 0 \
+"$server" --bind 127.0.0.1 --port "$u1" --db "$tmp/stats.sqlite" --threads 2 --report-rate 0 --sync-rate 0 \
   --trusted-proxy 127.0.0.1 >"$tmp/server.log" 2>&1 &
 pids+=($!)
 nginx -e "$tmp/logs/error.log" -p "$tmp" -c "$tmp/conf/nginx.conf"
@@ -135,6 +135,23 @@ check "limit key of a full IPv6 address" "[2001:db8:7:9::/64]" "$(key 2001:db8:7
 check "limit key of a compressed IPv6 address" "[2001:db8::/64]" "$(key 2001:db8::5:6)"
 check "another /64 has another key" "[2001:db8:7:a::/64]" "$(key 2001:db8:7:a:1:2:3:4)"
 check "loopback is unlimited" "[]" "$(key 127.0.0.1)"
+
+# Sync records: a body far over the form endpoints' 1k, whole both ways; the
+# front's own cap and limit; the code nowhere in nginx's log.
+code=K7QM-3XPA-9DVT-EH2C
+head -c 300000 /dev/urandom > "$tmp/record"
+sync() { curl -s "${site[@]}" -H "X-Sync-Code: $code" "$@" "$base/sync/record"; }
+check "a sync record written through the front" "201" \
+  "$(sync -o /dev/null -w '%{http_code}' -X PUT -H 'If-None-Match: *' --data-binary @"$tmp/record")"
+sync -o "$tmp/record.back"
+check "a sync record read back whole" "same" "$(cmp -s "$tmp/record" "$tmp/record.back" && echo same)"
+head -c $((17 * 1024 * 1024)) /dev/zero > "$tmp/record.large"
+check "a sync record over 16 MB refused by the front" "413" \
+  "$(sync -o /dev/null -w '%{http_code}' -X PUT -H 'If-Match: "1"' --data-binary @"$tmp/record.large")"
+sync_limited=$(seq 20 | xargs -P 20 -I{} curl -s -o /dev/null -w '%{http_code}\n' \
+  "${site[@]}" -H "X-Sync-Code: $code" -H 'X-Forwarded-For: 198.51.100.20' "$base/sync/record" | grep -c '^429$' || true)
+check "sync requests from one address are limited" "yes" "$([ "$sync_limited" -ge 5 ] && echo yes || echo "$sync_limited")"
+check "the code is not in nginx's log" "0" "$(cat "$tmp"/logs/* | grep -c -i -e "$code" -e "${code//-/}" || true)"
 
 private() { curl -s -o /dev/null -w '%{http_code}' "${site[@]}" -H "X-Forwarded-For: $1" "$base$2"; }
 check "/ops/ refused to others" "403" "$(private 203.0.113.5 /ops/)"
