@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace sw::test {
 namespace {
 
@@ -195,6 +197,18 @@ TEST_F(ScreenChange, ATabletOnItsSidePlaysALevelAcrossTheScreen) {
     Spell();
     Step(4);
     EXPECT_EQ(State()["prefs"]["pack1"], 2);
+
+    // Turned upright and back on the third level: the column, then across the screen again, where a
+    // stroke spends what it spent at the start.
+    EXPECT_EQ(Send(json{{"op", "tap"}, {"name", "nextButton"}})["hit"], "nextButton");
+    Step(1.5);
+    for (auto [w, h, arrangement] : {std::tuple{1536, 2048, "column"}, std::tuple{2048, 1536, "landscape"}}) {
+        ASSERT_EQ(Resize(w, h)["ok"], true);
+        Step(0.1);
+        EXPECT_EQ(Send(json{{"op", "layout"}})["arrangement"], arrangement) << w << "x" << h;
+    }
+    Stroke(0.5);
+    EXPECT_NEAR(State()["level"]["ink"].get<double>(), upright, (1.0 - upright) * 0.005);
 }
 
 TEST_F(ScreenChange, TheLanguageMenuClosesByItsControlAndByATapOutside) {
