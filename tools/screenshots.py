@@ -149,6 +149,18 @@ if server:
 # A desktop window (1920 x 1080): the portrait game in the middle, the background to the edges.
 level_shot("level-wide.png", "fr", "1920x1080", "0,0,1920,1080", strokes)
 
+# A tablet held sideways (2048 x 1536, 2 pixels per CSS pixel, Portuguese): the level spread
+# across the screen, the picture on the left and the rows on the right.
+g = Game("--lang", "pt", "--seed", "4", "--screen", "2048x1536", "--safe-area", "0,0,2048,1536",
+         "--touch", "--pixel-ratio", "2", "--pack", "1")
+g.send(op="step", seconds=0.5)
+for s in strokes:
+    g.send(op="drag", on="cover", points=s)
+g.tap_letters(2)
+g.send(op="step", seconds=0.5)
+g.shot("level-tablet-landscape.png")
+g.close()
+
 # A phone held sideways (2532 x 1170, 3 pixels per CSS pixel, notch on the left): the game waits
 # under the turn screen.
 g = Game("--lang", "it", "--seed", "4", "--screen", "2532x1170", "--safe-area", "141,63,2250,1107",
