@@ -18,8 +18,8 @@ namespace sw {
 
 namespace {
 
-constexpr const char* kRouteNames[Metrics::kRoutes] = {"fetch",   "report",  "static",
-                                                       "healthz", "metrics", "other"};
+constexpr const char* kRouteNames[Metrics::kRoutes] = {"fetch",   "report", "static", "healthz",
+                                                       "metrics", "other",  "bands"};
 constexpr int kStatusCodes[] = {200, 304, 400, 404, 405, 408, 413, 429, 500, 503, 0};
 
 std::size_t StatusIndex(int status) {

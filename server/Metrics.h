@@ -16,8 +16,8 @@ class StatsStore;
 // rules need no `or vector(0)`.
 class Metrics {
   public:
-    enum class Route { Fetch, Report, Static, Health, Metrics, Other };
-    static constexpr std::size_t kRoutes = 6;
+    enum class Route { Fetch, Report, Static, Health, Metrics, Other, Bands };
+    static constexpr std::size_t kRoutes = 7;
 
     Metrics();
 

@@ -11,6 +11,18 @@ constexpr std::array kSqliteSteps{
                   " pack INTEGER NOT NULL, level INTEGER NOT NULL,"
                   " count INTEGER NOT NULL, sum INTEGER NOT NULL,"
                   " PRIMARY KEY (pack, level)) WITHOUT ROWID"},
+    // Reports per band of ink left. Reports stored before this step were
+    // never banded: their levels start with every band at 0.
+    SchemaStep{2, "ALTER TABLE level_stats ADD COLUMN b0 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b1 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b2 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b3 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b4 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b5 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b6 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b7 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b8 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b9 INTEGER NOT NULL DEFAULT 0"},
 };
 
 // An earlier server announced each row from a trigger; step 1 removes it
@@ -22,6 +34,18 @@ constexpr std::array kPostgresSteps{
                   " PRIMARY KEY (pack, level));"
                   " DROP TRIGGER IF EXISTS sw_level_stats_notify ON level_stats;"
                   " DROP FUNCTION IF EXISTS sw_level_stats_notify();"},
+    // As for SQLite. A default of 0 lets a server from before the bands go
+    // on inserting rows during a rolling upgrade (its reports join no band).
+    SchemaStep{2, "ALTER TABLE level_stats ADD COLUMN IF NOT EXISTS b0 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b1 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b2 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b3 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b4 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b5 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b6 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b7 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b8 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b9 bigint NOT NULL DEFAULT 0"},
 };
 
 } // namespace

@@ -36,6 +36,7 @@ struct ServerContext {
 //
 //   POST /pictures/get_params.php  pack, level           -> {"percent":mean,"people":count}
 //   POST /pictures/set_params.php  pack, level, percent  -> {"ok":true} once stored
+//   POST /pictures/get_bands.php   pack, level           -> {"bands":[ten counts]}
 //   GET  /livez                    200 while the loops run
 //   GET  /readyz                   200 while fetches can be answered and no shutdown has begun
 //   GET  /healthz                  200 while ready and the store takes reports, else 503
@@ -66,6 +67,8 @@ class StatsHandler {
     static HttpResponse ReportFailed();
     // The fetch reply for given totals; the mean is written in its shortest exact form.
     static std::string FetchReply(const LevelStats& stats);
+    // The bands reply: reports per tenth of ink left, lowest band first.
+    static std::string BandsReply(const LevelStats& stats);
 
   private:
     StatsReader* reader = nullptr;
