@@ -4,7 +4,6 @@
 #include "app/SceneWiring.h"
 
 #include "app/PanelTable.h"
-#include "level/SceneStyle.h"
 
 #include "coins/AddCoins.h"
 #include "coins/DaylyCoins.h"
@@ -12,6 +11,7 @@
 #include "level/LevelScript.h"
 #include "level/LevelTransitions.h"
 #include "level/LevelView.h"
+#include "level/SceneStyle.h"
 #include "menu/MainScript.h"
 #include "menu/PackParam.h"
 #include "menu/PlaySounds.h"

@@ -73,9 +73,10 @@ class LevelScript : public Component {
     void Attach(LevelView& screen);
 
     // --- Engine hooks -----------------------------------------------------------------
+    // The sound player and Network from this element; "coins" kFirstCoins when absent; owed bonuses.
     void OnCreate() override;
     // Pays the pack bonuses owed since a game closed at the win panel (start).
-    void PayOwedPackBonuses(); // sound player and Network from this element; "coins" 30 when absent
+    void PayOwedPackBonuses();
     ~LevelScript() override;
 
     // --- Level set-up -------------------------------------------------------------------
