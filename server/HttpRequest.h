@@ -13,6 +13,7 @@ struct HttpRequest {
     std::string_view acceptEncoding; // empty when absent
     std::string_view ifNoneMatch;    // empty when absent
     std::string_view realIp;         // X-Real-IP, believed only from a trusted proxy
+    std::string_view authorization;  // empty when absent
     std::string_view body;
     bool keepAlive = true; // whether the connection may carry another request
 };

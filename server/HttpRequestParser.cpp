@@ -136,6 +136,9 @@ HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const 
             if (request.acceptEncoding.empty()) request.acceptEncoding = value;
         } else if (IEquals(name, "if-none-match")) {
             if (request.ifNoneMatch.empty()) request.ifNoneMatch = value;
+        } else if (IEquals(name, "authorization")) {
+            if (!request.authorization.empty()) return Invalid("duplicate Authorization");
+            request.authorization = value;
         } else if (IEquals(name, "x-real-ip")) {
             if (!request.realIp.empty()) return Invalid("duplicate X-Real-IP");
             request.realIp = value;

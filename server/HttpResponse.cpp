@@ -15,10 +15,14 @@ std::string_view Reason(int status) {
         return "Continue";
     case 200:
         return "OK";
+    case 301:
+        return "Moved Permanently";
     case 304:
         return "Not Modified";
     case 400:
         return "Bad Request";
+    case 401:
+        return "Unauthorized";
     case 404:
         return "Not Found";
     case 405:

@@ -37,6 +37,7 @@ class SqliteStatsStore final : public StatsStore {
     std::unique_ptr<StatsReader> OpenReader() override;
     void Maintain() override;
     bool Healthy() const override { return healthy.load(); }
+    std::vector<LevelDelta> Levels() const override { return cache.All(); }
     StoreStatus Status() const override;
     std::string Describe() const override;
 

@@ -1,6 +1,7 @@
 #include "StatsHandler.h"
 
 #include "HttpText.h"
+#include "OpsSite.h"
 #include "PackCatalogue.h"
 #include "ReportRateLimiter.h"
 #include "StaticSite.h"
@@ -159,6 +160,8 @@ StatsHandler::Outcome StatsHandler::Handle(const HttpRequest& request, std::stri
         return {std::move(r), std::nullopt, Route::Metrics};
     }
 
+    if (context.ops && OpsSite::Owns(path))
+        return {context.ops->Serve(request, path, context.store.load()), std::nullopt, Route::Other};
     if (context.site && get) return {context.site->Serve(request), std::nullopt, Route::Static};
     return {HttpResponse::Error(404, "not found"), std::nullopt, Route::Other};
 }

@@ -14,6 +14,7 @@
 
 namespace sw {
 
+class OpsSite;
 class PackCatalogue;
 class ReportRateLimiter;
 class StaticSite;
@@ -24,6 +25,7 @@ struct ServerContext {
     const StaticSite* site = nullptr;
     const PackCatalogue* packs = nullptr; // null: every level exists
     ReportRateLimiter* limiter = nullptr; // null: reports are not limited
+    OpsSite* ops = nullptr;               // null: no /ops/ page (404)
     Metrics* metrics = nullptr;
     std::atomic<const StatsStore*> store{nullptr}; // for the health probes; null until open
     const std::atomic<bool>* draining = nullptr;   // set once a shutdown has begun
@@ -41,6 +43,7 @@ struct ServerContext {
 //   GET  /readyz                   200 while fetches can be answered and no shutdown has begun
 //   GET  /healthz                  200 while ready and the store takes reports, else 503
 //   GET  /metrics                  counters in the Prometheus text format
+//   GET  /ops/...                  the level designers' page, when configured (OpsSite)
 //   GET/HEAD anything else         the web folder, when one is served
 class StatsHandler {
   public:
