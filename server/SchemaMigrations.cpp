@@ -11,9 +11,14 @@ constexpr std::array kSqliteSteps{
                   " pack INTEGER NOT NULL, level INTEGER NOT NULL,"
                   " count INTEGER NOT NULL, sum INTEGER NOT NULL,"
                   " PRIMARY KEY (pack, level)) WITHOUT ROWID"},
+    // Players' sync records: the hash of the transfer code, never the code.
+    // A rowid table: the bodies run to megabytes.
+    SchemaStep{2, "CREATE TABLE IF NOT EXISTS sync_records ("
+                  " code_hash BLOB NOT NULL PRIMARY KEY CHECK (length(code_hash) = 32),"
+                  " version INTEGER NOT NULL, body BLOB NOT NULL, updated_at INTEGER NOT NULL)"},
     // Reports per band of ink left. Reports stored before this step were
     // never banded: their levels start with every band at 0.
-    SchemaStep{2, "ALTER TABLE level_stats ADD COLUMN b0 INTEGER NOT NULL DEFAULT 0;"
+    SchemaStep{3, "ALTER TABLE level_stats ADD COLUMN b0 INTEGER NOT NULL DEFAULT 0;"
                   " ALTER TABLE level_stats ADD COLUMN b1 INTEGER NOT NULL DEFAULT 0;"
                   " ALTER TABLE level_stats ADD COLUMN b2 INTEGER NOT NULL DEFAULT 0;"
                   " ALTER TABLE level_stats ADD COLUMN b3 INTEGER NOT NULL DEFAULT 0;"
@@ -34,9 +39,12 @@ constexpr std::array kPostgresSteps{
                   " PRIMARY KEY (pack, level));"
                   " DROP TRIGGER IF EXISTS sw_level_stats_notify ON level_stats;"
                   " DROP FUNCTION IF EXISTS sw_level_stats_notify();"},
+    SchemaStep{2, "CREATE TABLE IF NOT EXISTS sync_records ("
+                  " code_hash bytea PRIMARY KEY CHECK (octet_length(code_hash) = 32),"
+                  " version bigint NOT NULL, body bytea NOT NULL, updated_at timestamptz NOT NULL)"},
     // As for SQLite. A default of 0 lets a server from before the bands go
     // on inserting rows during a rolling upgrade (its reports join no band).
-    SchemaStep{2, "ALTER TABLE level_stats ADD COLUMN IF NOT EXISTS b0 bigint NOT NULL DEFAULT 0,"
+    SchemaStep{3, "ALTER TABLE level_stats ADD COLUMN IF NOT EXISTS b0 bigint NOT NULL DEFAULT 0,"
                   " ADD COLUMN IF NOT EXISTS b1 bigint NOT NULL DEFAULT 0,"
                   " ADD COLUMN IF NOT EXISTS b2 bigint NOT NULL DEFAULT 0,"
                   " ADD COLUMN IF NOT EXISTS b3 bigint NOT NULL DEFAULT 0,"

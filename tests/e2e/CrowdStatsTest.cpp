@@ -155,7 +155,7 @@ TEST(CrowdStats, TheLevelEndChartsTheSeededBandsFromPostgres) {
         0);
     {
         StatsServerProcess server;
-        ASSERT_TRUE(server.Start(uri));
+        ASSERT_TRUE(server.Start({}, uri));
         ExpectChartOfSeededBands(server);
     }
     std::system(
