@@ -52,7 +52,7 @@ bool SceneLayout::IsStableName(const std::string& name) {
         "letterPanel",     "menuTitle",    "videoMessage",     "crowdText",
         "answerGlow",      "pictureCard",  "endPackBonusText", "largeTilesSwitch",
         "contrastSwitch",  "motionSwitch", "albumButton",      "shareButton",
-        "shareMessage"};
+        "shareMessage",    "crowdChart"};
     for (std::string_view n : kNames)
         if (name == n) return true;
     for (std::string_view prefix : {"pack:", "letter:", "slot:", "language:", "albumPicture:"})

@@ -2,6 +2,7 @@
 #include "level/LevelView.h"
 
 #include "level/AnswerParam.h"
+#include "level/CrowdChart.h"
 #include "level/LetterParam.h"
 #include "level/SceneStyle.h"
 #include "platform/Engine.h"
@@ -180,6 +181,8 @@ void LevelView::BuildAnswerRow(int slotCount) {
     crowdText = &Label(*networkPanel, "crowdText", "", 24, kInk);
     crowdText->SetOffsetMin({16, 3});
     crowdText->SetOffsetMax({-16, -3});
+    chart = &CrowdChart::Build(*networkPanel);
+    crowdChart = &chart->GetElement();
     networkPanel->SetActive(false);
 }
 
@@ -299,6 +302,9 @@ void LevelView::LayOut() {
         LayOutLandscape();
     else if (largeTiles_ && pool_ > 0)
         LayOutLarge();
+    // The sentence keeps the panel's left part while the histogram takes its right.
+    const float textRight = crowdChart->ActiveSelf() ? 16 + CrowdChart::kWidth + 12 : 16;
+    crowdText->SetOffsetMax({-textRight, -3});
 }
 
 void LevelView::FitScreen() {

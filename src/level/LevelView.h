@@ -7,7 +7,8 @@
 //                  child 1 the letter face with a text label), then the clear control as last child
 //   letterPanel  : the letter tiles (each with LetterParam and a button; child 0 its text label)
 //   helperPanel  : child 0 the one-letter hint button, child 1 the whole-word hint button
-//   networkPanel : child 0 the crowd text
+//   networkPanel : child 0 the crowd text, child 1 the histogram (CrowdChart); while the histogram
+//                  shows, the text keeps the panel's left part
 //
 // Layout, from the stage, the word's length, the pool size and the large-tiles switch; LayOut sets
 // every field it owns each time, so switching large tiles off needs no memory of what was before:
@@ -34,6 +35,7 @@
 namespace sw {
 
 class AnswerParam;
+class CrowdChart;
 class Element;
 class LetterParam;
 
@@ -80,6 +82,8 @@ class LevelView : public Component {
     Element* clear = nullptr;         // the clear control
     Element* networkPanel = nullptr;  // crowd statistics at the level end
     Element* crowdText = nullptr;
+    Element* crowdChart = nullptr; // the histogram beside the crowd text
+    CrowdChart* chart = nullptr;
     Element* downPanel = nullptr;   // holds the pool and the hints; the banner lifts its bottom
     Element* letterPanel = nullptr; // the pool's grid
     std::vector<Element*> tiles;    // its letter tiles

@@ -420,6 +420,21 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
             if (i == 0) {
                 if (crowd) {
                     EXPECT_TRUE(Visible(walk.State(), "networkPanel")) << shape.name << " " << lang;
+                    // The histogram beside the crowd text, on screen and clear of the text.
+                    const json layout = walk.Send(json{{"op", "layout"}});
+                    const json *chart = nullptr, *text = nullptr;
+                    for (const auto& e : layout["elements"]) {
+                        if (e["name"] == "crowdChart") chart = &e;
+                        if (e["name"] == "crowdText") text = &e;
+                    }
+                    EXPECT_NE(chart, nullptr) << shape.name << " " << mode.name << " " << lang;
+                    if (chart) {
+                        EXPECT_TRUE(Inside(R((*chart)["rect"]), R(layout["safe"])))
+                            << shape.name << " " << mode.name << " " << lang;
+                        if (text)
+                            EXPECT_LE(Overlap(R((*chart)["rect"]), R((*text)["rect"])), 0)
+                                << shape.name << " " << mode.name << " " << lang;
+                    }
                 }
                 walk.Check("level end");
             }
