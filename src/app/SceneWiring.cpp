@@ -318,6 +318,11 @@ void SceneWiring::WireMenu() {
     m.languageChoices = e_.languageChoices;
     m.vkUrl = settings_.vkUrl;
     m.rateUrl = settings_.rateUrl;
+    m.hint1Coins = LevelHints::hint1Coins;
+    m.hint2Coins = LevelHints::hint2Coins;
+    m.videoCoins = Admob::rewardCoins;
+    m.packBonusCoins = LevelScript::kPackBonus;
+    m.dailyCoins = DaylyCoins::bonusCoins;
 
     e_.soundSwitch->Button()->onClick = [this] {
         c_.main->SetSounds(true);

@@ -10,6 +10,7 @@
 #include "platform/Texture.h"
 #include "scratch/ClearImage.h"
 #include "state/LangSystem.h"
+#include "state/PluralRule.h"
 #include "state/PrefKeys.h"
 
 #include <algorithm>
@@ -98,7 +99,8 @@ Texture ShareCard::Compose(const Texture* picture, const Texture* cover, float i
 }
 
 std::string ShareCard::Line(const std::string& format, const std::string& crowdFormat,
-                            const std::string& pack, int level, int ink, int crowd, int coins) {
+                            const std::string& pack, int level, int ink, int crowd,
+                            const std::string& coins) {
     std::string crowdText;
     if (crowd > 0) {
         crowdText = crowdFormat;
@@ -108,7 +110,7 @@ std::string ShareCard::Line(const std::string& format, const std::string& crowdF
     Replace(line, "{pack}", pack);
     Replace(line, "{level}", std::to_string(level));
     Replace(line, "{ink}", std::to_string(ink));
-    Replace(line, "{coins}", std::to_string(coins));
+    Replace(line, "{coins}", coins);
     Replace(line, "{crowd}", crowdText);
     return line;
 }
@@ -125,7 +127,8 @@ void ShareCard::Share() {
     const int coins = LevelScript::Reward(ink);
     // Level() is the number of the solved level, counted from 1, once the level has ended.
     lastText_ = Line(LangSystem::Text(t.shareLine, g), LangSystem::Text(t.shareCrowd, g), pack, level.Level(),
-                     static_cast<int>(std::lround(ink * 100)), static_cast<int>(std::lround(crowd)), coins);
+                     static_cast<int>(std::lround(ink * 100)), static_cast<int>(std::lround(crowd)),
+                     CountedText(LangSystem::Text(t.coinsCount, g), g, coins));
 
     const SpriteRef& shown = e_.level->picture->Image()->sprite;
     const Texture* picture = shown && shown->texture ? shown->texture.get() : nullptr;

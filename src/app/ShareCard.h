@@ -35,9 +35,9 @@ class ShareCard {
     // The card's picture: cover over picture pixel by pixel (both sampled to the picture's size),
     // then the band. Either texture may be missing.
     static Texture Compose(const Texture* picture, const Texture* cover, float ink, float crowd, int coins);
-    // The line of text, from a template of the language table.
+    // The line of text, from a template of the language table; coins is already a counted text.
     static std::string Line(const std::string& format, const std::string& crowdFormat,
-                            const std::string& pack, int level, int ink, int crowd, int coins);
+                            const std::string& pack, int level, int ink, int crowd, const std::string& coins);
 
     const std::string& LastText() const { return lastText_; }
     const std::string& LastWhere() const { return lastWhere_; }

@@ -61,7 +61,9 @@ const char* const kFieldNames[] = {"menuText",
                                    "shareShared",
                                    "shareSaved",
                                    "shareCopied",
-                                   "shareFailed"};
+                                   "shareFailed",
+                                   "coinsCount",
+                                   "percentSign"};
 
 // A complete language file: text j of member m reads "m:j".
 nlohmann::json FullFile() {
