@@ -9,6 +9,7 @@
 #include "app/SceneLayout.h"
 #include "app/SceneWiring.h"
 #include "app/ShareCard.h"
+#include "level/LevelTransitions.h"
 #include "level/LevelView.h"
 #include "platform/Http.h"
 
@@ -101,6 +102,15 @@ Vec2 GameScene::CoverToScreen(Vec2 cover) const {
 
 void GameScene::Tap(const std::string& name) {
     automation_->Tap(name);
+}
+
+void GameScene::LeaveLevel() {
+    LevelTransitions* t = wiring_->Components().transitions;
+    if (!t || t->FadeRunning() || !elements_.levelPanel->ActiveInHierarchy()) return;
+    if (elements_.level->menuButton->ActiveInHierarchy())
+        Tap("menuButton");
+    else
+        t->GoToMenu();
 }
 
 bool GameScene::CloseTopPanel(bool close) {

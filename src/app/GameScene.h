@@ -50,6 +50,9 @@ class GameScene {
     void Tap(const std::string& name);
     // Whether a dialog covers the screens; with close, its close control is tapped where it has one.
     bool CloseTopPanel(bool close);
+    // Back to the menu from the level screen, as its menu button does (at the level's end too, when
+    // that button is hidden); nothing while a fade runs.
+    void LeaveLevel();
     // Every visible element with its screen rectangle, for layout checks (the protocol's layout op).
     nlohmann::json Layout(const TextFitFn& fits);
 

@@ -172,7 +172,8 @@ void SceneWiring::WireLevel() {
 
 void SceneWiring::WireButtonSounds() {
     std::vector<std::string> names = {"settingsButton", "languageButton", "coinsButton", "rateButton",
-                                      "groupButton",    "watchVideo",     "nextButton",  "winButton"};
+                                      "groupButton",    "watchVideo",     "nextButton",  "winButton",
+                                      "quitYes",        "quitNo"};
     for (const PanelRow& row : Panels())
         if (row.close) names.emplace_back(row.close);
     for (const Element* choice : e_.languageChoices)
@@ -313,6 +314,7 @@ void SceneWiring::WireMenu() {
         m.languageSprites.push_back(assets_.Picture("flags/" + std::to_string(i) + ".png", log));
     m.dailyBonusText = e_.labels.dailyTitle;
     m.dailyBonusDescriptionText = e_.labels.dailyDescription;
+    m.quitText = e_.labels.quitTitle;
     m.audioMixer = &engine_.Sound();
     m.languageMenu = e_.languageMenu;
     m.languageChoices = e_.languageChoices;

@@ -49,7 +49,7 @@ int RunWindow(sw::Game& game, sw::SdlBackend& window) {
     window.onKey = [&keys](const sw::KeyInput& key) { keys.OnKey(key); };
     SDL_StartTextInput();
     auto last = std::chrono::steady_clock::now();
-    while (window.PumpEvents(game.GetEngine())) {
+    while (window.PumpEvents(game.GetEngine()) && !game.GetEngine().QuitAsked()) {
         auto now = std::chrono::steady_clock::now();
         const float dt = sw::WallFrameSeconds(std::chrono::duration<double>(now - last).count());
         last = now;

@@ -115,6 +115,7 @@ void MainScript::UpdateLanguage() {
     SetText(endPackDescriptionText, LangSystem::Text(t.endPackDescription, g));
     SetText(endPackBonusText, CountedText(LangSystem::Text(t.endPackBonus, g), g, packBonusCoins));
     SetText(dailyBonusText, LangSystem::Text(t.dailyBonusText, g));
+    SetText(quitText, LangSystem::Text(t.quitText, g));
     SetText(dailyBonusDescriptionText,
             CountedText(LangSystem::Text(t.dailyBonusDescription, g), g, dailyCoins));
 }

@@ -45,6 +45,7 @@ class MainScript : public Component {
     std::vector<SpriteRef> languageSprites;       // one flag per language index
     Element* dailyBonusText = nullptr;            // the daily bonus panel's title
     Element* dailyBonusDescriptionText = nullptr; // the daily bonus panel's description
+    Element* quitText = nullptr;                  // the quit question's title
     SoundSystem* audioMixer = nullptr;            // the mixer whose "sounds" volume (dB) the switch drives;
                                                   // null means the engine's own
     Element* languageMenu = nullptr;              // the language menu; a choice closes it

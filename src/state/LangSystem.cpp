@@ -19,7 +19,7 @@ namespace {
 using List = std::vector<std::string> lang::*;
 
 // The language file's member names, in the record's declared order.
-const std::array<std::pair<const char*, List>, 54> kFields{{
+const std::array<std::pair<const char*, List>, 55> kFields{{
     {"menuText", &lang::menuText},
     {"packNames", &lang::packNames},
     {"premiumPackNames", &lang::premiumPackNames},
@@ -74,6 +74,7 @@ const std::array<std::pair<const char*, List>, 54> kFields{{
     {"shareFailed", &lang::shareFailed},
     {"coinsCount", &lang::coinsCount},
     {"percentSign", &lang::percentSign},
+    {"quitText", &lang::quitText},
 }};
 
 const std::array<const char*, 6> kCountedFields{{

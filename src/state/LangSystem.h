@@ -83,6 +83,8 @@ struct lang {
     std::vector<std::string> coinsCount;
     // What follows a percentage: French puts a narrow no-break space before the sign.
     std::vector<std::string> percentSign;
+    // The question Escape asks on the menu before the game closes.
+    std::vector<std::string> quitText;
 };
 
 class LangSystem : public Component {

@@ -63,7 +63,8 @@ const char* const kFieldNames[] = {"menuText",
                                    "shareCopied",
                                    "shareFailed",
                                    "coinsCount",
-                                   "percentSign"};
+                                   "percentSign",
+                                   "quitText"};
 
 // A complete language file: text j of member m reads "m:j".
 nlohmann::json FullFile() {
