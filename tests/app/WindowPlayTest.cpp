@@ -215,6 +215,12 @@ TEST_F(WindowPlayTest, EscapeClosesTheLanguageMenuAndTheWheelScrollsThePackGrid)
     const SceneElements& el = game->Scene().Elements();
     ASSERT_TRUE(el.menuPanel->ActiveInHierarchy());
     el.languageMenu->SetActive(true);
+    Run(1.0f / 60);
+    // The language in use (English, index 1) is marked; the others look alike.
+    const Color english = el.languageChoices[1]->Image()->color,
+                russian = el.languageChoices[0]->Image()->color;
+    EXPECT_FALSE(english == russian);
+    EXPECT_TRUE(russian == el.languageChoices[2]->Image()->color);
     keys.OnEscape();
     Run(0.1f);
     EXPECT_FALSE(el.languageMenu->ActiveInHierarchy());

@@ -361,7 +361,7 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
         walk.Check("album");
         walk.Tap("albumPicture:1:0");
         walk.Check("album picture");
-        walk.Tap("albumPanel"); // the large picture goes
+        walk.Tap("albumLargeClose"); // the large picture goes
         walk.Tap("albumClose");
         walk.Tap("settingsButton");
         walk.Check("settings");
