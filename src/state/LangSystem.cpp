@@ -19,7 +19,7 @@ namespace {
 using List = std::vector<std::string> lang::*;
 
 // The language file's member names, in the record's declared order.
-const std::array<std::pair<const char*, List>, 55> kFields{{
+const std::array<std::pair<const char*, List>, 57> kFields{{
     {"menuText", &lang::menuText},
     {"packNames", &lang::packNames},
     {"premiumPackNames", &lang::premiumPackNames},
@@ -75,6 +75,8 @@ const std::array<std::pair<const char*, List>, 55> kFields{{
     {"coinsCount", &lang::coinsCount},
     {"percentSign", &lang::percentSign},
     {"quitText", &lang::quitText},
+    {"shareCardTitle", &lang::shareCardTitle},
+    {"shareCardInk", &lang::shareCardInk},
 }};
 
 const std::array<const char*, 6> kCountedFields{{

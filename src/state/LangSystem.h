@@ -85,6 +85,10 @@ struct lang {
     std::vector<std::string> percentSign;
     // The question Escape asks on the menu before the game closes.
     std::vector<std::string> quitText;
+    // The share card's own lines: the pack and the level ({pack}, {level}), the ink left ({ink}, a
+    // percentage; shareCrowd follows it when there is a crowd figure).
+    std::vector<std::string> shareCardTitle;
+    std::vector<std::string> shareCardInk;
 };
 
 class LangSystem : public Component {

@@ -64,7 +64,9 @@ const char* const kFieldNames[] = {"menuText",
                                    "shareFailed",
                                    "coinsCount",
                                    "percentSign",
-                                   "quitText"};
+                                   "quitText",
+                                   "shareCardTitle",
+                                   "shareCardInk"};
 
 // A complete language file: text j of member m reads "m:j".
 nlohmann::json FullFile() {
