@@ -3,6 +3,7 @@
 #include "app/Album.h"
 #include "app/Comfort.h"
 #include "app/ComfortLayout.h"
+#include "app/HouseAds.h"
 #include "app/PictureStreaming.h"
 #include "app/SceneAutomation.h"
 #include "app/SceneBuilder.h"
@@ -11,6 +12,7 @@
 #include "app/ShareCard.h"
 #include "level/LevelTransitions.h"
 #include "level/LevelView.h"
+#include "platform/AdKit.h"
 #include "platform/Http.h"
 
 namespace sw {
@@ -39,6 +41,7 @@ void GameScene::Build() {
     elements_.albumPanel = engine_.Find("albumPanel");
     share_ = std::make_unique<ShareCard>(engine_, elements_, c);
     share_->Build();
+    houseAds_ = std::make_unique<HouseAds>(engine_, *this, elements_, c, wiring_->Ads());
     ComfortChoices defaults;
     defaults.reducedMotion = options_.reducedMotion;
     comfort_ = std::make_unique<Comfort>(engine_, defaults);
@@ -68,6 +71,7 @@ void GameScene::BeforeFrame() {
     // The album's pictures in view stay decoded beside the level's.
     pictures_->BeforeFrame(album_->BeforeFrame());
     share_->BeforeFrame();
+    houseAds_->BeforeFrame();
 }
 
 int GameScene::Settle(double timeoutSeconds) {
@@ -91,6 +95,10 @@ nlohmann::json GameScene::Snapshot() {
     if (!share_->LastText().empty())
         s["share"] = {
             {"text", share_->LastText()}, {"where", share_->LastWhere()}, {"said", share_->LastSaid()}};
+    const AdKit& ads = wiring_->Ads();
+    s["ads"] = {{"banner", ads.ShownTitle("banner")},
+                {"interstitial", ads.ShownTitle("interstitial")},
+                {"video", ads.ShownTitle("video")}};
     s["comfort"] = {
         {"largeTiles", c.largeTiles}, {"highContrast", c.highContrast}, {"reducedMotion", c.reducedMotion}};
     return s;

@@ -17,6 +17,7 @@
 namespace sw {
 
 class Album;
+class HouseAds;
 class Comfort;
 class ShareCard;
 class ComfortLayout;
@@ -68,6 +69,7 @@ class GameScene {
     std::unique_ptr<SceneLayout> layout_;
     std::unique_ptr<Album> album_;
     std::unique_ptr<ShareCard> share_;
+    std::unique_ptr<HouseAds> houseAds_;
     std::unique_ptr<Comfort> comfort_;
     std::unique_ptr<ComfortLayout> comfortLayout_;
 };

@@ -171,8 +171,8 @@ void SceneBuilder::BuildPanels(Element& parent) {
     e_.labels.continueLabels.push_back(&e_.winButton->Child(0));
 
     // The question before the game closes (Escape on the menu of the desktop).
-    e_.quitPanel = &Dialog(parent, "quitPanel", {560, 400}, &card);
-    e_.labels.quitTitle = &Title(*card, "quitText", 100, 100, 44);
+    e_.quitPanel = &Dialog(parent, "quitPanel", {560, 330}, &card);
+    e_.labels.quitTitle = &Title(*card, "quitText", 80, 90, 44);
     e_.quitYes = &Button(*card, "quitYes", {0.5f, 0}, {-130, 90}, {220, 104}, kRed, "", 40, kCard);
     e_.labels.yesLabels.push_back(&e_.quitYes->Child(0));
     e_.quitNo = &Button(*card, "quitNo", {0.5f, 0}, {130, 90}, {220, 104}, kGreen, "", 40, kCard);

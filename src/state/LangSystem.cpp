@@ -19,7 +19,7 @@ namespace {
 using List = std::vector<std::string> lang::*;
 
 // The language file's member names, in the record's declared order.
-const std::array<std::pair<const char*, List>, 57> kFields{{
+const std::array<std::pair<const char*, List>, 61> kFields{{
     {"menuText", &lang::menuText},
     {"packNames", &lang::packNames},
     {"premiumPackNames", &lang::premiumPackNames},
@@ -77,6 +77,10 @@ const std::array<std::pair<const char*, List>, 57> kFields{{
     {"quitText", &lang::quitText},
     {"shareCardTitle", &lang::shareCardTitle},
     {"shareCardInk", &lang::shareCardInk},
+    {"adPackLine", &lang::adPackLine},
+    {"adOpenPack", &lang::adOpenPack},
+    {"adAlbumLine", &lang::adAlbumLine},
+    {"adOpenAlbum", &lang::adOpenAlbum},
 }};
 
 const std::array<const char*, 6> kCountedFields{{

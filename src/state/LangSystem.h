@@ -89,6 +89,11 @@ struct lang {
     // percentage; shareCrowd follows it when there is a crowd figure).
     std::vector<std::string> shareCardTitle;
     std::vector<std::string> shareCardInk;
+    // The house ads that sell our own packs and album: a line and the button's words for each.
+    std::vector<std::string> adPackLine;
+    std::vector<std::string> adOpenPack;
+    std::vector<std::string> adAlbumLine;
+    std::vector<std::string> adOpenAlbum;
 };
 
 class LangSystem : public Component {

@@ -66,7 +66,11 @@ const char* const kFieldNames[] = {"menuText",
                                    "percentSign",
                                    "quitText",
                                    "shareCardTitle",
-                                   "shareCardInk"};
+                                   "shareCardInk",
+                                   "adPackLine",
+                                   "adOpenPack",
+                                   "adAlbumLine",
+                                   "adOpenAlbum"};
 
 // A complete language file: text j of member m reads "m:j".
 nlohmann::json FullFile() {
