@@ -64,7 +64,7 @@ EOF
     [ -n "$PGPASSWORD" ] && export PGPASSWORD
     case "$action" in
       backup)
-        pg_dump --format=custom --table=level_stats --table=sw_schema_version --file="$file" --dbname="$uri"
+        pg_dump --format=custom --table=level_stats --table=sw_schema_version --table=sync_records --file="$file" --dbname="$uri"
         ;;
       restore)
         pg_restore --list "$file" >/dev/null # a readable archive before anything is dropped

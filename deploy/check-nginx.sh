@@ -39,9 +39,12 @@ printf 'not really brotli' > "$tmp/site/index.html.br"
 
 # The test alone takes the client address from X-Forwarded-For, to play players at other addresses,
 # and has a server that shows the limit key an address gets.
-extra="set_real_ip_from 127.0.0.1; set_real_ip_from ::1; real_ip_header X-Forwarded-For;
+stage() {
+  extra="set_real_ip_from 127.0.0.1; set_real_ip_from ::1; real_ip_header X-Forwarded-For;
     server { listen 127.0.0.1:$probe; location / { return 200 \"[\$scratchword_limit_key]\"; } }"
-stage_nginx "$tmp" "$http" "$https" "$tmp/site" "$u1" "$u2" "$u3" "$extra"
+  stage_nginx "$tmp" "$http" "$https" "$tmp/site" "$u1" "$u2" "$u3" "$extra"
+}
+stage
 
 failed=0
 check() { # NAME EXPECTED ACTUAL
@@ -52,10 +55,17 @@ nginx -t -q -e "$tmp/logs/error.log" -p "$tmp" -c "$tmp/conf/nginx.conf" || { ec
 echo "ok   nginx -t"
 
 # One instance on the first upstream port; the other two stay stopped.
-"$server" --bind 127.0.0.1 --port "$u1" --db "$tmp/stats.sqlite" --threads 2 --report-rate 0 \
+"$server" --bind 127.0.0.1 --port "$u1" --db "$tmp/stats.sqlite" --threads 2 --report-rate 0 --sync-rate 0 \
   --trusted-proxy 127.0.0.1 >"$tmp/server.log" 2>&1 &
 pids+=($!)
-nginx -e "$tmp/logs/error.log" -p "$tmp" -c "$tmp/conf/nginx.conf"
+# A port found free may be taken before nginx binds it (on a busy machine, by another program's
+# outgoing connection, or on an address the probe did not try): then again on other ports.
+for attempt in 1 2 3; do
+  nginx -e "$tmp/logs/error.log" -p "$tmp" -c "$tmp/conf/nginx.conf" && break
+  [ "$attempt" -lt 3 ] || { echo "FAIL nginx would not start"; exit 1; }
+  read -r http https probe <<<"$(free_ports 3)"
+  stage
+done
 for _ in $(seq 50); do
   curl -s -o /dev/null "http://127.0.0.1:$u1/healthz" && [ -f "$tmp/nginx.pid" ] && break
   sleep 0.1
@@ -135,6 +145,23 @@ check "limit key of a full IPv6 address" "[2001:db8:7:9::/64]" "$(key 2001:db8:7
 check "limit key of a compressed IPv6 address" "[2001:db8::/64]" "$(key 2001:db8::5:6)"
 check "another /64 has another key" "[2001:db8:7:a::/64]" "$(key 2001:db8:7:a:1:2:3:4)"
 check "loopback is unlimited" "[]" "$(key 127.0.0.1)"
+
+# Sync records: a body far over the form endpoints' 1k, whole both ways; the
+# front's own cap and limit; the code nowhere in nginx's log.
+code=K7QM-3XPA-9DVT-EH2C
+head -c 300000 /dev/urandom > "$tmp/record"
+sync() { curl -s "${site[@]}" -H "X-Sync-Code: $code" "$@" "$base/sync/record"; }
+check "a sync record written through the front" "201" \
+  "$(sync -o /dev/null -w '%{http_code}' -X PUT -H 'If-None-Match: *' --data-binary @"$tmp/record")"
+sync -o "$tmp/record.back"
+check "a sync record read back whole" "same" "$(cmp -s "$tmp/record" "$tmp/record.back" && echo same)"
+head -c $((17 * 1024 * 1024)) /dev/zero > "$tmp/record.large"
+check "a sync record over 16 MB refused by the front" "413" \
+  "$(sync -o /dev/null -w '%{http_code}' -X PUT -H 'If-Match: "1"' --data-binary @"$tmp/record.large")"
+sync_limited=$(seq 20 | xargs -P 20 -I{} curl -s -o /dev/null -w '%{http_code}\n' \
+  "${site[@]}" -H "X-Sync-Code: $code" -H 'X-Forwarded-For: 198.51.100.20' "$base/sync/record" | grep -c '^429$' || true)
+check "sync requests from one address are limited" "yes" "$([ "$sync_limited" -ge 5 ] && echo yes || echo "$sync_limited")"
+check "the code is not in nginx's log" "0" "$(cat "$tmp"/logs/* | grep -c -i -e "$code" -e "${code//-/}" || true)"
 
 private() { curl -s -o /dev/null -w '%{http_code}' "${site[@]}" -H "X-Forwarded-For: $1" "$base$2"; }
 check "/ops/ refused to others" "403" "$(private 203.0.113.5 /ops/)"

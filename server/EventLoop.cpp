@@ -312,7 +312,7 @@ void EventLoop::HandleEvent(Connection& conn, std::uint32_t events) {
 void EventLoop::ReadInput(Connection& conn) {
     // Room for one whole request plus a pipelined one; more waits until
     // the first is answered.
-    const std::size_t cap = 2 * (settings.limits.maxHeadBytes + settings.limits.maxBodyBytes);
+    const std::size_t cap = 2 * (settings.limits.maxHeadBytes + settings.limits.LargestBody());
     char buffer[16384];
     while (conn.lingering || conn.in.size() < cap) {
         const ssize_t n = ::recv(conn.fd, buffer, sizeof buffer, 0);
@@ -361,7 +361,7 @@ void EventLoop::ProcessInput(Connection& conn) {
             return;
         }
         if (parsed.status == HttpRequestParser::Status::Invalid) {
-            RefuseRequest(conn, 400, parsed.error);
+            RefuseRequest(conn, parsed.refusal, parsed.error);
             return;
         }
 
@@ -484,7 +484,7 @@ void EventLoop::Settle(Connection& conn) {
         return;
     }
 
-    const std::size_t cap = 2 * (settings.limits.maxHeadBytes + settings.limits.maxBodyBytes);
+    const std::size_t cap = 2 * (settings.limits.maxHeadBytes + settings.limits.LargestBody());
     std::uint32_t interest = 0;
     const bool wantRead =
         !conn.peerClosed && (conn.lingering || (!conn.closeAfterWrite && conn.in.size() < cap));

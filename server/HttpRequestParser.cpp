@@ -136,6 +136,12 @@ HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const 
             if (request.acceptEncoding.empty()) request.acceptEncoding = value;
         } else if (IEquals(name, "if-none-match")) {
             if (request.ifNoneMatch.empty()) request.ifNoneMatch = value;
+        } else if (IEquals(name, "if-match")) {
+            if (!request.ifMatch.empty()) return Invalid("duplicate If-Match");
+            request.ifMatch = value;
+        } else if (IEquals(name, "x-sync-code")) {
+            if (!request.syncCode.empty()) return Invalid("duplicate X-Sync-Code");
+            request.syncCode = value;
         } else if (IEquals(name, "x-real-ip")) {
             if (!request.realIp.empty()) return Invalid("duplicate X-Real-IP");
             request.realIp = value;
@@ -159,7 +165,12 @@ HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const 
     }
 
     if (hosts > 1 || (http11 && hosts == 0)) return Invalid("a single Host header is required");
-    if (contentLength > limits.maxBodyBytes) return Invalid("request body too large");
+    const bool large = !limits.largeBodyPrefix.empty() && request.target.starts_with(limits.largeBodyPrefix);
+    if (contentLength > (large ? limits.maxLargeBodyBytes : limits.maxBodyBytes)) {
+        Result r = Invalid("request body too large");
+        if (large) r.refusal = 413; // the game's form endpoints keep their plain 400
+        return r;
+    }
 
     request.keepAlive = http11 ? !connectionClose : (connectionKeepAlive && !connectionClose);
 

@@ -2,6 +2,7 @@
 
 #include "HttpRequest.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -17,6 +18,13 @@ class HttpRequestParser {
     struct Limits {
         std::size_t maxHeadBytes = 8192; // request line and headers with their CRLFs
         std::size_t maxBodyBytes = 1024;
+        // Requests whose target starts with this prefix (when set) may carry
+        // bodies up to maxLargeBodyBytes, and get 413 past it.
+        std::string_view largeBodyPrefix;
+        std::size_t maxLargeBodyBytes = 0;
+        std::size_t LargestBody() const {
+            return largeBodyPrefix.empty() ? maxBodyBytes : std::max(maxBodyBytes, maxLargeBodyBytes);
+        }
     };
 
     enum class Status { Incomplete, Complete, Invalid };
@@ -27,6 +35,7 @@ class HttpRequestParser {
         bool headComplete = false;   // Incomplete, but the head is in and valid
         bool expectContinue = false; // the client waits for "100 Continue"
         std::string_view error;      // fixed text, when Invalid
+        int refusal = 400;           // the status to answer, when Invalid
     };
 
     static Result Parse(std::string_view data, const Limits& limits, HttpRequest& request);

@@ -18,9 +18,9 @@ namespace sw {
 
 namespace {
 
-constexpr const char* kRouteNames[Metrics::kRoutes] = {"fetch",   "report",  "static",
-                                                       "healthz", "metrics", "other"};
-constexpr int kStatusCodes[] = {200, 304, 400, 404, 405, 408, 413, 429, 500, 503, 0};
+constexpr const char* kRouteNames[Metrics::kRoutes] = {"fetch",   "report", "static", "healthz",
+                                                       "metrics", "other",  "sync"};
+constexpr int kStatusCodes[] = {200, 201, 304, 400, 404, 405, 408, 412, 413, 428, 429, 500, 503, 0};
 
 std::size_t StatusIndex(int status) {
     for (std::size_t i = 0; i + 1 < std::size(kStatusCodes); ++i)

@@ -16,8 +16,8 @@ class StatsStore;
 // rules need no `or vector(0)`.
 class Metrics {
   public:
-    enum class Route { Fetch, Report, Static, Health, Metrics, Other };
-    static constexpr std::size_t kRoutes = 6;
+    enum class Route { Fetch, Report, Static, Health, Metrics, Other, Sync };
+    static constexpr std::size_t kRoutes = 7;
 
     Metrics();
 
@@ -38,7 +38,7 @@ class Metrics {
     std::string Render(const StatsStore* store, bool draining) const;
 
   private:
-    static constexpr std::size_t kStatuses = 11; // see StatusIndex
+    static constexpr std::size_t kStatuses = 14; // see StatusIndex
     static constexpr std::size_t kMaxBuckets = 20;
 
     // Cumulative bucket counts as Prometheus wants them are made at render

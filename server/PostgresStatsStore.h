@@ -37,6 +37,7 @@ class PostgresStatsStore final : public StatsStore {
 
     bool CommitBatch(std::span<const LevelDelta> deltas) override;
     std::unique_ptr<StatsReader> OpenReader() override;
+    std::unique_ptr<SyncStore> OpenSyncStore(std::string& error) override;
     void Maintain() override;
     bool Connected() const override { return writer != nullptr; }
     StoreStatus Status() const override;

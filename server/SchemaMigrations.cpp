@@ -11,6 +11,11 @@ constexpr std::array kSqliteSteps{
                   " pack INTEGER NOT NULL, level INTEGER NOT NULL,"
                   " count INTEGER NOT NULL, sum INTEGER NOT NULL,"
                   " PRIMARY KEY (pack, level)) WITHOUT ROWID"},
+    // Players' sync records: the hash of the transfer code, never the code.
+    // A rowid table: the bodies run to megabytes.
+    SchemaStep{2, "CREATE TABLE IF NOT EXISTS sync_records ("
+                  " code_hash BLOB NOT NULL PRIMARY KEY CHECK (length(code_hash) = 32),"
+                  " version INTEGER NOT NULL, body BLOB NOT NULL, updated_at INTEGER NOT NULL)"},
 };
 
 // An earlier server announced each row from a trigger; step 1 removes it
@@ -22,6 +27,9 @@ constexpr std::array kPostgresSteps{
                   " PRIMARY KEY (pack, level));"
                   " DROP TRIGGER IF EXISTS sw_level_stats_notify ON level_stats;"
                   " DROP FUNCTION IF EXISTS sw_level_stats_notify();"},
+    SchemaStep{2, "CREATE TABLE IF NOT EXISTS sync_records ("
+                  " code_hash bytea PRIMARY KEY CHECK (octet_length(code_hash) = 32),"
+                  " version bigint NOT NULL, body bytea NOT NULL, updated_at timestamptz NOT NULL)"},
 };
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "StaticSite.h"
 #include "StatsService.h"
 #include "StatsStoreFactory.h"
+#include "SyncHandler.h"
+#include "SyncWorker.h"
 
 #include <algorithm>
 #include <atomic>
@@ -171,6 +173,9 @@ std::optional<ReportWriter::Opener> StoreOpener(const ServerOptions& options) {
     };
 }
 
+// Sync bodies waiting for the store, at most; past it a sync request gets 503.
+constexpr std::size_t kSyncQueueBytes = 256 * 1024 * 1024;
+
 std::string Address(const std::string& bind, int port) {
     const bool v6 = bind.find(':') != std::string::npos;
     return (v6 ? "[" : "") + bind + (v6 ? "]:" : ":") + std::to_string(port);
@@ -213,6 +218,11 @@ int ServerApp::Run(const ServerOptions& options) {
         limiter =
             std::make_unique<ReportRateLimiter>(options.reportRate, std::max(5.0, 2.0 * options.reportRate));
 
+    std::unique_ptr<ReportRateLimiter> syncLimiter;
+    if (options.syncRate > 0)
+        syncLimiter =
+            std::make_unique<ReportRateLimiter>(options.syncRate, std::max(10.0, 2.0 * options.syncRate));
+
     const int threads = options.threads > 0 ? options.threads : DefaultThreads();
     int port = 0;
     std::vector<int> listeners = OpenListeners(options, threads, port);
@@ -227,12 +237,15 @@ int ServerApp::Run(const ServerOptions& options) {
     context.limiter = limiter.get();
     context.metrics = &metrics;
     context.trustedProxy = options.trustedProxy;
+    context.syncLimiter = syncLimiter.get();
 
     EventLoop::Settings settings;
     settings.readTimeout = std::chrono::seconds(options.readTimeoutSeconds);
     settings.writeTimeout = std::chrono::seconds(options.writeTimeoutSeconds);
     settings.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
     settings.maxConnections = static_cast<std::size_t>(options.maxConnections);
+    settings.limits.largeBodyPrefix = SyncHandler::kPrefix;
+    settings.limits.maxLargeBodyBytes = static_cast<std::size_t>(options.syncMaxBytes);
     std::unique_ptr<AddressCounts> perClient;
     if (options.maxConnectionsPerAddress > 0) {
         perClient =
@@ -252,6 +265,9 @@ int ServerApp::Run(const ServerOptions& options) {
         // closes it after the last commit.
         ReportWriter writer(
             std::move(*opener), [&context](StatsStore& store) { context.store.store(&store); }, &metrics);
+        // Between the writer (whose store it uses) and the loops (which it answers).
+        SyncWorker sync([&writer] { return writer.Store(); }, kSyncQueueBytes);
+        context.sync = &sync;
         std::atomic<std::size_t> open{0};
         std::vector<std::unique_ptr<StatsService>> services;
         std::vector<std::unique_ptr<EventLoop>> loops;
@@ -267,6 +283,7 @@ int ServerApp::Run(const ServerOptions& options) {
         std::fflush(stdout);
 
         ServeUntilStopped(loops, draining, signalFd, failureFd, options.drainSeconds, writer);
+        sync.Stop();   // answers every sync request still queued
         writer.Stop(); // commits and answers anything still queued
         for (auto& loop : loops)
             if (loop->Failed()) exitCode = 3;

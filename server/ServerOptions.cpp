@@ -53,6 +53,10 @@ const char* ServerOptions::Usage() {
            "                         fetched and reported, others get 404 (default: any)\n"
            "  --report-rate N        reports a second per client address, bursts of twice that\n"
            "                         (at least 5); 0 turns the limit off (default 10)\n"
+           "  --sync-rate N          sync requests a second per client address, bursts of ten\n"
+           "                         (or twice N); 0 turns the limit off (default 2)\n"
+           "  --sync-max-bytes N     the largest sync record taken, in bytes; larger ones get 413\n"
+           "                         (default 16777216)\n"
            "  --trusted-proxy ADDR   numeric address of the reverse proxy whose X-Real-IP header\n"
            "                         names the client (default: none, the header is ignored)\n"
            "  --threads N            event-loop threads (default: one per CPU this process may\n"
@@ -107,11 +111,12 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
             haveValue = true;
         }
         constexpr std::string_view kKnown[] = {
-            "--bind",          "--port",          "--db",
-            "--web",           "--packs",         "--report-rate",
-            "--trusted-proxy", "--threads",       "--read-timeout",
-            "--write-timeout", "--idle-timeout",  "--max-connections",
-            "--sync",          "--drain-seconds", "--max-connections-per-address",
+            "--bind",          "--port",           "--db",
+            "--web",           "--packs",          "--report-rate",
+            "--trusted-proxy", "--threads",        "--read-timeout",
+            "--write-timeout", "--idle-timeout",   "--max-connections",
+            "--sync",          "--drain-seconds",  "--max-connections-per-address",
+            "--sync-rate",     "--sync-max-bytes",
         };
         if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
             error = "unknown option " + std::string(arg) + " (try --help)";
@@ -144,6 +149,11 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
             options.packs = value;
         } else if (name == "--report-rate") {
             if (!ParseInt(value, 0, 1000000, options.reportRate)) return bad("expected 0..1000000");
+        } else if (name == "--sync-rate") {
+            if (!ParseInt(value, 0, 1000000, options.syncRate)) return bad("expected 0..1000000");
+        } else if (name == "--sync-max-bytes") {
+            if (!ParseInt(value, 1, 256 * 1024 * 1024, options.syncMaxBytes))
+                return bad("expected 1..268435456");
         } else if (name == "--trusted-proxy") {
             if (!NormaliseAddress(value, options.trustedProxy)) return bad("expected a numeric address");
         } else if (name == "--threads") {

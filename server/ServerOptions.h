@@ -21,6 +21,8 @@ struct ServerOptions {
     int maxConnectionsPerAddress = 1000; // per IPv4 address or IPv6 /64; 0: no cap
     int drainSeconds = 5;                // after SIGTERM, still serving while readiness fails
     int reportRate = 10;                 // per second and address; 0: no limit
+    int syncRate = 2;                    // sync requests per second and address; 0: no limit
+    int syncMaxBytes = 16 * 1024 * 1024; // a sync record's body
     std::string trustedProxy;            // numeric, normalised; empty: none
     bool fsyncEachCommit = true;
     bool handover = false; // share a port already served (a rollout's new binary beside the old)

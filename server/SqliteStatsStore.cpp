@@ -2,6 +2,7 @@
 
 #include "SchemaMigrations.h"
 #include "ServerLog.h"
+#include "SqliteSyncStore.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -231,6 +232,10 @@ bool SqliteStatsStore::Commit(std::span<const LevelDelta> deltas) {
 
 std::unique_ptr<StatsReader> SqliteStatsStore::OpenReader() {
     return std::make_unique<CacheReader>(cache);
+}
+
+std::unique_ptr<SyncStore> SqliteStatsStore::OpenSyncStore(std::string& error) {
+    return SqliteSyncStore::Open(db, dbMutex, error);
 }
 
 void SqliteStatsStore::Maintain() {

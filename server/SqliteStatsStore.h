@@ -36,6 +36,7 @@ class SqliteStatsStore final : public StatsStore {
     bool CommitBatch(std::span<const LevelDelta> deltas) override;
     std::unique_ptr<StatsReader> OpenReader() override;
     void Maintain() override;
+    std::unique_ptr<SyncStore> OpenSyncStore(std::string& error) override;
     bool Healthy() const override { return healthy.load(); }
     StoreStatus Status() const override;
     std::string Describe() const override;

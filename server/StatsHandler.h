@@ -18,6 +18,7 @@ class PackCatalogue;
 class ReportRateLimiter;
 class StaticSite;
 class StatsStore;
+class SyncWorker;
 
 // What every loop's handler shares; any member may be null (not configured).
 struct ServerContext {
@@ -28,6 +29,8 @@ struct ServerContext {
     std::atomic<const StatsStore*> store{nullptr}; // for the health probes; null until open
     const std::atomic<bool>* draining = nullptr;   // set once a shutdown has begun
     std::string trustedProxy;                      // numeric address whose X-Real-IP is believed; empty: none
+    SyncWorker* sync = nullptr;                    // null: no sync endpoints
+    ReportRateLimiter* syncLimiter = nullptr;      // null: sync requests are not limited
 };
 
 // Decides what one request gets. Fetches are answered at once from the

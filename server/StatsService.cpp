@@ -22,7 +22,9 @@ void Count(Metrics* metrics, Metrics::Route route, int status, Clock::time_point
 } // namespace
 
 StatsService::StatsService(const ServerContext& context, ReportWriter& writer)
-    : context(context), handler(context), writer(writer) {}
+    : context(context), handler(context), writer(writer) {
+    if (context.sync) sync.emplace(context, *context.sync, context.syncLimiter);
+}
 
 StatsService::~StatsService() = default;
 
@@ -34,6 +36,7 @@ std::optional<HttpResponse> StatsService::Handle(const HttpRequest& request, con
             if (reader) handler.SetReader(*reader);
         }
     }
+    if (sync && SyncHandler::Owns(request.target)) return sync->Handle(request, info, later);
     StatsHandler::Outcome outcome = handler.Handle(request, info.peer, info.now);
     if (outcome.report) {
         Metrics* metrics = context.metrics;

@@ -2,6 +2,7 @@
 
 #include "HttpService.h"
 #include "StatsHandler.h"
+#include "SyncHandler.h"
 
 #include <memory>
 
@@ -32,6 +33,7 @@ class StatsService final : public HttpService {
     const ServerContext& context;
     StatsHandler handler;
     ReportWriter& writer;
+    std::optional<SyncHandler> sync;
 };
 
 } // namespace sw

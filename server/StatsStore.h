@@ -11,6 +11,8 @@
 
 namespace sw {
 
+class SyncStore;
+
 // What a store says of itself for /metrics.
 struct StoreStatus {
     struct Link {
@@ -58,6 +60,11 @@ class StatsStore {
 
     // For /metrics. Thread-safe.
     virtual StoreStatus Status() const { return {}; }
+
+    // The players' sync records in the same database (the schema has their
+    // table), for the sync worker's thread; it must be closed before this
+    // store. Null with `error` set when it cannot be opened now.
+    virtual std::unique_ptr<SyncStore> OpenSyncStore(std::string& error) = 0;
 
     virtual std::string Describe() const = 0; // for the start-up line; never holds a password
 };

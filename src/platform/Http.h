@@ -1,6 +1,6 @@
 #pragma once
-// HTTP client: form POSTs whose transfers progress only when the app polls them (once per frame) or
-// settles them; nothing here ever blocks a frame and no game code runs on another thread.
+// HTTP client: form POSTs and requests of any method whose transfers progress only when the app polls them
+// (once per frame) or settles them; nothing here ever blocks a frame and no game code runs on another thread.
 // One interface, two bodies: curl's multi interface on the desktop (platform/desktop/DesktopHttp.cpp)
 // and the page's fetch() in the browser (platform/web/WebHttp.cpp).
 //
@@ -9,7 +9,9 @@
 // after a poll; there are no callbacks.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,8 @@ class HttpRequest {
     const std::string& Error() const { return error_; } // one-line description once IsError()
     const std::string& Body() const { return body_; }   // the reply's body as received
     const std::string& Url() const { return url_; }
+    // A header of the reply by its name in any case ("" when absent); only meaningful once done.
+    std::string Header(std::string_view name) const;
 
   private:
     friend class HttpClient;
@@ -47,6 +51,9 @@ class HttpRequest {
     std::unique_ptr<Transfer> transfer_;   // null once the transfer has ended or been released
     std::string url_;
     std::string body_;
+    std::vector<std::pair<std::string, std::string>> replyHeaders_; // names in lower case
+    // Reads "Name: value" lines (a status line starts them afresh) into replyHeaders_.
+    void AddReplyHeaderLines(std::string_view text);
     std::string error_;
     long status_ = 0;
     bool done_ = false;
@@ -66,6 +73,19 @@ struct HttpLimits {
     double timeoutSeconds = 10;
 };
 
+// A request of any method with headers and a body of its own (a REST call). The browser sends the
+// body as UTF-8 text, so it carries text (JSON) only.
+struct HttpCall {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers; // sent as given, nothing added
+    std::string body;                                         // none when empty
+    std::optional<HttpLimits> limits;                         // else the client's
+};
+
+// Why a call cannot be sent as given ("" when it can): both bodies refuse the same calls.
+std::string CallFault(const HttpCall& call);
+
 // Owns the multi handle. One per app; requests may outlive it (they end as failed on its destruction).
 class HttpClient {
   public:
@@ -81,6 +101,9 @@ class HttpClient {
     // Starts a POST of an url-encoded form. No header beyond the content type; the limits above.
     // An address the body refuses gives a request that is already done with a transport error.
     HttpRequestPtr PostForm(const std::string& url, const HttpForm& fields);
+    // Starts any request; a method or header name that is not a plain token, or a header value
+    // with a line break, gives a request already done with a transport error.
+    HttpRequestPtr Send(const HttpCall& call);
 
     // Lets every transfer progress without waiting; called once per frame, before the frame runs.
     void Poll();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -63,6 +65,69 @@ TEST(HttpClient, PostsTheFormWithOnlyTheContentTypeAndReadsTheReply) {
     std::vector<std::string> names = requests[0].headerOrder;
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"content-length", "content-type", "host"}));
+}
+
+TEST(HttpClient, SendsAnyMethodWithItsHeadersAndBodyAndReadsTheReplysHeaders) {
+    ScriptedHttpServer server([](const ScriptedHttpServer::Request& r) {
+        ScriptedHttpServer::Reply reply{r.method == "PUT" ? 412 : 200, r.method == "GET" ? "record" : ""};
+        reply.headers = {{"ETag", "\"7\""}, {"Cache-Control", "no-store"}};
+        return reply;
+    });
+    HttpClient http;
+    const std::string url = server.Url() + "sync/record";
+    HttpRequestPtr get = http.Send({"GET", url, {{"X-Sync-Code", "K7QM-3XPA-9DVT-EH2C"}}, "", {}});
+    HttpRequestPtr put = http.Send(
+        {"PUT", url, {{"If-Match", "\"6\""}, {"Content-Type", "application/json"}}, "{\"v\":1}", {}});
+    HttpRequestPtr del = http.Send({"DELETE", url, {}, "", {}});
+    for (const auto& r : {get, put, del})
+        Finish(http, r);
+    EXPECT_EQ(get->Status(), 200);
+    EXPECT_EQ(get->Body(), "record");
+    EXPECT_EQ(get->Header("etag"), "\"7\"");
+    EXPECT_EQ(get->Header("CACHE-CONTROL"), "no-store");
+    EXPECT_EQ(get->Header("x-missing"), "");
+    EXPECT_EQ(put->Status(), 412);
+    EXPECT_TRUE(put->IsError());
+    EXPECT_EQ(put->Header("ETag"), "\"7\"");
+    EXPECT_EQ(del->Status(), 200);
+
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    std::sort(requests.begin(), requests.end(),
+              [](const auto& a, const auto& b) { return a.method < b.method; });
+    EXPECT_EQ(requests[0].method, "DELETE");
+    EXPECT_EQ(requests[0].body, "");
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[1].headers["x-sync-code"], "K7QM-3XPA-9DVT-EH2C");
+    EXPECT_EQ(requests[2].method, "PUT");
+    EXPECT_EQ(requests[2].path, "/sync/record");
+    EXPECT_EQ(requests[2].body, "{\"v\":1}");
+    EXPECT_EQ(requests[2].headers["if-match"], "\"6\"");
+    EXPECT_EQ(requests[2].headers["content-type"], "application/json");
+    // Only what the caller gave (and what HTTP itself needs).
+    std::vector<std::string> names = requests[1].headerOrder;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"host", "x-sync-code"}));
+}
+
+TEST(HttpClient, ACallThatCouldSmuggleAHeaderOrAMethodIsRefusedUnsent) {
+    ScriptedHttpServer server([](const auto&) { return ScriptedHttpServer::Reply{200, ""}; });
+    HttpClient http;
+    const std::string url = server.Url() + "x";
+    const std::vector<HttpCall> bad = {
+        {"GET", url, {{"X-Sync-Code", "A\r\nX-Injected: 1"}}, "", {}},
+        {"GET", url, {{"Bad Name", "v"}}, "", {}},
+        {"GET /x HTTP/1.1\r\n", url, {}, "", {}},
+        {"GET", "file:///etc/passwd", {}, "", {}},
+    };
+    for (const HttpCall& call : bad) {
+        HttpRequestPtr r = http.Send(call);
+        EXPECT_TRUE(r->IsDone());
+        EXPECT_TRUE(r->IsTransportError());
+        EXPECT_FALSE(r->Error().empty());
+    }
+    http.Settle(0.2);
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST(HttpClient, PollingOncePerFrameAloneCarriesTransfersToTheirEnd) {

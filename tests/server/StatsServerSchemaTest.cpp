@@ -3,6 +3,7 @@
 // case in a schema of its own, so a restore never touches the other tests'
 // rows).
 #include "HttpTestClient.h"
+#include "SchemaMigrations.h"
 #include "StatsServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ TEST(StatsServerSchema, AnUnversionedSqliteFileIsMigratedAndKeepsItsFigures) {
     EXPECT_EQ(Fetch(server.Port(), 3, 1), R"({"percent":50,"people":4})");
     EXPECT_EQ(Report(server.Port(), 3, 2, 9), 200);
     EXPECT_EQ(server.Stop(SIGTERM), 0);
-    EXPECT_EQ(SqliteUserVersion(db), 1);
+    EXPECT_EQ(SqliteUserVersion(db), sw::SqliteSchemaSteps().back().version);
 
     // Started again on the migrated file: nothing to do, everything there.
     ASSERT_TRUE(server.Start({"--db", db})) << server.Stderr();
@@ -184,7 +185,8 @@ TEST_F(StatsServerSchemaPostgres, AnUnversionedDatabaseIsMigratedAndKeepsItsFigu
     ASSERT_TRUE(b.Start({"--db", uri})) << b.Stderr();
     EXPECT_EQ(Fetch(a.Port(), 3, 1), R"({"percent":50,"people":4})");
     EXPECT_EQ(Fetch(b.Port(), 3, 1), R"({"percent":50,"people":4})");
-    EXPECT_EQ(Exec("SELECT string_agg(version::text, ',') FROM sw_schema_version"), "1");
+    EXPECT_EQ(Exec("SELECT string_agg(version::text, ',') FROM sw_schema_version"),
+              std::to_string(sw::PostgresSchemaSteps().back().version));
 
     EXPECT_EQ(a.Stop(SIGTERM), 0);
     EXPECT_EQ(b.Stop(SIGTERM), 0);

@@ -36,6 +36,7 @@ class ScriptedHttpServer {
         int status = 200;
         std::string body;
         bool hang = false; // read the request, then never answer (the connection stays open)
+        std::vector<std::pair<std::string, std::string>> headers; // sent after the content type
     };
     using Script = std::function<Reply(const Request&)>;
 
@@ -206,10 +207,11 @@ class ScriptedHttpServer {
     }
 
     static void Write(int fd, const Reply& reply) {
-        std::string out = "HTTP/1.1 " + std::to_string(reply.status) +
-                          " Scripted\r\nContent-Type: "
-                          "application/json\r\nContent-Length: " +
-                          std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
+        std::string out =
+            "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Type: application/json\r\n";
+        for (const auto& [name, value] : reply.headers)
+            out += name + ": " + value + "\r\n";
+        out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
         (void)!::write(fd, out.data(), out.size());
     }
 

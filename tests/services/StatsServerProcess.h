@@ -23,13 +23,15 @@ class StatsServerProcess {
     }
     static bool Available() { return ::access(BinaryPath().c_str(), X_OK) == 0; }
 
-    // False when the binary is missing or does not report its port within 10 s.
-    bool Start() {
+    // False when the binary is missing or does not report its port within 10 s. extra: more options.
+    bool Start(const std::vector<std::string>& extra = {}) {
         char dir[] = "/tmp/sw-services-stats-XXXXXX";
         if (!::mkdtemp(dir)) return false;
         folder_ = dir;
         const std::string db = folder_ + "/stats.db";
-        std::vector<std::string> args = {BinaryPath(), "--port", "0", "--db", db};
+        // No drain at the end: a test stops its server as soon as it is done with it.
+        std::vector<std::string> args = {BinaryPath(), "--port", "0", "--db", db, "--drain-seconds", "0"};
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());

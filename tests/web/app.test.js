@@ -6,7 +6,7 @@
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { site, check, sleep, startServer, launch, phone, waitReady, swipe, tapElement, waitState, waitStored, report,
+const { site, check, sleep, startServer, launch, phone, waitReady, swipe, touch, tapElement, waitState, waitStored, report,
         build } = require("./harness");
 
 const visible = (page, id) => page.evaluate((i) => getComputedStyle(document.getElementById(i)).display !== "none", id);
@@ -50,12 +50,30 @@ async function installAndOffline(browser, srv, m) {
         manifest.icons.every((i) => pngSize(i.src) === i.sizes),
         "the manifest names the app, standalone and portrait, with 192, 512 and maskable icons of those sizes");
 
+  // The moment the menu shows, on the page's own clock (window.__readyAt), for what was asked for before it.
+  await page.addInitScript(() => {
+    let api;
+    Object.defineProperty(window, "scratchword", { configurable: true, get: () => api, set: (value) => {
+      api = value;
+      let ready = value.ready;
+      Object.defineProperty(value, "ready", { get: () => ready, set: (now) => {
+        if (now && !ready) window.__readyAt = performance.now();
+        ready = now;
+      } });
+    } });
+  });
+
   // First visit: the menu, then the service worker holding this build.
   srv.proxy.bytes = 0;
   await page.goto(srv.url + "?lang=en&date=2026-03-01");
   const first = await waitReady(page);
   check(first.ready && !first.error, "the game starts on a first visit" + (first.error ? ": " + first.error : ""));
   m.firstVisitMenuBytes = srv.proxy.bytes;
+  // The proxy's count also holds what came in the moment between the menu and this test seeing it (on
+  // loopback, the sounds); the page's resource timing tells what was asked for before the menu.
+  m.firstVisitBeforeMenuBytes = await page.evaluate(() => performance.getEntriesByType("navigation")
+    .concat(performance.getEntriesByType("resource"))
+    .filter((e) => e.startTime < window.__readyAt).reduce((n, e) => n + (e.transferSize || 0), 0));
   const head = await page.evaluate(() => ({
     manifest: !!document.querySelector('link[rel="manifest"]'),
     touch: !!document.querySelector('link[rel="apple-touch-icon"]'),
@@ -72,11 +90,11 @@ async function installAndOffline(browser, srv, m) {
   const sounds = await page.evaluate(() => ({
     states: Object.values((Module.swAudio && Module.swAudio.files) || {}).map((f) => f.state),
     starts: performance.getEntriesByType("resource").filter((e) => /\/assets\/sounds\//.test(e.name)).map((e) => e.startTime),
-    readyMs: scratchword.readyMs,
+    readyAt: window.__readyAt,
   }));
   check(soundCount > 0 && sounds.states.length === soundCount && sounds.states.every((x) => x === "ready"),
         "the " + soundCount + " sounds are fetched after the menu and decoded by the browser (" + sounds.states.join(", ") + ")");
-  check(sounds.starts.length > 0 && sounds.starts.every((t) => t >= sounds.readyMs),
+  check(sounds.starts.length > 0 && sounds.readyAt > 0 && sounds.starts.every((t) => t >= sounds.readyAt),
         "no sound is asked for before the menu shows");
   await page.waitForFunction(() => scratchword.offlineReady === true, null, { timeout: 30000 });
   // Seen pictures are kept: pack 1 is opened (and so cached) while online.
@@ -165,7 +183,7 @@ async function slowFirstVisit(browser, srv, m) {
   m.slowFirstPaintMs = t.firstPaint === null ? null : Math.round(t.firstPaint);
   m.slowMenuMs = Math.round(t.menu);
   // What the bytes before the menu alone take at 1.6 Mbps (round trips and the game's start come on top).
-  if (m.firstVisitMenuBytes) m.slowMenuFloorMs = Math.round(m.firstVisitMenuBytes * 8 / 1.6e6 * 1000);
+  if (m.firstVisitBeforeMenuBytes) m.slowMenuFloorMs = Math.round(m.firstVisitBeforeMenuBytes * 8 / 1.6e6 * 1000);
   const after = await page.evaluate(() => getComputedStyle(document.getElementById("progress")).display);
   check(seen.shown && seen.moved && after === "none", "a progress bar shows and moves until the menu, then goes");
   await context.close();
@@ -463,10 +481,18 @@ async function update(browser, dir) {
     check(whole && (again.build === v2 || noticeNow) && (await shells()).includes("scratchword-shell-" + again.build),
           "the next start runs one build whole from a cache that is there (" + again.build + ", " + loaded.join(" ") + ")");
 
-    // The notice's button: a reload into the new build, the level's progress kept.
+    // The notice's button: a reload into the new build, the level's progress kept; not while a
+    // finger is down on the game (a stroke), but as soon as it lifts.
     if (again.build === v1) {
-      await page.click("#updateReload");
+      const cdp = await context.newCDPSession(page);
+      await page.evaluate(() => { window.__sameDocument = true; });
+      await touch(cdp, "touchStart", [[195, 40]]);
+      await page.evaluate(() => document.getElementById("updateReload").click());
+      await sleep(1500);
+      const held = await page.evaluate(() => window.__sameDocument === true && scratchword.build);
+      await touch(cdp, "touchEnd", []);
       await page.waitForFunction((v) => window.scratchword && scratchword.ready && scratchword.build === v, v2, { timeout: 30000 });
+      check(held === v1, "the notice's reload waits while a finger is down (" + held + ")");
     }
     check((await page.evaluate(() => scratchword.build)) === v2, "the notice's reload starts the new build");
     await openPack(page, 1);
@@ -588,7 +614,8 @@ async function main() {
   report(m, [
     [m.repeatVisitMenuBytes < 30 * 1024, "under 30 KB on the wire before the menu on a repeat visit"],
     [m.firstVisitMenuBytes < 1.0e6, "under 1.0 MB on the wire before the menu on a first visit"],
-    [m.firstVisitMenuBytes <= 650e3, "at most 650 KB on the wire before the menu on a first visit"],
+    [m.firstVisitBeforeMenuBytes <= 650e3, "at most 650 KB asked for before the menu on a first visit (" +
+     m.firstVisitBeforeMenuBytes + " B)"],
     [m.slowMenuFloorMs && m.slowMenuMs <= 1.1 * m.slowMenuFloorMs,
      "the menu within 1.1x of its bytes' floor at 1.6 Mbps / 150 ms (" + m.slowMenuMs + " ms against " + m.slowMenuFloorMs + " ms)"],
     [m.repeatVisitMenuBytes === 0, "nothing on the wire before the menu on a repeat visit"],

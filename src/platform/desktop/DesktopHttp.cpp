@@ -13,7 +13,8 @@ namespace sw {
 struct HttpRequest::Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
-    std::string form; // the posted body; curl reads it in place
+    std::string form;   // the body sent; curl reads it in place
+    std::string method; // curl reads it in place too
     char errorBuffer[CURL_ERROR_SIZE] = {};
     size_t maxBody = 0;    // the client's cap on the reply's size
     bool tooLarge = false; // the reply went over it and the transfer was cut
@@ -35,6 +36,11 @@ struct HttpRequest::Transfer {
         }
         r.body_.append(data, n);
         return n;
+    }
+
+    static size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
+        static_cast<HttpRequest*>(user)->AddReplyHeaderLines(std::string_view(data, size * count));
+        return size * count;
     }
 };
 
@@ -87,6 +93,11 @@ struct HttpSession {
         Remove(r);
     }
 
+    // The one way a transfer starts: method, headers (each "Name: value") and body given.
+    static HttpRequestPtr Start(const std::shared_ptr<HttpSession>& session, const std::string& url,
+                                const std::string& method, const std::vector<std::string>& headers,
+                                std::string body, const HttpLimits& limits);
+
     // Moves every finished transfer's outcome into its request.
     void Collect() {
         int left = 0;
@@ -114,11 +125,34 @@ HttpClient::~HttpClient() {
 }
 
 HttpRequestPtr HttpClient::PostForm(const std::string& url, const HttpForm& fields) {
+    // curl would add "Expect: 100-continue" for large bodies and an Accept header; the game sends
+    // only the content type.
+    return HttpSession::Start(session_, url, "POST", {"Content-Type: application/x-www-form-urlencoded"},
+                              EncodeForm(fields), limits_);
+}
+
+HttpRequestPtr HttpClient::Send(const HttpCall& call) {
+    if (std::string fault = CallFault(call); !fault.empty()) {
+        HttpRequestPtr r(new HttpRequest());
+        r->url_ = call.url;
+        r->EndWithTransportError(std::move(fault));
+        return r;
+    }
+    std::vector<std::string> headers;
+    for (const auto& [name, value] : call.headers)
+        headers.push_back(name + ": " + value);
+    return HttpSession::Start(session_, call.url, call.method, headers, call.body,
+                              call.limits.value_or(limits_));
+}
+
+HttpRequestPtr HttpSession::Start(const std::shared_ptr<HttpSession>& session, const std::string& url,
+                                  const std::string& method, const std::vector<std::string>& headers,
+                                  std::string body, const HttpLimits& limits) {
     HttpRequestPtr r(new HttpRequest());
-    r->session_ = session_;
+    r->session_ = session;
     r->url_ = url;
     CURL* easy = curl_easy_init();
-    if (!easy || !session_->multi) {
+    if (!easy || !session->multi) {
         if (easy) curl_easy_cleanup(easy);
         r->EndWithTransportError("HTTP client could not start a transfer");
         return r;
@@ -126,32 +160,45 @@ HttpRequestPtr HttpClient::PostForm(const std::string& url, const HttpForm& fiel
     r->transfer_ = std::make_unique<HttpRequest::Transfer>();
     HttpRequest::Transfer& t = *r->transfer_;
     t.easy = easy;
-    t.form = EncodeForm(fields);
+    t.form = std::move(body);
+    t.method = method;
     curl_easy_setopt(easy, CURLOPT_URL, r->url_.c_str());
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.form.c_str());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(t.form.size()));
-    // curl would add "Expect: 100-continue" for large bodies and an Accept header; the game sends
-    // only the content type.
-    t.headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    if (method == "POST" || !t.form.empty()) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.form.c_str());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.form.size()));
+    }
+    if (method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    if (method != "POST" && method != "GET" && method != "HEAD")
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, t.method.c_str());
+    for (const std::string& h : headers)
+        t.headers = curl_slist_append(t.headers, h.c_str());
+    // Only what the caller gives: none of curl's own Expect, Accept or content type.
     t.headers = curl_slist_append(t.headers, "Expect:");
     t.headers = curl_slist_append(t.headers, "Accept:");
+    if (!t.form.empty() && std::none_of(headers.begin(), headers.end(), [](const std::string& h) {
+            return h.size() > 13 &&
+                   (h.compare(0, 13, "Content-Type:") == 0 || h.compare(0, 13, "content-type:") == 0);
+        }))
+        t.headers = curl_slist_append(t.headers, "Content-Type:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
-    t.maxBody = limits_.maxReplyBytes;
+    t.maxBody = limits.maxReplyBytes;
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequest::Transfer::WriteBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, r.get());
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.timeoutSeconds * 1000));
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::Transfer::WriteHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, r.get());
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeoutSeconds * 1000));
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, r.get());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    if (curl_multi_add_handle(session_->multi, easy) != CURLM_OK) {
-        session_->Remove(*r);
+    if (curl_multi_add_handle(session->multi, easy) != CURLM_OK) {
+        session->Remove(*r);
         r->EndWithTransportError("HTTP client could not start a transfer to " + url);
         return r;
     }
-    session_->running.push_back(r.get());
-    session_->fresh = true;
+    session->running.push_back(r.get());
+    session->fresh = true;
     return r;
 }
 

@@ -14,15 +14,23 @@ namespace sw {
 
 // Fetches in flight by id; outcomes wait in Module.swHttp until taken.
 // clang-format off
-EM_JS(int, sw_http_start, (const char* url, const char* body, int maxBytes, int timeoutMs), {
+EM_JS(int, sw_http_start, (const char* method, const char* url, const char* headerLines, const char* body, int maxBytes, int timeoutMs), {
     const table = Module.swHttp || (Module.swHttp = {next: 1, requests: {}});
     const id = table.next++;
-    const entry = {done: false, status: 0, body: "", error: "", abort: new AbortController()};
+    const entry = {done: false, status: 0, body: "", headers: "", error: "", abort: new AbortController()};
     table.requests[id] = entry;
     const target = UTF8ToString(url);
+    const verb = UTF8ToString(method);
+    const headers = {};
+    for (const line of UTF8ToString(headerLines).split(String.fromCharCode(10))) {
+        const colon = line.indexOf(":");
+        if (colon > 0) headers[line.slice(0, colon)] = line.slice(colon + 1).trim();
+    }
+    const text = UTF8ToString(body);
     const timer = setTimeout(() => entry.abort.abort(new Error("no reply within " + timeoutMs + " ms")), timeoutMs);
-    fetch(target, {method: "POST", body: UTF8ToString(body), signal: entry.abort.signal,
-                   headers: {"Content-Type": "application/x-www-form-urlencoded"}})
+    const init = {method: verb, signal: entry.abort.signal, headers: headers, cache: "no-store"};
+    if (text.length > 0 || verb == "POST") init.body = text;
+    fetch(target, init)
         .then((response) => response.arrayBuffer().then((bytes) => {
             clearTimeout(timer);
             if (bytes.byteLength > maxBytes) {
@@ -30,6 +38,9 @@ EM_JS(int, sw_http_start, (const char* url, const char* body, int maxBytes, int 
             } else {
                 entry.status = response.status;
                 entry.body = new TextDecoder().decode(bytes);
+                let lines = "";
+                response.headers.forEach((value, name) => { lines += name + ": " + value + String.fromCharCode(10); });
+                entry.headers = lines;
             }
             entry.done = true;
         }))
@@ -54,7 +65,7 @@ EM_JS(int, sw_http_status, (int id), { return Module.swHttp.requests[id].status;
 // clang-format off
 EM_JS(char*, sw_http_take, (int id, int part), {
     const entry = Module.swHttp.requests[id];
-    const text = part == 0 ? entry.body : entry.error;
+    const text = part == 0 ? entry.body : part == 1 ? entry.error : entry.headers;
     const size = lengthBytesUTF8(text) + 1;
     const out = _malloc(size);
     stringToUTF8(text, out, size);
@@ -93,6 +104,7 @@ struct HttpSession {
             r.EndWithTransportError(error.empty() ? "no reply from " + r.url_ : std::move(error));
         } else {
             r.body_ = Take(id, 0);
+            r.AddReplyHeaderLines(Take(id, 2));
             r.EndWithStatus(status);
         }
         Remove(r, false);
@@ -122,17 +134,26 @@ HttpClient::~HttpClient() {
 }
 
 HttpRequestPtr HttpClient::PostForm(const std::string& url, const HttpForm& fields) {
+    return Send(HttpCall{
+        "POST", url, {{"Content-Type", "application/x-www-form-urlencoded"}}, EncodeForm(fields), {}});
+}
+
+HttpRequestPtr HttpClient::Send(const HttpCall& call) {
     HttpRequestPtr r(new HttpRequest());
     r->session_ = session_;
-    r->url_ = url;
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-        r->EndWithTransportError("not an http or https address: " + url);
+    r->url_ = call.url;
+    if (std::string fault = CallFault(call); !fault.empty()) {
+        r->EndWithTransportError(std::move(fault));
         return r;
     }
-    const std::string form = EncodeForm(fields);
+    std::string headerLines;
+    for (const auto& [name, value] : call.headers)
+        headerLines += name + ": " + value + "\n";
+    const HttpLimits limits = call.limits.value_or(limits_);
     r->transfer_ = std::make_unique<HttpRequest::Transfer>();
-    r->transfer_->id = sw_http_start(r->url_.c_str(), form.c_str(), static_cast<int>(limits_.maxReplyBytes),
-                                     static_cast<int>(limits_.timeoutSeconds * 1000));
+    r->transfer_->id =
+        sw_http_start(call.method.c_str(), r->url_.c_str(), headerLines.c_str(), call.body.c_str(),
+                      static_cast<int>(limits.maxReplyBytes), static_cast<int>(limits.timeoutSeconds * 1000));
     session_->running.push_back(r.get());
     return r;
 }
