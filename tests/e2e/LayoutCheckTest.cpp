@@ -368,12 +368,18 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
         walk.Tap("dailyBonusClaim");
         walk.Step(3);
         walk.Check("menu");
+        // Escape on the menu asks whether to quit; Escape again says no.
+        walk.Send(json{{"op", "key"}, {"key", "escape"}});
+        ASSERT_TRUE(Visible(walk.State(), "quitPanel")) << shape.name << " " << lang;
+        walk.Check("quit confirm");
+        walk.Send(json{{"op", "key"}, {"key", "escape"}});
+        ASSERT_FALSE(Visible(walk.State(), "quitPanel")) << shape.name << " " << lang;
         walk.Tap("albumButton");
         walk.Step(0.2);
         walk.Check("album");
         walk.Tap("albumPicture:1:0");
         walk.Check("album picture");
-        walk.Tap("albumPanel"); // the large picture goes
+        walk.Tap("albumLargeClose"); // the large picture goes
         walk.Tap("albumClose");
         walk.Tap("settingsButton");
         walk.Check("settings");
