@@ -66,6 +66,81 @@ bool ParseRequestLine(std::string_view line, HttpRequest& request, bool& http11)
     return true;
 }
 
+// What the head's lines say beyond the fields they fill in the request.
+struct HeadFacts {
+    bool haveLength = false;
+    std::uint64_t contentLength = 0;
+    bool haveType = false;
+    int hosts = 0;
+    bool connectionClose = false;
+    bool connectionKeepAlive = false;
+    bool expectContinue = false;
+};
+
+// One header line: the fixed reason it is refused, or empty when it is taken.
+std::string_view ReadHeader(std::string_view line, HttpRequest& request, HeadFacts& facts) {
+    if (line.empty() || line.front() == ' ' || line.front() == '\t') return "malformed header";
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return "malformed header";
+    const std::string_view name = line.substr(0, colon);
+    for (char c : name)
+        if (!IsTokenChar(c)) return "malformed header";
+    const std::string_view value = TrimOws(line.substr(colon + 1));
+    for (char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && u != '\t') || u == 0x7f) return "malformed header";
+    }
+
+    if (IEquals(name, "content-length")) {
+        if (facts.haveLength || value.empty() || value.size() > 18) return "bad Content-Length";
+        for (char c : value) {
+            if (c < '0' || c > '9') return "bad Content-Length";
+            facts.contentLength = facts.contentLength * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        facts.haveLength = true;
+    } else if (IEquals(name, "transfer-encoding")) {
+        return "transfer codings are not accepted, send Content-Length";
+    } else if (IEquals(name, "content-type")) {
+        if (facts.haveType) return "duplicate Content-Type";
+        facts.haveType = true;
+        request.contentType = value;
+    } else if (IEquals(name, "accept-encoding")) {
+        // A list header may repeat; the first is enough to pick an encoding.
+        if (request.acceptEncoding.empty()) request.acceptEncoding = value;
+    } else if (IEquals(name, "if-none-match")) {
+        if (request.ifNoneMatch.empty()) request.ifNoneMatch = value;
+    } else if (IEquals(name, "if-match")) {
+        if (!request.ifMatch.empty()) return "duplicate If-Match";
+        request.ifMatch = value;
+    } else if (IEquals(name, "x-sync-code")) {
+        if (!request.syncCode.empty()) return "duplicate X-Sync-Code";
+        request.syncCode = value;
+    } else if (IEquals(name, "authorization")) {
+        if (!request.authorization.empty()) return "duplicate Authorization";
+        request.authorization = value;
+    } else if (IEquals(name, "x-real-ip")) {
+        if (!request.realIp.empty()) return "duplicate X-Real-IP";
+        request.realIp = value;
+    } else if (IEquals(name, "host")) {
+        ++facts.hosts;
+    } else if (IEquals(name, "connection")) {
+        std::string_view tokens = value;
+        while (!tokens.empty()) {
+            const std::size_t comma = tokens.find(',');
+            const std::string_view token = TrimOws(tokens.substr(0, comma));
+            if (IEquals(token, "close"))
+                facts.connectionClose = true;
+            else if (IEquals(token, "keep-alive"))
+                facts.connectionKeepAlive = true;
+            tokens = comma == std::string_view::npos ? std::string_view{} : tokens.substr(comma + 1);
+        }
+    } else if (IEquals(name, "expect")) {
+        if (!IEquals(value, "100-continue")) return "unsupported expectation";
+        facts.expectContinue = true;
+    }
+    return {};
+}
+
 } // namespace
 
 HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const Limits& limits,
@@ -94,95 +169,31 @@ HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const 
     bool http11 = false;
     if (!ParseRequestLine(head.substr(0, lineEnd), request, http11)) return Invalid("malformed request line");
 
-    bool haveLength = false;
-    std::uint64_t contentLength = 0;
-    bool haveType = false;
-    int hosts = 0;
-    bool connectionClose = false;
-    bool connectionKeepAlive = false;
-    bool expectContinue = false;
-
+    HeadFacts facts;
     while (lineEnd != std::string_view::npos) {
         head.remove_prefix(lineEnd + 2);
         lineEnd = head.find("\r\n");
-        const std::string_view line = head.substr(0, lineEnd);
-        if (line.empty() || line.front() == ' ' || line.front() == '\t') return Invalid("malformed header");
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0) return Invalid("malformed header");
-        const std::string_view name = line.substr(0, colon);
-        for (char c : name)
-            if (!IsTokenChar(c)) return Invalid("malformed header");
-        const std::string_view value = TrimOws(line.substr(colon + 1));
-        for (char c : value) {
-            const auto u = static_cast<unsigned char>(c);
-            if ((u < 0x20 && u != '\t') || u == 0x7f) return Invalid("malformed header");
-        }
-
-        if (IEquals(name, "content-length")) {
-            if (haveLength || value.empty() || value.size() > 18) return Invalid("bad Content-Length");
-            for (char c : value) {
-                if (c < '0' || c > '9') return Invalid("bad Content-Length");
-                contentLength = contentLength * 10 + static_cast<std::uint64_t>(c - '0');
-            }
-            haveLength = true;
-        } else if (IEquals(name, "transfer-encoding")) {
-            return Invalid("transfer codings are not accepted, send Content-Length");
-        } else if (IEquals(name, "content-type")) {
-            if (haveType) return Invalid("duplicate Content-Type");
-            haveType = true;
-            request.contentType = value;
-        } else if (IEquals(name, "accept-encoding")) {
-            // A list header may repeat; the first is enough to pick an encoding.
-            if (request.acceptEncoding.empty()) request.acceptEncoding = value;
-        } else if (IEquals(name, "if-none-match")) {
-            if (request.ifNoneMatch.empty()) request.ifNoneMatch = value;
-        } else if (IEquals(name, "if-match")) {
-            if (!request.ifMatch.empty()) return Invalid("duplicate If-Match");
-            request.ifMatch = value;
-        } else if (IEquals(name, "x-sync-code")) {
-            if (!request.syncCode.empty()) return Invalid("duplicate X-Sync-Code");
-            request.syncCode = value;
-        } else if (IEquals(name, "authorization")) {
-            if (!request.authorization.empty()) return Invalid("duplicate Authorization");
-            request.authorization = value;
-        } else if (IEquals(name, "x-real-ip")) {
-            if (!request.realIp.empty()) return Invalid("duplicate X-Real-IP");
-            request.realIp = value;
-        } else if (IEquals(name, "host")) {
-            ++hosts;
-        } else if (IEquals(name, "connection")) {
-            std::string_view tokens = value;
-            while (!tokens.empty()) {
-                const std::size_t comma = tokens.find(',');
-                const std::string_view token = TrimOws(tokens.substr(0, comma));
-                if (IEquals(token, "close"))
-                    connectionClose = true;
-                else if (IEquals(token, "keep-alive"))
-                    connectionKeepAlive = true;
-                tokens = comma == std::string_view::npos ? std::string_view{} : tokens.substr(comma + 1);
-            }
-        } else if (IEquals(name, "expect")) {
-            if (!IEquals(value, "100-continue")) return Invalid("unsupported expectation");
-            expectContinue = true;
-        }
+        const std::string_view why = ReadHeader(head.substr(0, lineEnd), request, facts);
+        if (!why.empty()) return Invalid(why);
     }
 
-    if (hosts > 1 || (http11 && hosts == 0)) return Invalid("a single Host header is required");
+    if (facts.hosts > 1 || (http11 && facts.hosts == 0)) return Invalid("a single Host header is required");
     const bool large = !limits.largeBodyPrefix.empty() && request.target.starts_with(limits.largeBodyPrefix);
-    if (contentLength > (large ? limits.maxLargeBodyBytes : limits.maxBodyBytes)) {
+    if (facts.contentLength > (large ? limits.maxLargeBodyBytes : limits.maxBodyBytes)) {
         Result r = Invalid("request body too large");
         if (large) r.refusal = 413; // the game's form endpoints keep their plain 400
         return r;
     }
 
-    request.keepAlive = http11 ? !connectionClose : (connectionKeepAlive && !connectionClose);
+    request.keepAlive =
+        http11 ? !facts.connectionClose : (facts.connectionKeepAlive && !facts.connectionClose);
 
     const std::size_t bodyStart = start + headEnd + 4;
-    const auto length = static_cast<std::size_t>(contentLength);
+    const auto length = static_cast<std::size_t>(facts.contentLength);
     if (data.size() - bodyStart < length) {
         Result r;
         r.headComplete = true;
-        r.expectContinue = expectContinue;
+        r.expectContinue = facts.expectContinue;
         return r;
     }
     request.body = data.substr(bodyStart, length);

@@ -183,6 +183,75 @@ std::string Address(const std::string& bind, int port) {
     return (v6 ? "[" : "") + bind + (v6 ? "]:" : ":") + std::to_string(port);
 }
 
+// What the handlers read besides the store: the files and limits the options
+// name, each opened (and checked) before anything listens.
+struct ServerParts {
+    std::unique_ptr<StaticSite> site;
+    std::unique_ptr<PackCatalogue> packs;
+    std::unique_ptr<OpsSite> ops;
+    std::unique_ptr<ContentDifficulty> difficulty;
+    std::unique_ptr<ReportRateLimiter> limiter;
+    std::unique_ptr<ReportRateLimiter> syncLimiter;
+};
+
+// False (after logging why) when a file the options name cannot be used.
+bool OpenParts(const ServerOptions& options, ServerParts& parts) {
+    std::string error;
+    if (!options.web.empty()) {
+        parts.site = StaticSite::Open(options.web, error);
+        if (!parts.site) {
+            ServerLog::Error(error);
+            return false;
+        }
+    }
+    if (!options.packs.empty()) {
+        parts.packs = PackCatalogue::Load(options.packs, error);
+        if (!parts.packs) {
+            ServerLog::Error(error);
+            return false;
+        }
+    }
+    // The designers' page: its token file is checked before anything listens.
+    if (!options.opsTokenFile.empty()) {
+        parts.ops = OpsSite::Open(options.opsTokenFile, error);
+        if (!parts.ops) {
+            ServerLog::Error("cannot start: " + error);
+            return false;
+        }
+        if (!options.packs.empty()) {
+            parts.difficulty = ContentDifficulty::Load(options.packs, error);
+            if (!parts.difficulty) ServerLog::Error("ops page without the content's difficulty: " + error);
+            parts.ops->SetDifficulty(parts.difficulty.get());
+        }
+    }
+    if (options.reportRate > 0)
+        parts.limiter =
+            std::make_unique<ReportRateLimiter>(options.reportRate, std::max(5.0, 2.0 * options.reportRate));
+    if (options.syncRate > 0)
+        parts.syncLimiter =
+            std::make_unique<ReportRateLimiter>(options.syncRate, std::max(10.0, 2.0 * options.syncRate));
+    return true;
+}
+
+// The loops' timeouts and limits; perClient, when the options cap
+// connections per address, is the count the loops share.
+EventLoop::Settings LoopSettings(const ServerOptions& options, std::unique_ptr<AddressCounts>& perClient) {
+    EventLoop::Settings settings;
+    settings.readTimeout = std::chrono::seconds(options.readTimeoutSeconds);
+    settings.writeTimeout = std::chrono::seconds(options.writeTimeoutSeconds);
+    settings.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
+    settings.maxConnections = static_cast<std::size_t>(options.maxConnections);
+    settings.limits.largeBodyPrefix = SyncHandler::kPrefix;
+    settings.limits.maxLargeBodyBytes = static_cast<std::size_t>(options.syncMaxBytes);
+    if (options.maxConnectionsPerAddress > 0) {
+        perClient =
+            std::make_unique<AddressCounts>(static_cast<std::size_t>(options.maxConnectionsPerAddress));
+        settings.perClient = perClient.get();
+        settings.unlimitedAddress = options.trustedProxy;
+    }
+    return settings;
+}
+
 } // namespace
 
 int ServerApp::Run(const ServerOptions& options) {
@@ -198,47 +267,8 @@ int ServerApp::Run(const ServerOptions& options) {
 
     std::optional<ReportWriter::Opener> opener = StoreOpener(options);
     if (!opener) return 1;
-    std::string error;
-    std::unique_ptr<StaticSite> site;
-    if (!options.web.empty()) {
-        site = StaticSite::Open(options.web, error);
-        if (!site) {
-            ServerLog::Error(error);
-            return 1;
-        }
-    }
-    std::unique_ptr<PackCatalogue> packs;
-    if (!options.packs.empty()) {
-        packs = PackCatalogue::Load(options.packs, error);
-        if (!packs) {
-            ServerLog::Error(error);
-            return 1;
-        }
-    }
-    // The designers' page: its token file is checked before anything listens.
-    std::unique_ptr<OpsSite> ops;
-    std::unique_ptr<ContentDifficulty> difficulty;
-    if (!options.opsTokenFile.empty()) {
-        ops = OpsSite::Open(options.opsTokenFile, error);
-        if (!ops) {
-            ServerLog::Error("cannot start: " + error);
-            return 1;
-        }
-        if (!options.packs.empty()) {
-            difficulty = ContentDifficulty::Load(options.packs, error);
-            if (!difficulty) ServerLog::Error("ops page without the content's difficulty: " + error);
-            ops->SetDifficulty(difficulty.get());
-        }
-    }
-    std::unique_ptr<ReportRateLimiter> limiter;
-    if (options.reportRate > 0)
-        limiter =
-            std::make_unique<ReportRateLimiter>(options.reportRate, std::max(5.0, 2.0 * options.reportRate));
-
-    std::unique_ptr<ReportRateLimiter> syncLimiter;
-    if (options.syncRate > 0)
-        syncLimiter =
-            std::make_unique<ReportRateLimiter>(options.syncRate, std::max(10.0, 2.0 * options.syncRate));
+    ServerParts parts;
+    if (!OpenParts(options, parts)) return 1;
 
     const int threads = options.threads > 0 ? options.threads : DefaultThreads();
     int port = 0;
@@ -249,28 +279,16 @@ int ServerApp::Run(const ServerOptions& options) {
     std::atomic<bool> draining{false};
     ServerContext context;
     context.draining = &draining;
-    context.site = site.get();
-    context.packs = packs.get();
-    context.limiter = limiter.get();
-    context.ops = ops.get();
+    context.site = parts.site.get();
+    context.packs = parts.packs.get();
+    context.limiter = parts.limiter.get();
+    context.ops = parts.ops.get();
     context.metrics = &metrics;
     context.trustedProxy = options.trustedProxy;
-    context.syncLimiter = syncLimiter.get();
+    context.syncLimiter = parts.syncLimiter.get();
 
-    EventLoop::Settings settings;
-    settings.readTimeout = std::chrono::seconds(options.readTimeoutSeconds);
-    settings.writeTimeout = std::chrono::seconds(options.writeTimeoutSeconds);
-    settings.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
-    settings.maxConnections = static_cast<std::size_t>(options.maxConnections);
-    settings.limits.largeBodyPrefix = SyncHandler::kPrefix;
-    settings.limits.maxLargeBodyBytes = static_cast<std::size_t>(options.syncMaxBytes);
     std::unique_ptr<AddressCounts> perClient;
-    if (options.maxConnectionsPerAddress > 0) {
-        perClient =
-            std::make_unique<AddressCounts>(static_cast<std::size_t>(options.maxConnectionsPerAddress));
-        settings.perClient = perClient.get();
-        settings.unlimitedAddress = options.trustedProxy;
-    }
+    const EventLoop::Settings settings = LoopSettings(options, perClient);
 
     const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
     // A loop that fails says so here, so the server stops whole rather than
