@@ -1,0 +1,1 @@
+"""The kill soak's parts; tools/kill-soak.py is its command line."""
