@@ -4,6 +4,7 @@
 #include "level/AnswerParam.h"
 #include "level/LetterParam.h"
 #include "level/SceneStyle.h"
+#include "level/WordRule.h"
 #include "platform/Engine.h"
 #include "platform/Texture.h"
 
@@ -396,8 +397,15 @@ void LevelView::LayOutLarge() {
         if (row.Child(i).ActiveSelf()) ++cells;
     cells = std::max(cells, 1);
     const int answerRows = Rows(cells, cols);
-    const float answerH = Extent(answerRows), answerW = Extent(std::min(cells, cols));
-    row.Row()->maxPerRow = cols;
+    // Rows of equal length (STRAW / BERRY), never a long row and a stub (STRAWB / ERRY).
+    const int perRow = (cells + answerRows - 1) / answerRows;
+    const float answerH = Extent(answerRows), answerW = Extent(std::min(cells, perRow));
+    row.Row()->maxPerRow = perRow;
+    // The room kept: for the pack's longest word and its pool, whatever this level needs, so that the
+    // picture keeps one size from level to level.
+    const int longest = std::max(packLongest_, letters_);
+    const float keptPoolH = std::max(poolH, Extent(Rows(WordRule::PoolSizeFor(longest) + 2, cols)));
+    const float keptAnswerH = std::max(answerH, Extent(Rows(std::max(cells, longest + 1), cols)));
     for (Element* slot : slots) {
         slot->sizeDelta = {t, t};
         SetFont(&slot->Child(AnswerParam::kFaceChild), kLargeFont);
@@ -409,11 +417,12 @@ void LevelView::LayOutLarge() {
     // end), then the picture in the room left under the top bar. y from the level screen's centre.
     const float h = panel.y;
     const float downBottom = downPanel->OffsetMin().y;
-    const float answerCentre = downBottom + kGap + poolH + kRowGap + answerH / 2;
+    // The answer rows in the middle of the room kept for them, right above the room kept for the pool.
+    const float answerCentre = downBottom + kGap + keptPoolH + kRowGap + keptAnswerH / 2;
     row.anchoredPosition.y = answerCentre - h / 2;
     answerGlow->anchoredPosition.y = answerCentre - h / 2;
     answerGlow->sizeDelta = {answerW + 40, answerH + 40};
-    const float inkCentre = answerCentre + answerH / 2 + kRowGap + coinsPanel->sizeDelta.y / 2;
+    const float inkCentre = answerCentre + keptAnswerH / 2 + kRowGap + coinsPanel->sizeDelta.y / 2;
     for (Element* e : {coinsPanel, networkPanel})
         e->anchoredPosition.y = inkCentre - h / 2;
     const float crowdTop = inkCentre + (1 - networkPanel->pivot.y) * networkPanel->sizeDelta.y;
