@@ -9,7 +9,7 @@ namespace {
 using E = const SceneElements&;
 // clang-format off
 constexpr PanelRow kPanels[] = {
-    // name              element                                        close            stack  full screen
+    // name              element                                        close            stack  full screen  over level
     {"menuPanel",       [](E e) { return e.menuPanel; }},
     {"levelPanel",      [](E e) { return e.levelPanel; }},
     {"nextPanel",       [](E e) { return e.level->nextPanel; }},
@@ -22,8 +22,8 @@ constexpr PanelRow kPanels[] = {
     {"settingsPanel",   [](E e) { return e.settingsPanel; },             "settingsClose",  6, true},
     {"fadePanel",       [](E e) { return e.fadePanel; },                 nullptr,          0, true},
     {"adBanner",        nullptr},
-    {"adInterstitial",  nullptr,                                         "adClose",        9, false},
-    {"adVideo",         nullptr,                                         "adClose",        9, false},
+    {"adInterstitial",  nullptr,                                         "adClose",        9, false, true},
+    {"adVideo",         nullptr,                                         "adClose",        9, false, true},
     {"turnPanel",       [](E e) { return e.turnPanel; },                 nullptr,          0, true},
     {"saveNotice",      [](E e) { return e.saveNotice; }},
     {"albumPanel",      [](E e) { return e.albumPanel; },                "albumClose",     5, false},

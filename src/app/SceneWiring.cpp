@@ -113,6 +113,9 @@ void SceneWiring::Wire() {
 
     // The components report upward through these; none of them knows the level controller.
     c_.network->onReply = [this](float percent, int people) { c_.level->SetNetworkFigures(percent, people); };
+    c_.network->onBands = [this](int pack, int level, const NetBands& bands) {
+        c_.level->SetCrowdBands(pack, level, bands.counts);
+    };
     c_.addCoins->onFlightsDone = [this] { c_.level->EndAddCoins(); };
     c_.admob->onRewardPaid = [this](int coins) {
         e_.buyCoinsPanel->SetActive(false);

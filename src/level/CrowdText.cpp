@@ -26,6 +26,10 @@ CrowdText CrowdText::For(float othersPercent, int people, float mine, int g,
     return out;
 }
 
+std::string CrowdText::First(int language) {
+    return LangSystem::Text(LangSystem::lng.networkFirst, language);
+}
+
 namespace {
 
 // q with at most `decimals` decimals, halves away from zero, trailing zeros and a bare separator

@@ -19,7 +19,7 @@ namespace {
 using List = std::vector<std::string> lang::*;
 
 // The language file's member names, in the record's declared order.
-const std::array<std::pair<const char*, List>, 61> kFields{{
+const std::array<std::pair<const char*, List>, 62> kFields{{
     {"menuText", &lang::menuText},
     {"packNames", &lang::packNames},
     {"premiumPackNames", &lang::premiumPackNames},
@@ -50,6 +50,7 @@ const std::array<std::pair<const char*, List>, 61> kFields{{
     {"networkStat4", &lang::networkStat4},
     {"networkStat5", &lang::networkStat5},
     {"networkStat6", &lang::networkStat6},
+    {"networkFirst", &lang::networkFirst},
     {"turnUpright", &lang::turnUpright},
     {"adTagline", &lang::adTagline},
     {"adWatchToEnd", &lang::adWatchToEnd},

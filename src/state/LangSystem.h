@@ -51,6 +51,8 @@ struct lang {
     std::vector<std::string> networkStat4;
     std::vector<std::string> networkStat5;
     std::vector<std::string> networkStat6;
+    // Said at the level end instead of the crowd's figures when nobody else has solved the level yet.
+    std::vector<std::string> networkFirst;
     // The screens beyond the menu and the level: the turn-upright screen, the house ads' wording, and
     // what the coins panel says when no video can be shown.
     std::vector<std::string> turnUpright;
