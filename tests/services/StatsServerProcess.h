@@ -23,12 +23,13 @@ class StatsServerProcess {
     }
     static bool Available() { return ::access(BinaryPath().c_str(), X_OK) == 0; }
 
-    // False when the binary is missing or does not report its port within 10 s. extra: more options.
-    bool Start(const std::vector<std::string>& extra = {}) {
+    // False when the binary is missing or does not report its port within 10 s. extra: more options;
+    // database: a PostgreSQL URI to use instead of the fresh SQLite file.
+    bool Start(const std::vector<std::string>& extra = {}, const std::string& database = "") {
         char dir[] = "/tmp/sw-services-stats-XXXXXX";
         if (!::mkdtemp(dir)) return false;
         folder_ = dir;
-        const std::string db = folder_ + "/stats.db";
+        const std::string db = database.empty() ? folder_ + "/stats.db" : database;
         // No drain at the end: a test stops its server as soon as it is done with it.
         std::vector<std::string> args = {BinaryPath(), "--port", "0", "--db", db, "--drain-seconds", "0"};
         args.insert(args.end(), extra.begin(), extra.end());
