@@ -9,8 +9,13 @@
 #include "app/SceneLayout.h"
 #include "app/SceneWiring.h"
 #include "app/ShareCard.h"
+#include "app/SyncPanel.h"
+#include "app/SyncService.h"
 #include "level/LevelView.h"
+#include "menu/MainScript.h"
 #include "platform/Http.h"
+#include "services/Network.h"
+#include "state/PrefKeys.h"
 
 namespace sw {
 
@@ -42,6 +47,7 @@ void GameScene::Build() {
     defaults.reducedMotion = options_.reducedMotion;
     comfort_ = std::make_unique<Comfort>(engine_, defaults);
     comfortLayout_ = std::make_unique<ComfortLayout>(engine_, elements_, c, *comfort_);
+    BuildSync();
     // The first layout is the creation hooks'; every later change of the screen lays the scene out again.
     engine_.OnScreenChanged([this] {
         layout_->ScreenChanged();
@@ -49,6 +55,32 @@ void GameScene::Build() {
     });
     // What the comfort switches change goes over what the frame's game steps set, before each layout.
     engine_.OnBeforeLayout([this] { comfortLayout_->Apply(); });
+}
+
+void GameScene::BuildSync() {
+    const SceneComponents& c = wiring_->Components();
+    SyncService::Parts p;
+    p.http = &wiring_->Http();
+    p.baseUrl = c.network->baseUrl;
+    p.save = c.save;
+    p.main = c.main;
+    p.comfort = comfort_.get();
+    const SceneElements& e = elements_;
+    // Calm: the menu with nothing moving on it (no level, no fade), so no stroke or word is under way.
+    p.calm = [&e] {
+        return e.menuPanel->ActiveInHierarchy() && !e.levelPanel->ActiveInHierarchy() &&
+               !e.fadePanel->ActiveInHierarchy();
+    };
+    p.refreshed = [this, &e] {
+        wiring_->Components().main->UpdateAllPacks();
+        if (e.moneyText->Text())
+            e.moneyText->Text()->text = std::to_string(engine_.Prefs().GetInt(PrefKeys::kCoins));
+    };
+    sync_ = std::make_unique<SyncService>(engine_, std::move(p));
+    engine_.OnPauseListener([this](bool paused) { sync_->OnPause(paused); });
+    syncPanel_ = std::make_unique<SyncPanel>(engine_, elements_, *sync_, wiring_->GetSettings().webGameUrl);
+    Element* settingsCard = engine_.Find("settingsClose")->Parent();
+    syncPanel_->Build(*settingsCard, *elements_.settingsPanel->Parent());
 }
 
 void GameScene::AfterStart() {
@@ -64,6 +96,7 @@ nlohmann::json GameScene::Layout(const TextFitFn& fits) {
 void GameScene::BeforeFrame() {
     wiring_->BeforeFrame();
     wiring_->Http().Poll();
+    sync_->BeforeFrame();
     // The album's pictures in view stay decoded beside the level's.
     pictures_->BeforeFrame(album_->BeforeFrame());
     share_->BeforeFrame();
@@ -90,6 +123,7 @@ nlohmann::json GameScene::Snapshot() {
     if (!share_->LastText().empty())
         s["share"] = {
             {"text", share_->LastText()}, {"where", share_->LastWhere()}, {"said", share_->LastSaid()}};
+    s["sync"] = sync_->Snapshot();
     s["comfort"] = {
         {"largeTiles", c.largeTiles}, {"highContrast", c.highContrast}, {"reducedMotion", c.reducedMotion}};
     return s;

@@ -25,6 +25,8 @@ class PictureStreaming;
 class SceneAutomation;
 class SceneLayout;
 class SceneWiring;
+class SyncService;
+class SyncPanel;
 
 class GameScene {
   public:
@@ -44,6 +46,8 @@ class GameScene {
     LevelScript* Level() const;
     Album& GetAlbum() { return *album_; }
     ShareCard& GetShareCard() { return *share_; }
+    SyncService& Sync() { return *sync_; }
+    SyncPanel& GetSyncPanel() { return *syncPanel_; }
     nlohmann::json Snapshot();
     Vec2 CoverToScreen(Vec2 cover) const;
     // Queues a tap at the named element's centre; the next frame delivers it through the input path.
@@ -54,6 +58,7 @@ class GameScene {
     nlohmann::json Layout(const TextFitFn& fits);
 
   private:
+    void BuildSync();
     Engine& engine_;
     const Assets& assets_;
     const Options& options_;
@@ -67,6 +72,8 @@ class GameScene {
     std::unique_ptr<ShareCard> share_;
     std::unique_ptr<Comfort> comfort_;
     std::unique_ptr<ComfortLayout> comfortLayout_;
+    std::unique_ptr<SyncService> sync_;
+    std::unique_ptr<SyncPanel> syncPanel_;
 };
 
 } // namespace sw

@@ -27,6 +27,8 @@ constexpr PanelRow kPanels[] = {
     {"turnPanel",       [](E e) { return e.turnPanel; },                 nullptr,          0, true},
     {"saveNotice",      [](E e) { return e.saveNotice; }},
     {"albumPanel",      [](E e) { return e.albumPanel; },                "albumClose",     5, false},
+    {"syncPanel",       nullptr,                                          "syncClose",      8, true},
+    {"syncConfirmPanel", nullptr,                                         "syncConfirmNo",  9, true},
 };
 // clang-format on
 } // namespace

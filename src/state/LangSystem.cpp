@@ -19,7 +19,7 @@ namespace {
 using List = std::vector<std::string> lang::*;
 
 // The language file's member names, in the record's declared order.
-const std::array<std::pair<const char*, List>, 52> kFields{{
+const std::array<std::pair<const char*, List>, 58> kFields{{
     {"menuText", &lang::menuText},
     {"packNames", &lang::packNames},
     {"premiumPackNames", &lang::premiumPackNames},
@@ -72,6 +72,12 @@ const std::array<std::pair<const char*, List>, 52> kFields{{
     {"shareSaved", &lang::shareSaved},
     {"shareCopied", &lang::shareCopied},
     {"shareFailed", &lang::shareFailed},
+    {"syncTitle", &lang::syncTitle},
+    {"syncIntro", &lang::syncIntro},
+    {"syncEnter", &lang::syncEnter},
+    {"syncUnlink", &lang::syncUnlink},
+    {"syncForget", &lang::syncForget},
+    {"syncConfirm", &lang::syncConfirm},
 }};
 
 // Device languages the game speaks, by primary subtag.

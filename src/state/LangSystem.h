@@ -79,6 +79,7 @@ struct lang {
     std::vector<std::string> shareSaved;
     std::vector<std::string> shareCopied;
     std::vector<std::string> shareFailed;
+    std::vector<std::string> syncTitle, syncIntro, syncEnter, syncUnlink, syncForget, syncConfirm;
 };
 
 class LangSystem : public Component {

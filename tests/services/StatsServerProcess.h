@@ -25,12 +25,17 @@ class StatsServerProcess {
 
     // False when the binary is missing or does not report its port within 10 s. extra: more options.
     bool Start(const std::vector<std::string>& extra = {}) {
-        char dir[] = "/tmp/sw-services-stats-XXXXXX";
-        if (!::mkdtemp(dir)) return false;
-        folder_ = dir;
+        // A second start after Stop opens the same database again.
+        if (folder_.empty()) {
+            char dir[] = "/tmp/sw-services-stats-XXXXXX";
+            if (!::mkdtemp(dir)) return false;
+            folder_ = dir;
+        }
         const std::string db = folder_ + "/stats.db";
         // No drain at the end: a test stops its server as soon as it is done with it.
-        std::vector<std::string> args = {BinaryPath(), "--port", "0", "--db", db, "--drain-seconds", "0"};
+        // A restart takes the port it had, so the clients' address still reaches it.
+        std::vector<std::string> args = {BinaryPath(),      "--port", std::to_string(port_), "--db", db,
+                                         "--drain-seconds", "0"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
@@ -65,12 +70,17 @@ class StatsServerProcess {
         port_ = std::atoi(address.substr(address.rfind(':') + 1).c_str());
         return port_ > 0;
     }
-    ~StatsServerProcess() {
+    // Stops the server and keeps its database for the next Start.
+    void Stop() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             int status = 0;
             ::waitpid(pid_, &status, 0);
         }
+        pid_ = -1;
+    }
+    ~StatsServerProcess() {
+        Stop();
         if (!folder_.empty()) {
             std::error_code ec;
             std::filesystem::remove_all(folder_, ec);

@@ -61,7 +61,13 @@ const char* const kFieldNames[] = {"menuText",
                                    "shareShared",
                                    "shareSaved",
                                    "shareCopied",
-                                   "shareFailed"};
+                                   "shareFailed",
+                                   "syncTitle",
+                                   "syncIntro",
+                                   "syncEnter",
+                                   "syncUnlink",
+                                   "syncForget",
+                                   "syncConfirm"};
 
 // A complete language file: text j of member m reads "m:j".
 nlohmann::json FullFile() {

@@ -1,0 +1,164 @@
+// Progress on two devices end to end: two headless games and the real server, linked by a transfer
+// code, each playing on while the server is down, and agreeing once it is back.
+#include "GameProcess.h"
+#include "services/StatsServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace sw::test {
+namespace {
+
+using nlohmann::json;
+
+class Device {
+  public:
+    Device(const std::string& tag, const std::string& url)
+        : dir(TempDir(tag)), game({"--data-dir", dir, "--lang", "en", "--seed", "7", "--stats-url", url,
+                                   "--date", "2026-12-23", "--ads", "none"}) {
+        Step(0.1);
+    }
+    json State() { return game.Send(json{{"op", "state"}}); }
+    json Step(double seconds) { return game.Send(json{{"op", "step"}, {"seconds", seconds}}); }
+    json Tap(const std::string& name) { return game.Send(json{{"op", "tap"}, {"name", name}}); }
+    std::string SyncNow() { return game.Send(json{{"op", "syncNow"}})["result"]; }
+    std::string Link(const std::string& code) {
+        return game.Send(json{{"op", "syncLink"}, {"code", code}})["result"];
+    }
+    int Coins() { return State()["prefs"]["coins"]; }
+    // Opens pack 1, solves its level in progress (a one-letter hint first when asked) and goes back
+    // to the menu.
+    void SolveLevel(bool hint = false) {
+        Tap("pack:1");
+        Step(0.5);
+        ASSERT_EQ(State()["screen"], "level");
+        if (hint) {
+            Tap("hint1");
+            Step(0.5);
+        }
+        ASSERT_TRUE(SpellWord(game));
+        Step(4);
+        Tap("nextButton");
+        Step(1);
+        Tap("menuButton");
+        Step(0.6);
+        ASSERT_EQ(State()["screen"], "menu");
+    }
+    std::string ShowCode() {
+        Tap("settingsButton");
+        Step(0.1);
+        EXPECT_EQ(Tap("syncButton")["hit"], "syncButton");
+        Step(0.1);
+        json s = State();
+        EXPECT_NE(std::find(s["visible"].begin(), s["visible"].end(), "syncPanel"), s["visible"].end());
+        const std::string code = s["sync"]["code"];
+        Tap("syncClose");
+        Tap("settingsClose");
+        Step(0.1);
+        return code;
+    }
+    std::string dir;
+    GameSession game;
+};
+
+TEST(Sync, TwoDevicesPlayApartWhileTheServerIsDownAndAgreeAfterward) {
+    if (!StatsServerProcess::Available()) GTEST_SKIP() << "the statistics server is not built";
+    StatsServerProcess server;
+    ASSERT_TRUE(server.Start({"--sync-rate", "0"}));
+
+    Device a("sync-a", server.Url());
+    EXPECT_EQ(a.State()["sync"], (json{{"code", ""}, {"linked", false}, {"last", "never"}}));
+    a.SolveLevel();
+    a.SolveLevel();
+    const std::string code = a.ShowCode();
+    ASSERT_EQ(code.size(), 19u) << code;
+    EXPECT_EQ(a.SyncNow(), "ok");
+    const int afterTwo = a.Coins();
+    EXPECT_GT(afterTwo, 30);
+
+    Device b("sync-b", server.Url());
+    EXPECT_EQ(b.Link(code), "linked");
+    json s = b.State();
+    EXPECT_EQ(s["sync"], (json{{"code", code}, {"linked", true}, {"last", "ok"}}));
+    EXPECT_EQ(s["prefs"]["pack1"], 2);
+    EXPECT_EQ(s["prefs"]["complete"], 2);
+    EXPECT_EQ(s["prefs"]["coins"], afterTwo);
+    EXPECT_EQ(s["packs"][0]["percentText"], "20%");
+    EXPECT_FALSE(std::filesystem::exists(b.dir + "/before-link")) << "a first start had nothing to keep";
+
+    server.Stop();
+    a.SolveLevel();
+    const int gainA = a.Coins() - afterTwo;
+    EXPECT_EQ(a.SyncNow(), "offline");
+    EXPECT_EQ(a.State()["sync"]["last"], "offline");
+    b.SolveLevel(true);
+    const int gainB = b.Coins() - afterTwo;
+    EXPECT_GT(gainA, gainB) << "the hint cost B more than the ink it kept";
+    EXPECT_EQ(b.SyncNow(), "offline");
+
+    ASSERT_TRUE(server.Start({"--sync-rate", "0"}));
+    for (Device* d : {&a, &b, &a, &b})
+        EXPECT_EQ(d->SyncNow(), "ok");
+    for (Device* d : {&a, &b}) {
+        s = d->State();
+        EXPECT_EQ(s["prefs"]["pack1"], 3);
+        EXPECT_EQ(s["prefs"]["complete"], 3);
+        EXPECT_EQ(s["prefs"]["coins"], afterTwo + gainA + gainB);
+        EXPECT_EQ(s["packs"][0]["percentText"], "30%");
+    }
+    // What they agreed on is what they keep.
+    for (Device* d : {&a, &b}) {
+        EXPECT_EQ(d->game.Send(json{{"op", "quit"}})["ok"], true);
+        EXPECT_EQ(d->game.Finish(), 0);
+    }
+    GameSession again({"--data-dir", b.dir, "--lang", "en", "--stats-url", server.Url(), "--ads", "none"});
+    again.Send(json{{"op", "step"}, {"seconds", 0.1}});
+    s = again.Send(json{{"op", "state"}});
+    EXPECT_EQ(s["prefs"]["coins"], afterTwo + gainA + gainB);
+    EXPECT_EQ(s["sync"]["linked"], true);
+}
+
+TEST(Sync, AnUnknownOrMistypedCodeLinksNothingAndChangesNothing) {
+    if (!StatsServerProcess::Available()) GTEST_SKIP() << "the statistics server is not built";
+    StatsServerProcess server;
+    ASSERT_TRUE(server.Start({"--sync-rate", "0"}));
+    Device a("sync-own", server.Url());
+    a.SolveLevel();
+    const json before = a.State()["prefs"];
+    for (const auto& [typed, result] : std::vector<std::pair<std::string, std::string>>{
+             {"K7QM-3XPA-9DVT-EH2C", "unknown"}, // well formed, nobody's
+             {"K7QM-3XPA-9DVT", "bad"},          // too short
+             {"K7QM-3XPA-9DVT-EH2O", "bad"},     // a look-alike letter
+             {"", "bad"}}) {
+        EXPECT_EQ(a.Link(typed), result) << typed;
+        json s = a.State();
+        EXPECT_EQ(s["prefs"], before) << typed;
+        EXPECT_EQ(s["sync"]["linked"], false) << typed;
+    }
+    EXPECT_FALSE(std::filesystem::exists(a.dir + "/before-link"));
+
+    // A real code replaces this device's own progress, and a copy of the replaced files is kept.
+    Device other("sync-other", server.Url());
+    const std::string code = other.ShowCode();
+    EXPECT_EQ(other.SyncNow(), "ok");
+    EXPECT_EQ(a.Link(code), "linked");
+    EXPECT_EQ(a.State()["prefs"]["pack1"], 0);
+    EXPECT_EQ(a.Coins(), 30);
+    EXPECT_TRUE(std::filesystem::exists(a.dir + "/before-link/prefs.txt"));
+    EXPECT_TRUE(std::filesystem::exists(a.dir + "/before-link/save.json"));
+}
+
+TEST(Sync, WithoutAServerTheGamePlaysOnAndSaysOffline) {
+    Device a("sync-down", "http://127.0.0.1:9/");
+    a.ShowCode();
+    a.SolveLevel();
+    EXPECT_EQ(a.SyncNow(), "offline");
+    EXPECT_EQ(a.Link("K7QM-3XPA-9DVT-EH2C"), "offline");
+    json s = a.State();
+    EXPECT_EQ(s["prefs"]["pack1"], 1);
+    EXPECT_EQ(s["sync"]["last"], "offline");
+}
+
+} // namespace
+} // namespace sw::test
