@@ -16,6 +16,7 @@
 #include "platform/Http.h"
 #include "services/Network.h"
 #include "state/PrefKeys.h"
+#include "state/SaveGame.h"
 
 namespace sw {
 
@@ -67,9 +68,10 @@ void GameScene::BuildSync() {
     p.comfort = comfort_.get();
     const SceneElements& e = elements_;
     // Calm: the menu with nothing moving on it (no level, no fade), so no stroke or word is under way.
-    p.calm = [&e] {
+    // A cover still being encoded would land over what the merge puts in its entry: it waits for it.
+    p.calm = [&e, save = c.save] {
         return e.menuPanel->ActiveInHierarchy() && !e.levelPanel->ActiveInHierarchy() &&
-               !e.fadePanel->ActiveInHierarchy();
+               !e.fadePanel->ActiveInHierarchy() && !save->CoversPending();
     };
     p.refreshed = [this, &e] {
         wiring_->Components().main->UpdateAllPacks();

@@ -1,8 +1,9 @@
 #pragma once
 // Desktop keys, as desktop players expect them: a typed letter places the first tile in the pool that
 // carries it, Backspace takes back the last letter that is not hinted, Escape closes the open panel or
-// leaves the level. Each goes through the same tap handlers a finger would use. OnKey is the one key
-// map of every shell: the window and the browser hand it what their backends read.
+// leaves the level; while the sync panel is open, keys type its code. Each goes through the same tap handlers
+// a finger would use. OnKey is the one key map of every shell: the window and the browser hand it what their
+// backends read.
 
 #include "platform/Input.h"
 

@@ -147,8 +147,18 @@ void SyncPanel::LinkTyped(bool confirmed) {
         return;
     }
     const std::string r = sync_.Link(typed_, kWaitSeconds);
-    result_->Text()->text = r;
-    if (r == "linked") code_->Text()->text = sync_.State().code;
+    const int g = engine_.Prefs().GetInt(PrefKeys::kLanguage);
+    const lang& t = LangSystem::lng;
+    const std::vector<std::string>& said = r == "linked"    ? t.syncLinked
+                                           : r == "unknown" ? t.syncUnknown
+                                           : r == "bad"     ? t.syncBad
+                                                            : t.syncOffline;
+    result_->Text()->text = LangSystem::Text(said, g);
+    if (r != "linked") return;
+    code_->Text()->text = sync_.State().code;
+    DrawQr(Link(sync_.State().code));
+    typed_.clear();
+    field_->Text()->text = "";
 }
 
 } // namespace sw

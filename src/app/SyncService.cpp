@@ -153,8 +153,9 @@ bool SyncService::ApplyPending(bool replace) {
     } else {
         st.replica.Merge(*pending_);
         // What the player did while the exchange was under way joins the replica before the files
-        // take its figures.
+        // take its figures, and goes to the server with the next push.
         SyncFold::Fold(engine_.Prefs(), parts_.save->save, local, st);
+        if (!(st.replica == *pending_)) dueAt_ = Now() + kPushDelay;
     }
     pending_.reset();
     const SyncApplied applied = SyncFold::Apply(st, engine_.Prefs(), parts_.save->save, local, replace);

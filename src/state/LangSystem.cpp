@@ -19,7 +19,7 @@ namespace {
 using List = std::vector<std::string> lang::*;
 
 // The language file's member names, in the record's declared order.
-const std::array<std::pair<const char*, List>, 58> kFields{{
+const std::array<std::pair<const char*, List>, 62> kFields{{
     {"menuText", &lang::menuText},
     {"packNames", &lang::packNames},
     {"premiumPackNames", &lang::premiumPackNames},
@@ -78,6 +78,10 @@ const std::array<std::pair<const char*, List>, 58> kFields{{
     {"syncUnlink", &lang::syncUnlink},
     {"syncForget", &lang::syncForget},
     {"syncConfirm", &lang::syncConfirm},
+    {"syncLinked", &lang::syncLinked},
+    {"syncUnknown", &lang::syncUnknown},
+    {"syncBad", &lang::syncBad},
+    {"syncOffline", &lang::syncOffline},
 }};
 
 // Device languages the game speaks, by primary subtag.

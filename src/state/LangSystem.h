@@ -80,6 +80,7 @@ struct lang {
     std::vector<std::string> shareCopied;
     std::vector<std::string> shareFailed;
     std::vector<std::string> syncTitle, syncIntro, syncEnter, syncUnlink, syncForget, syncConfirm;
+    std::vector<std::string> syncLinked, syncUnknown, syncBad, syncOffline;
 };
 
 class LangSystem : public Component {

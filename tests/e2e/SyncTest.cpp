@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace sw::test {
 namespace {
@@ -158,6 +159,41 @@ TEST(Sync, WithoutAServerTheGamePlaysOnAndSaysOffline) {
     json s = a.State();
     EXPECT_EQ(s["prefs"]["pack1"], 1);
     EXPECT_EQ(s["sync"]["last"], "offline");
+}
+
+TEST(Sync, ADamagedSyncFileReadsAsNotLinkedAndLosesNoProgress) {
+    std::string dir;
+    std::string code;
+    {
+        Device a("sync-damaged", "http://127.0.0.1:9/");
+        dir = a.dir;
+        a.SolveLevel();
+        code = a.ShowCode();
+        EXPECT_EQ(a.game.Send(json{{"op", "quit"}})["ok"], true);
+        EXPECT_EQ(a.game.Finish(), 0);
+    }
+    std::string text;
+    {
+        std::ifstream in(dir + "/sync.json");
+        std::getline(in, text, '\0');
+    }
+    ASSERT_NE(text.find(code.substr(0, 4)), std::string::npos);
+    {
+        std::ofstream out(dir + "/sync.json", std::ios::trunc);
+        out << text.substr(0, text.size() / 2);
+    }
+    GameSession again({"--data-dir", dir, "--lang", "en", "--stats-url", "http://127.0.0.1:9/", "--ads",
+                       "none", "--verbose"});
+    again.Send(json{{"op", "step"}, {"seconds", 0.1}});
+    json s = again.Send(json{{"op", "state"}});
+    EXPECT_EQ(s["sync"]["linked"], false);
+    EXPECT_EQ(s["prefs"]["pack1"], 1);
+    bool said = false;
+    for (const auto& line : s["log"])
+        said = said || line.get<std::string>().find("sync.json is damaged") != std::string::npos;
+    EXPECT_TRUE(said) << s["log"].dump();
+    for (const auto& line : s["log"])
+        EXPECT_EQ(line.get<std::string>().find(code.substr(5, 4)), std::string::npos) << "no code in the log";
 }
 
 } // namespace

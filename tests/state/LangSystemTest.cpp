@@ -67,7 +67,11 @@ const char* const kFieldNames[] = {"menuText",
                                    "syncEnter",
                                    "syncUnlink",
                                    "syncForget",
-                                   "syncConfirm"};
+                                   "syncConfirm",
+                                   "syncLinked",
+                                   "syncUnknown",
+                                   "syncBad",
+                                   "syncOffline"};
 
 // A complete language file: text j of member m reads "m:j".
 nlohmann::json FullFile() {
