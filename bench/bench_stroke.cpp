@@ -37,7 +37,7 @@ std::shared_ptr<Texture> BrushTexture() {
 
 // The level screen as far as the cover goes, on a data folder of its own.
 struct CoverBench {
-    CoverBench(bool writeInBackground, bool encodeInBackground)
+    CoverBench(bool writeInBackground, bool encodeInBackground, int packs = 30)
         : engine(backend, ScreenInfo{1080, 1920, {0, 0, 1080, 1920}}, 5) {
         std::string pattern = (std::filesystem::temp_directory_path() / "sw-bench-stroke-XXXXXX").string();
         folder = mkdtemp(pattern.data()) ? pattern : std::string(".");
@@ -64,14 +64,16 @@ struct CoverBench {
         clear->encodeInBackground = encodeInBackground;
         engine.CreateComponents();
 
-        // 30 packs in progress, each with the shipped cover scratched by a third.
+        // packs in progress (pack 3, the one played, among them), each with the shipped cover
+        // scratched by a third.
         int seed = 1;
-        for (auto* list : {&save->save.sheets, &save->save.premiumSheets})
-            for (sheetsSave& e : *list) {
-                Texture t = *clear->originalTexture;
-                ScratchByAThird(t, static_cast<unsigned>(seed++));
-                e.bytes = EncodePng(t);
-            }
+        for (int id : DataFiles::PackIds()) {
+            if (seed > packs) break;
+            Texture t = *clear->originalTexture;
+            ScratchByAThird(t, static_cast<unsigned>(seed++));
+            save->save.SheetFor(id)->bytes = EncodePng(t);
+            save->MarkChanged(id);
+        }
         // The pack in play starts from its saved cover, as after a restart.
         clear->StartLevel(3);
         save->SaveSheets();
@@ -139,16 +141,16 @@ void BM_PlainDab(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainDab)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// The finger lifts, with 30 packs in progress: ClearImage's stroke end and the
+// The finger lifts, with 10, 20 or 30 packs in progress: ClearImage's stroke end and the
 // data folder's commit at the end of that frame (ink key and cover together).
 //   mode 0: everything on the main thread (PNG, serialization, durable write)
 //   mode 1: PNG on the main thread, serialization at the commit, durable write in the background
 //   mode 2: the game's setting: only the pixel copy at the stroke end and the
-//           serialization of the other entries at the commit; encoding and the
-//           durable write in the background.
+//           pack's journal entry at the commit; encoding and the durable write
+//           in the background.
 void BM_StrokeEnd(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
-    CoverBench b(mode >= 1, mode == 2);
+    CoverBench b(mode >= 1, mode == 2, static_cast<int>(state.range(1)));
     int stroke = 0;
     for (auto _ : state) {
         // A short stroke changes the cover, as rubbing does; strokes are
@@ -159,7 +161,8 @@ void BM_StrokeEnd(benchmark::State& state) {
         b.clear->OnBeginDrag(b.Screen(u, v));
         b.clear->OnDrag(b.Screen(u + 0.05f, v));
         ++stroke;
-        b.save->Flush();
+        // The previous stroke's commit has landed (a pause would fold the journal).
+        b.engine.GetStore()->Wait();
         state.ResumeTiming();
 
         b.clear->OnEndDrag(b.Screen(u + 0.05f, v));
@@ -171,10 +174,12 @@ void BM_StrokeEnd(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(b.FileSize()) / 1e6;
 }
 BENCHMARK(BM_StrokeEnd)
-    ->ArgName("mode")
-    ->Arg(2)
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"mode", "packs"})
+    ->Args({2, 10})
+    ->Args({2, 20})
+    ->Args({2, 30})
+    ->Args({1, 30})
+    ->Args({0, 30})
     ->Unit(benchmark::kMillisecond)
     // A fixed count: each stroke waits (untimed) for its durable write of the whole file, so letting
     // the library pick the count for the short timed part runs for many minutes.

@@ -39,9 +39,12 @@ printf 'not really brotli' > "$tmp/site/index.html.br"
 
 # The test alone takes the client address from X-Forwarded-For, to play players at other addresses,
 # and has a server that shows the limit key an address gets.
-extra="set_real_ip_from 127.0.0.1; set_real_ip_from ::1; real_ip_header X-Forwarded-For;
+stage() {
+  extra="set_real_ip_from 127.0.0.1; set_real_ip_from ::1; real_ip_header X-Forwarded-For;
     server { listen 127.0.0.1:$probe; location / { return 200 \"[\$scratchword_limit_key]\"; } }"
-stage_nginx "$tmp" "$http" "$https" "$tmp/site" "$u1" "$u2" "$u3" "$extra"
+  stage_nginx "$tmp" "$http" "$https" "$tmp/site" "$u1" "$u2" "$u3" "$extra"
+}
+stage
 
 failed=0
 check() { # NAME EXPECTED ACTUAL
@@ -55,7 +58,14 @@ echo "ok   nginx -t"
 "$server" --bind 127.0.0.1 --port "$u1" --db "$tmp/stats.sqlite" --threads 2 --report-rate 0 --sync-rate 0 \
   --trusted-proxy 127.0.0.1 >"$tmp/server.log" 2>&1 &
 pids+=($!)
-nginx -e "$tmp/logs/error.log" -p "$tmp" -c "$tmp/conf/nginx.conf"
+# A port found free may be taken before nginx binds it (on a busy machine, by another program's
+# outgoing connection, or on an address the probe did not try): then again on other ports.
+for attempt in 1 2 3; do
+  nginx -e "$tmp/logs/error.log" -p "$tmp" -c "$tmp/conf/nginx.conf" && break
+  [ "$attempt" -lt 3 ] || { echo "FAIL nginx would not start"; exit 1; }
+  read -r http https probe <<<"$(free_ports 3)"
+  stage
+done
 for _ in $(seq 50); do
   curl -s -o /dev/null "http://127.0.0.1:$u1/healthz" && [ -f "$tmp/nginx.pid" ] && break
   sleep 0.1

@@ -26,9 +26,10 @@ std::string Get(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool LogHas(const sw::Store& store, const std::string& what) {
+// Whether a line of what opening the folder did begins so (the rest may quote the record's names).
+bool LogSays(const sw::Store& store, const std::string& start) {
     for (const std::string& line : store.OpenLog())
-        if (line.find(what) != std::string::npos) return true;
+        if (line.rfind(start, 0) == 0) return true;
     return false;
 }
 
@@ -68,8 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     {
         sw::Store store(dir.string(), {std::begin(kFiles), std::end(kFiles)});
-        const bool finished = LogHas(store, "finished a commit");
-        const bool undone = LogHas(store, "undid a commit");
+        const bool finished = LogSays(store, "store: finished a commit");
+        // Undone, or set aside as not the store's: either way the previous files stand.
+        const bool undone =
+            LogSays(store, "store: undid a commit") || LogSays(store, "store: set aside a commit record");
         FUZZ_CHECK(!(finished && undone));
         FUZZ_CHECK(fs::is_directory(dir / "box"));
         for (const char* name : kFiles) {

@@ -217,6 +217,17 @@ def main():
     put("http_reply", "http10", "\x08HTTP/1.0 503 Service Unavailable\r\n\r\nbusy")
     put("http_reply", "garbage", "\x08\x16\x03\x01\x02\x00")
 
+    # The sync record's wire form: empty, one of everything, two devices, a damaged one.
+    put("sync_record", "empty", '{"v":1,"clock":0,"solved":{},"levels":{},"coins":{},"bonusDays":[],"settings":{}}')
+    put("sync_record", "full", '{"v":1,"clock":7,"solved":{"1":4,"101":1},"levels":{"1":{"level":4,"cover":"iVBORw==",'
+                               '"hint1":1,"hint2":0,"lang":1,"ink":0.5,"at":[5,"phone"]}},'
+                               '"coins":{"phone":[120,30]},"bonusDays":["2026-12-23"],'
+                               '"settings":{"language":{"value":1,"at":[6,"phone"]}}}')
+    put("sync_record", "two-devices", '{"v":1,"clock":12,"solved":{"2":10},"levels":{},"coins":{"phone":[60,0],'
+                                      '"tablet":[15,60]},"bonusDays":["2026-12-22","2026-12-23"],"settings":{'
+                                      '"sounds":{"value":0,"at":[12,"tablet"]}}}')
+    put("sync_record", "damaged", '{"v":1,"clock":-3,"solved":{"x":1}')
+
 
 if __name__ == "__main__":
     main()

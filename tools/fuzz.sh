@@ -17,12 +17,12 @@ out=${OUT_DIR:-fuzz-out}
 jobs=${JOBS:-$(( $(nproc) > 5 ? $(nproc) - 4 : 1 ))}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(save_json prefs lang netparam png catalogue level_words form request comfort commit_record http_reply)
+  targets=(save_json prefs lang netparam png catalogue level_words form request comfort commit_record http_reply sync_record)
 fi
 
 dict_for() {
   case $1 in
-    save_json|lang|netparam|catalogue) echo fuzz/dict/json.dict ;;
+    save_json|lang|netparam|catalogue|sync_record) echo fuzz/dict/json.dict ;;
     form|request) echo fuzz/dict/http.dict ;;
     prefs) echo fuzz/dict/prefs.dict ;;
     png) echo fuzz/dict/png.dict ;;

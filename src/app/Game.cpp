@@ -28,8 +28,8 @@ bool DataFolderReadable(const std::string& dir, std::string& error) {
     }
     ::closedir(d);
     for (const std::string& name : DataFiles::All()) {
-        std::string text;
-        const ReadStatus status = ReadFileStatus(JoinPath(dir, name), text);
+        // Opened, not read: the save file of many covers is tens of megabytes.
+        const ReadStatus status = ProbeFile(JoinPath(dir, name));
         if (status == ReadStatus::Unreadable) {
             error = "cannot read the data folder " + dir + ": " + name + " is " + DescribeReadStatus(status);
             return false;

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,7 +112,9 @@ ReadStatus ReadFileStatus(const std::string& path, std::string& out) {
     if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
 
     out.clear();
-    out.resize(static_cast<size_t>(st.st_size));
+    // One byte more than the size, so that the read that finds the end needs no larger buffer (a
+    // save file of many covers would otherwise be copied whole once more).
+    out.resize(static_cast<size_t>(st.st_size) + 1);
     size_t got = 0;
     // The size is a hint: read until end of file in case the file grew.
     for (;;) {
@@ -127,6 +130,37 @@ ReadStatus ReadFileStatus(const std::string& path, std::string& out) {
         got += static_cast<size_t>(n);
     }
     out.resize(got);
+    return ReadStatus::Ok;
+}
+
+ReadStatus ProbeFile(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ReadStatus::NotRegular;
+        tLastWriteErrno = errno;
+        return ReadStatus::Unreadable;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return ReadStatus::Unreadable;
+    return S_ISREG(st.st_mode) ? ReadStatus::Ok : ReadStatus::NotRegular;
+}
+
+MappedFile::~MappedFile() {
+    if (map_) ::munmap(map_, size_);
+}
+
+ReadStatus MappedFile::Open(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return ReadFileStatus(path, copy_); // says why, or reads what is not worth a map
+    void* map =
+        ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+    if (map == MAP_FAILED) return ReadFileStatus(path, copy_);
+    map_ = map;
+    size_ = static_cast<size_t>(st.st_size);
     return ReadStatus::Ok;
 }
 

@@ -19,6 +19,31 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // The same with the reason when there is no content.
 enum class ReadStatus { Ok, Missing, NotRegular, Unreadable };
 ReadStatus ReadFileStatus(const std::string& path, std::string& out);
+// A regular file's whole content mapped read-only, without copying it into memory of its own (a
+// save file of many covers is tens of megabytes); the same refusals as ReadFileStatus. Where the
+// system cannot map it, the content is read instead. Only for files replaced by rename, never
+// written in place (a file cut short under a map would fault its reader).
+class MappedFile {
+  public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    ReadStatus Open(const std::string& path);
+    std::string_view Text() const {
+        return map_ ? std::string_view(static_cast<const char*>(map_), size_) : copy_;
+    }
+
+  private:
+    void* map_ = nullptr;
+    size_t size_ = 0;
+    std::string copy_;
+};
+
+// Whether the file could be read, without reading it: opened and looked at only.
+ReadStatus ProbeFile(const std::string& path);
+
 // "missing", "not a regular file", "unreadable (<errno text>)".
 std::string DescribeReadStatus(ReadStatus status);
 

@@ -1,10 +1,14 @@
 #include "state/SaveCodec.h"
 
+#include "state/SaveBytes.h"
+
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 namespace sw {
 
@@ -80,11 +84,6 @@ void SaveJsonWriter::Invalidate(size_t index) {
 
 void SaveJsonWriter::InvalidateAll() {
     texts_.clear();
-}
-
-void SaveJsonWriter::Adopt(size_t index, std::shared_ptr<const std::string> text) {
-    if (texts_.size() <= index) texts_.resize(index + 1);
-    texts_[index] = std::move(text);
 }
 
 namespace {
@@ -170,9 +169,18 @@ class SaveParser {
     // Reads as far as the text goes: every entry that parses is kept; a damaged entry is stepped
     // over to its end and stays fresh; damage outside the entries (a cut, a stray byte) keeps every
     // entry read before it. report.damaged tells whether anything was wrong at all.
-    void ParseFile(saveFile& out, SaveReadReport& report) {
+    // covers: the byte arrays are not decoded but handed out (entry index, text) for the caller
+    // to decode later with DecodeSaveCover; their entries' bytes stay empty until then.
+    void ParseFile(saveFile& out, SaveReadReport& report, std::vector<SaveCoverText>* covers = nullptr) {
         std::vector<bool> read(out.sheets.size() + out.premiumSheets.size(), false);
         if (!ParseFrame(out, read)) report.damaged = true;
+        if (covers) {
+            for (const Deferred& d : deferred_)
+                covers->push_back(
+                    {d.entry, std::string_view(d.begin, static_cast<size_t>(d.close - d.begin) + 1)});
+        } else if (!DecodeCovers(out, read)) {
+            report.damaged = true;
+        }
         if (!report.damaged) return;
         for (size_t i = 0; i < read.size(); ++i)
             if (!read[i])
@@ -288,10 +296,12 @@ class SaveParser {
             bool ok;
             if (i < out.size()) {
                 sheetsSave entry;
+                cover_ = {};
                 ok = ParseEntry(entry) && AtSeparator();
                 if (ok) {
                     out[i] = std::move(entry);
                     read[first + i] = true;
+                    if (cover_.begin) deferred_.push_back({cover_.begin, cover_.close, first + i});
                 }
             } else {
                 ok = SkipValue(1) && AtSeparator(); // extra entries are ignored
@@ -351,95 +361,65 @@ class SaveParser {
         });
     }
 
-    // The hot loop: an array of decimal integers 0..255. The first ']' after
-    // the '[' must close it (the array may hold nothing but numbers), which
-    // bounds both the reads and the number of values, so the loop needs no
-    // end or capacity checks.
+    // A cover's byte array: its text is only found here (the first ']' after the '[' must close
+    // it, as the array may hold nothing but numbers); the values are read by DecodeCovers, every
+    // cover of the file side by side.
     bool ParseBytes(std::vector<uint8_t>& out) {
         if (!Expect('[')) return false;
         const auto* close = static_cast<const char*>(std::memchr(p_, ']', static_cast<size_t>(end_ - p_)));
         if (close == nullptr) return false;
-        // Each value takes at least two characters ("0,") but the last.
-        out.resize(static_cast<size_t>(close - p_) / 2 + 1);
-        uint8_t* dst = out.data();
-        // A local cursor: stores through dst could alias a member one, which
-        // would have to be reloaded after every byte.
-        const char* p = p_;
-        SkipBlank(p);
-        if (p == close) {
-            p_ = p + 1;
-            out.clear();
-            return true;
-        }
-        for (;;) {
-            if (close - p >= 3) {
-                // Four characters are readable: find the digits' count in one
-                // step instead of branching on it (it is random in a PNG).
-                uint32_t w;
-                std::memcpy(&w, p, 4);
-                // Per byte: non-zero unless it is '0'..'9'. The carry of a
-                // byte >= 0xFA only reaches bytes after the first non-digit.
-                const uint32_t nonDigit =
-                    ((w & 0xF0F0F0F0u) ^ 0x30303030u) | (((w + 0x06060606u) & 0xF0F0F0F0u) ^ 0x30303030u);
-                if (nonDigit == 0) return false; // four digits or more
-                const int count = std::countr_zero(nonDigit) / 8;
-                const uint32_t d = w - 0x30303030u; // digit values in the first count bytes
-                const unsigned d0 = d & 0xFF, d1 = (d >> 8) & 0xFF, d2 = (d >> 16) & 0xFF;
-                const unsigned values[4] = {0, d0, d0 * 10 + d1, d0 * 100 + d1 * 10 + d2};
-                const unsigned v = values[count];
-                if ((count == 0) | ((count > 1) & (d0 == 0)) | (v > 255)) return false;
-                p += count;
-                *dst++ = static_cast<uint8_t>(v);
-                if (*p == ',') {
-                    ++p;
-                    if (static_cast<unsigned>(*p - '0') > 9) SkipBlank(p);
-                    continue;
-                }
-            } else {
-                if (!ParseLastBytes(p, dst)) return false;
-            }
-            if (*p != ',' && *p != ']')
-                SkipBlank(p); // whitespace, or a fraction or exponent that fails below
-            if (*p == ',') {
-                ++p;
-                if (static_cast<unsigned>(*p - '0') > 9) SkipBlank(p);
-                continue;
-            }
-            if (*p != ']') return false;
-            ++p;
-            out.resize(static_cast<size_t>(dst - out.data()));
-            p_ = p;
-            return true;
-        }
+        out.clear();
+        cover_ = {p_, close};
+        p_ = close + 1;
+        return true;
     }
 
-    // Whitespace inside a byte array; the closing ']' stops it.
-    static void SkipBlank(const char*& p) {
-        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')
-            ++p;
-    }
+    struct Span {
+        const char* begin = nullptr; // just after the '['
+        const char* close = nullptr; // the ']'
+    };
+    struct Deferred {
+        const char* begin;
+        const char* close;
+        size_t entry; // sheets, then premiumSheets
+    };
 
-    // One value near the closing ']', one character at a time.
-    static bool ParseLastBytes(const char*& p, uint8_t*& dst) {
-        {
-            unsigned v = static_cast<unsigned>(*p - '0');
-            if (v > 9) return false;
-            ++p;
-            unsigned d = static_cast<unsigned>(*p - '0');
-            if (d <= 9) {
-                if (v == 0) return false;
-                v = v * 10 + d;
-                ++p;
-                d = static_cast<unsigned>(*p - '0');
-                if (d <= 9) {
-                    v = v * 10 + d;
-                    ++p;
-                    if (v > 255 || static_cast<unsigned>(*p - '0') <= 9) return false;
-                }
-            }
-            *dst++ = static_cast<uint8_t>(v);
-            return true;
+    // The byte arrays of every entry read, on up to four threads (the covers are most of the file).
+    // An array that does not hold bytes 0..255 costs its entry: it is fresh and counts as not read.
+    bool DecodeCovers(saveFile& out, std::vector<bool>& read) {
+        const size_t n = deferred_.size();
+        std::vector<char> ok(n, 1);
+        auto entryAt = [&](size_t e) -> sheetsSave& {
+            return e < out.sheets.size() ? out.sheets[e] : out.premiumSheets[e - out.sheets.size()];
+        };
+        auto work = [&](size_t from, size_t step) {
+            for (size_t i = from; i < n; i += step)
+                ok[i] = DecodeByteArray(deferred_[i].begin, deferred_[i].close,
+                                        entryAt(deferred_[i].entry).bytes);
+        };
+        size_t threads = 1;
+#ifndef __EMSCRIPTEN__
+        size_t bytes = 0;
+        for (const Deferred& d : deferred_)
+            bytes += static_cast<size_t>(d.close - d.begin);
+        // Threads pay off only for a file of several covers.
+        if (bytes > (4u << 20))
+            threads = std::min<size_t>({4, n, std::max(1u, std::thread::hardware_concurrency())});
+#endif
+        std::vector<std::thread> pool;
+        for (size_t t = 1; t < threads; ++t)
+            pool.emplace_back(work, t, threads);
+        work(0, threads);
+        for (std::thread& t : pool)
+            t.join();
+        bool clean = true;
+        for (size_t i = 0; i < n; ++i) {
+            if (ok[i]) continue;
+            entryAt(deferred_[i].entry) = sheetsSave{};
+            read[deferred_[i].entry] = false;
+            clean = false;
         }
+        return clean;
     }
 
     bool ParseInt32(int32_t& out) {
@@ -610,6 +590,8 @@ class SaveParser {
     const char* p_;
     const char* end_;
     std::string key_;
+    Span cover_;                     // the byte array of the entry being parsed
+    std::vector<Deferred> deferred_; // the byte arrays of the entries read, decoded at the end
 };
 
 } // namespace
@@ -621,6 +603,21 @@ bool ReadSaveJson(std::string_view text, saveFile& out) {
     if (report.damaged) return false;
     out = std::move(read);
     return true;
+}
+
+bool DecodeSaveCover(std::string_view text, std::vector<uint8_t>& out) {
+    if (text.empty() || text.back() != ']') return false;
+    return DecodeByteArray(text.data(), text.data() + text.size() - 1, out);
+}
+
+SaveReadReport ReadSaveJsonWithoutCovers(std::string_view text, saveFile& out,
+                                         std::vector<SaveCoverText>& covers) {
+    saveFile read = saveFile::Fresh();
+    SaveReadReport report;
+    covers.clear();
+    SaveParser(text).ParseFile(read, report, &covers);
+    out = std::move(read);
+    return report;
 }
 
 SaveReadReport ReadSaveJsonAsFarAsItGoes(std::string_view text, saveFile& out) {

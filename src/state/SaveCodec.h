@@ -24,8 +24,6 @@ class SaveJsonWriter {
     // Entry index (sheets, then premiumSheets) whose text is made again at the next write.
     void Invalidate(size_t index);
     void InvalidateAll();
-    // The entry's text, made from the text it was read from (kept as it stands).
-    void Adopt(size_t index, std::shared_ptr<const std::string> text);
 
     std::string Write(const saveFile& save);
     // The same text as consecutive parts, to be written one after another
@@ -68,5 +66,16 @@ struct SaveReadReport {
 // Reads as far as the text goes: every entry that parses is kept, each damaged or unreachable one
 // is fresh. Never fails; out is replaced (an unreadable text gives the fresh record).
 SaveReadReport ReadSaveJsonAsFarAsItGoes(std::string_view text, saveFile& out);
+
+// The same without decoding the covers, which are most of the file: each entry read keeps empty
+// bytes, and covers gets its cover's text (the byte array after its '[', up to and with its ']'),
+// pointing into text, for DecodeSaveCover. A cover that then does not decode costs its entry.
+struct SaveCoverText {
+    size_t entry; // sheets, then premiumSheets
+    std::string_view text;
+};
+SaveReadReport ReadSaveJsonWithoutCovers(std::string_view text, saveFile& out,
+                                         std::vector<SaveCoverText>& covers);
+bool DecodeSaveCover(std::string_view text, std::vector<uint8_t>& out);
 
 } // namespace sw

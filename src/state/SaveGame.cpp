@@ -7,8 +7,35 @@
 #include "state/SaveJournal.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace sw {
+
+// The covers of "save.json" not yet decoded (they are most of the file, and a start needs none of
+// them before a pack opens): decoded on a thread of their own from the mapped file, and put into
+// the record on the main thread before anything reads or writes an entry.
+struct SaveGame::LazyCovers {
+    MappedFile file;
+    std::vector<SaveCoverText> covers;
+    std::vector<std::vector<uint8_t>> bytes; // decoded
+    std::vector<char> ok;
+    std::thread thread;
+
+    std::vector<char> skip;        // the journal holds a newer entry
+    std::atomic<bool> stop{false}; // the game ends before it needed them
+
+    void Decode() {
+        for (size_t i = 0; i < covers.size() && !stop; ++i) {
+            if (skip[i]) continue;
+            ok[i] = DecodeSaveCover(covers[i].text, bytes[i]);
+        }
+    }
+    ~LazyCovers() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+};
 
 SaveGame::SaveGame() = default;
 
@@ -30,6 +57,7 @@ void SaveGame::OnCreate() {
     store_ = &GetEngine().AttachStore(dataDir, DataFiles::All());
     Load();
     LoadJournal();
+    StartDecoding();
     for (size_t slot = 0; slot < packIds_.size(); ++slot)
         if (const sheetsSave* e = Entry(slot)) known_[slot] = HintsOf(*e);
     std::vector<std::string> files = {kFileName};
@@ -71,6 +99,9 @@ void SaveGame::LoadJournal() {
         journal_[slot] = std::max<size_t>(text.size(), 1);
         if (read == JournalRead::Entry) {
             writer_.Invalidate(slot);
+            if (lazy_)
+                for (size_t i = 0; i < lazy_->covers.size(); ++i)
+                    if (lazy_->covers[i].entry == slot) lazy_->skip[i] = 1;
         } else {
             GetEngine().GetLog().Write(
                 "save: " + name + " is " +
@@ -82,8 +113,9 @@ void SaveGame::LoadJournal() {
 }
 
 void SaveGame::Load() {
-    std::string text;
-    const ReadStatus status = ReadFileStatus(fileDirectory, text);
+    auto lazy = std::make_unique<LazyCovers>();
+    const ReadStatus status = lazy->file.Open(fileDirectory);
+    const std::string_view text = lazy->file.Text();
     if (status != ReadStatus::Ok) {
         // No file yet is the first start; anything else is told once.
         if (status != ReadStatus::Missing) {
@@ -93,9 +125,61 @@ void SaveGame::Load() {
         }
         return;
     }
-    const SaveReadReport report = ReadSaveJsonAsFarAsItGoes(text, save);
-    if (!report.damaged) return;
+    const SaveReadReport report = ReadSaveJsonWithoutCovers(text, save, lazy->covers);
+    damage_ = report;
+    const size_t n = lazy->covers.size();
+    if (n == 0) {
+        ReportDamage(text);
+        return;
+    }
+    lazy->bytes.resize(n);
+    lazy->ok.assign(n, 0);
+    lazy->skip.assign(n, 0);
+    lazy_ = std::move(lazy);
+}
+
+void SaveGame::StartDecoding() {
+    if (!lazy_) return;
+#ifdef __EMSCRIPTEN__
+    lazy_->Decode(); // no threads in the browser
+#else
+    lazy_->thread = std::thread([l = lazy_.get()] { l->Decode(); });
+#endif
+}
+
+// Waits for the covers read at start and puts them into their entries, with their texts for the
+// next fold; a cover that does not decode costs its entry, told with the rest of the damage.
+void SaveGame::InstallCovers() {
+    if (!lazy_) return;
+    if (lazy_->thread.joinable()) lazy_->thread.join();
+    LazyCovers& l = *lazy_;
+    for (size_t i = 0; i < l.covers.size(); ++i) {
+        const size_t slot = l.covers[i].entry;
+        sheetsSave* e = Entry(slot);
+        // An entry given new bytes meanwhile (code that replaced the record) keeps them.
+        if (!e || l.skip[i] || !e->bytes.empty()) continue;
+        if (!l.ok[i]) {
+            *e = sheetsSave{};
+            damage_.damaged = true;
+            damage_.lostPacks.push_back(packIds_[slot]);
+            writer_.Invalidate(slot);
+            continue;
+        }
+        e->bytes = std::move(l.bytes[i]);
+        writer_.Invalidate(slot); // its text is made at the next fold
+        known_[slot].bytesAt = e->bytes.data();
+        known_[slot].byteCount = e->bytes.size();
+    }
+    std::sort(damage_.lostPacks.begin(), damage_.lostPacks.end());
+    ReportDamage(l.file.Text());
+    lazy_.reset();
+}
+
+void SaveGame::ReportDamage(std::string_view text) {
+    if (!damage_.damaged) return;
     repair_ = true;
+    const SaveReadReport report = std::move(damage_);
+    damage_ = {};
     // A damaged file costs only what is damaged; the file itself is kept beside (the newest damaged
     // one) before the next save replaces it.
     const std::string kept = std::string(kFileName) + ".damaged";
@@ -170,6 +254,12 @@ Store::Producer SaveGame::JournalProducer(size_t slot) {
 // flush (pause, quit), a level's end or past the journal's bound, "save.json" whole with every
 // journal file emptied.
 void SaveGame::Gather(Store::Changes& changed) {
+    // Nothing to write: the covers read at start may go on decoding.
+    bool wanted = changed_ || foldWanted_ || repair_ || !pending_.empty();
+    for (size_t slot = 0; slot < dirty_.size() && !wanted; ++slot)
+        wanted = dirty_[slot] || journal_[slot] > 0;
+    if (!wanted) return;
+    InstallCovers();
     SettleCovers(false);
     if (changed_) {
         changed_ = false;
@@ -216,12 +306,14 @@ void SaveGame::Gather(Store::Changes& changed) {
 }
 
 void SaveGame::SaveSheets() {
+    InstallCovers();
     if (!store_) return;
     changed_ = true;
     if (!writeInBackground) Flush();
 }
 
 void SaveGame::MarkChanged(int pack) {
+    InstallCovers();
     const size_t slot = SlotOf(pack);
     if (slot < dirty_.size()) dirty_[slot] = true;
 }
@@ -231,6 +323,7 @@ void SaveGame::Fold() {
 }
 
 bool SaveGame::Flush() {
+    InstallCovers();
     if (!store_ || store_->Flush()) return true;
     GetEngine().GetLog().Write("save: writing " + std::string(kFileName) + " failed (" +
                                store_->FailureText() + "); the next save tries again");
@@ -238,6 +331,7 @@ bool SaveGame::Flush() {
 }
 
 void SaveGame::StoreCover(int pack, int width, int height, std::vector<uint8_t> rgba) {
+    InstallCovers();
     auto cover = std::make_shared<PngJob>(width, height, std::move(rgba));
     if (!store_) {
         // No file: the record takes the PNG at once.
@@ -252,6 +346,7 @@ void SaveGame::StoreCover(int pack, int width, int height, std::vector<uint8_t> 
 }
 
 void SaveGame::ResetSheet(int pack) {
+    InstallCovers();
     pending_.erase(pack);
     if (sheetsSave* entry = save.SheetFor(pack)) entry->ResetForNextLevel();
     MarkChanged(pack);
@@ -260,6 +355,7 @@ void SaveGame::ResetSheet(int pack) {
 }
 
 void SaveGame::TakeCovers() {
+    InstallCovers();
     SettleCovers(true);
 }
 

@@ -75,7 +75,9 @@ class SaveGame : public Component {
     // The pack's level is solved: its entry is reset, a cover still being made
     // dropped, and the next commit folds the journal.
     void ResetSheet(int pack);
-    // Waits for the covers still being encoded and puts them into their entries.
+    // Waits for the covers still being encoded, and for those read at start still being decoded,
+    // and puts them into their entries: call it before reading an entry's bytes (until then an
+    // entry read from the file holds none).
     void TakeCovers();
     // True while a stored cover is not yet in its entry.
     bool CoversPending() const { return !pending_.empty(); }
@@ -97,8 +99,12 @@ class SaveGame : public Component {
         return {e.hint1Count, e.isHint2, e.language, e.bytes.data(), e.bytes.size()};
     }
 
+    struct LazyCovers;
     void Load();
     void LoadJournal();
+    void StartDecoding();
+    void InstallCovers();
+    void ReportDamage(std::string_view text);
     void SettleCovers(bool wait);
     void Gather(Store::Changes& changed);
     Store::Producer FoldProducer();
@@ -118,6 +124,8 @@ class SaveGame : public Component {
     std::vector<Hints> known_;                       // slot's hint fields at the last commit
     std::vector<size_t> journal_;                    // slot's journal file size (0: empty)
     std::map<int, std::shared_ptr<PngJob>> pending_; // pack -> cover not yet in its entry
+    std::unique_ptr<LazyCovers> lazy_;               // covers read at start, still being decoded
+    SaveReadReport damage_;                          // what loading found damaged, told once
 };
 
 } // namespace sw

@@ -40,12 +40,15 @@ int Report(int port, int pack, int level, int percent) {
 }
 
 // Another instance's reports arrive by notification, a few milliseconds
-// after their commit: ask until `expected` shows, for at most two seconds.
+// after their commit; after an outage, once the listener is back (its
+// pauses between tries reach 2 s). Ask until `expected` shows, for at most
+// ten seconds, so that a loaded machine is not taken for a lost notification.
 std::string FetchUntil(int port, int pack, int level, const std::string& expected) {
     std::string reply;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
         reply = Fetch(port, pack, level);
-        if (reply == expected) break;
+        if (reply == expected || std::chrono::steady_clock::now() > deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return reply;
@@ -337,8 +340,16 @@ TEST_F(StatsServerPostgresFaultTest, AStoppedDatabaseIsRefusedFastAndFoundAgain)
     EXPECT_EQ(MetricValue(server.Port(), "sw_store_errors_total"), 1);
     EXPECT_GE(MetricValue(server.Port(), "sw_store_reconnects_total{connection=\"writer\"}"), 1);
     EXPECT_GE(MetricValue(server.Port(), "sw_store_reconnects_total{connection=\"listener\"}"), 1);
+    // The listener comes back on its own pauses, maybe after the writer: wait for it (at most 10 s).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (MetricValue(server.Port(), "sw_store_connected{connection=\"listener\"}") != 1 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(MetricValue(server.Port(), "sw_store_connected{connection=\"listener\"}"), 1);
-    // The other instance's commits arrived as notifications and were applied.
+    // From then on the other instance's commits arrive as notifications and are applied.
+    EXPECT_EQ(Report(a.Port(), pack, 3, 50), 200);
+    EXPECT_EQ(FetchUntil(server.Port(), pack, 3, R"({"percent":50,"people":1})"),
+              R"({"percent":50,"people":1})");
     const double applied = MetricValue(server.Port(), "sw_notifications_applied_total");
     EXPECT_GE(applied, 1);
     EXPECT_GE(MetricValue(server.Port(), "sw_notifications_received_total"), applied);

@@ -141,6 +141,7 @@ struct Moment {
 
 Moment Read(const std::string& dir) {
     GameRun run(dir);
+    run.save->TakeCovers();
     return {run.P().ToText(), run.save->save};
 }
 

@@ -48,6 +48,8 @@ struct GameRun {
         save->dataDir = dataDir;
         save->writeInBackground = background;
         engine.CreateComponents();
+        // The covers read from the file are decoded in the background: these tests read them.
+        save->TakeCovers();
     }
     HeadlessBackend backend;
     Engine engine;

@@ -6,7 +6,7 @@
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { site, check, sleep, startServer, launch, phone, waitReady, swipe, tapElement, waitState, waitStored, report,
+const { site, check, sleep, startServer, launch, phone, waitReady, swipe, touch, tapElement, waitState, waitStored, report,
         build } = require("./harness");
 
 const visible = (page, id) => page.evaluate((i) => getComputedStyle(document.getElementById(i)).display !== "none", id);
@@ -481,10 +481,18 @@ async function update(browser, dir) {
     check(whole && (again.build === v2 || noticeNow) && (await shells()).includes("scratchword-shell-" + again.build),
           "the next start runs one build whole from a cache that is there (" + again.build + ", " + loaded.join(" ") + ")");
 
-    // The notice's button: a reload into the new build, the level's progress kept.
+    // The notice's button: a reload into the new build, the level's progress kept; not while a
+    // finger is down on the game (a stroke), but as soon as it lifts.
     if (again.build === v1) {
-      await page.click("#updateReload");
+      const cdp = await context.newCDPSession(page);
+      await page.evaluate(() => { window.__sameDocument = true; });
+      await touch(cdp, "touchStart", [[195, 40]]);
+      await page.evaluate(() => document.getElementById("updateReload").click());
+      await sleep(1500);
+      const held = await page.evaluate(() => window.__sameDocument === true && scratchword.build);
+      await touch(cdp, "touchEnd", []);
       await page.waitForFunction((v) => window.scratchword && scratchword.ready && scratchword.build === v, v2, { timeout: 30000 });
+      check(held === v1, "the notice's reload waits while a finger is down (" + held + ")");
     }
     check((await page.evaluate(() => scratchword.build)) === v2, "the notice's reload starts the new build");
     await openPack(page, 1);

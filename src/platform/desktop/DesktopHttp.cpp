@@ -124,15 +124,6 @@ HttpClient::~HttpClient() {
         session_->Detach(*r, "HTTP client shut down");
 }
 
-namespace {
-
-// The one way a transfer starts: method, headers (each "Name: value") and body given.
-HttpRequestPtr Start(const std::shared_ptr<HttpSession>& session, const std::string& url,
-                     const std::string& method, const std::vector<std::string>& headers, std::string body,
-                     const HttpLimits& limits);
-
-} // namespace
-
 HttpRequestPtr HttpClient::PostForm(const std::string& url, const HttpForm& fields) {
     // curl would add "Expect: 100-continue" for large bodies and an Accept header; the game sends
     // only the content type.
