@@ -13,6 +13,11 @@ namespace {
 
 using nlohmann::json;
 
+// Simulated seconds from a change to its push, and a frame more.
+double SyncServiceDelay() {
+    return 3 + 1.0 / 60;
+}
+
 class Device {
   public:
     Device(const std::string& tag, const std::string& url)
@@ -159,6 +164,70 @@ TEST(Sync, WithoutAServerTheGamePlaysOnAndSaysOffline) {
     json s = a.State();
     EXPECT_EQ(s["prefs"]["pack1"], 1);
     EXPECT_EQ(s["sync"]["last"], "offline");
+}
+
+// kill -9 at the moments of an exchange: before the push, with its read or write in flight, and
+// after the server took the write but before the game heard back. After a restart nothing the game
+// had written is lost and the server's balance is the game's own: no coin made twice.
+TEST(Sync, AKillMidSyncLosesNothingAndMakesNoCoinTwice) {
+    if (!StatsServerProcess::Available()) GTEST_SKIP() << "the statistics server is not built";
+    StatsServerProcess server;
+    ASSERT_TRUE(server.Start({"--sync-rate", "0"}));
+    const std::string dir = TempDir("sync-kill");
+    const std::vector<std::string> args = {"--data-dir", dir,           "--lang",     "en",    "--seed",
+                                           "7",          "--stats-url", server.Url(), "--ads", "none"};
+    std::string code;
+    using Moves = std::vector<json>;
+    const json frame = {{"op", "step"}, {"frames", 1}}, settle = {{"op", "settle"}, {"timeout", 2}};
+    const json toPush = {{"op", "step"}, {"seconds", SyncServiceDelay()}};
+    const std::vector<std::pair<const char*, Moves>> kills = {
+        {"before the push", {}},
+        {"the read in flight", {toPush}},
+        {"the write in flight", {toPush, settle, frame}},
+        {"written, not yet heard", {toPush, settle, frame, settle}},
+        {"heard, merge being applied", {toPush, settle, frame, settle, frame}},
+    };
+    int expected = -1;
+    for (const auto& [when, moves] : kills) {
+        GameSession game(args);
+        game.Send(json{{"op", "step"}, {"seconds", 0.2}});
+        if (code.empty()) {
+            game.Send(json{{"op", "tap"}, {"name", "settingsButton"}});
+            game.Send(json{{"op", "tap"}, {"name", "syncButton"}});
+            code = game.Send(json{{"op", "state"}})["sync"]["code"];
+            game.Send(json{{"op", "tap"}, {"name", "syncClose"}});
+            game.Send(json{{"op", "tap"}, {"name", "settingsClose"}});
+        }
+        ASSERT_EQ(game.Send(json{{"op", "syncNow"}})["result"], "ok") << when;
+        json s = game.Send(json{{"op", "state"}});
+        if (expected >= 0) EXPECT_EQ(s["prefs"]["coins"], expected) << "after the kill " << when;
+        // A level solved and written (the pause waits for the disk), then the kill at its moment.
+        game.Send(json{{"op", "tap"}, {"name", "pack:1"}});
+        game.Send(json{{"op", "step"}, {"seconds", 0.5}});
+        ASSERT_TRUE(SpellWord(game)) << when;
+        game.Send(json{{"op", "step"}, {"seconds", 4}});
+        game.Send(json{{"op", "tap"}, {"name", "nextButton"}});
+        game.Send(json{{"op", "step"}, {"seconds", 1}});
+        game.Send(json{{"op", "tap"}, {"name", "menuButton"}});
+        game.Send(json{{"op", "step"}, {"seconds", 0.6}});
+        game.Send(json{{"op", "pause"}});
+        game.Send(json{{"op", "resume"}});
+        expected = game.Send(json{{"op", "state"}})["prefs"]["coins"];
+        for (const json& m : moves)
+            game.Send(m);
+        game.Kill();
+    }
+    GameSession game(args);
+    game.Send(json{{"op", "step"}, {"seconds", 0.2}});
+    ASSERT_EQ(game.Send(json{{"op", "syncNow"}})["result"], "ok");
+    json s = game.Send(json{{"op", "state"}});
+    EXPECT_EQ(s["prefs"]["coins"], expected);
+    EXPECT_EQ(s["prefs"]["pack1"], static_cast<int>(kills.size()));
+    // A fresh device sees the server's balance: exactly the game's.
+    Device other("sync-kill-other", server.Url());
+    EXPECT_EQ(other.Link(code), "linked");
+    EXPECT_EQ(other.Coins(), expected);
+    EXPECT_EQ(other.State()["prefs"]["pack1"], static_cast<int>(kills.size()));
 }
 
 TEST(Sync, ADamagedSyncFileReadsAsNotLinkedAndLosesNoProgress) {
