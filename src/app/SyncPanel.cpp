@@ -7,6 +7,7 @@
 #include "platform/Texture.h"
 #include "state/LangSystem.h"
 #include "state/PrefKeys.h"
+#include "sync/TransferCode.h"
 
 #include <cctype>
 
@@ -50,8 +51,12 @@ void SyncPanel::Build(Element& settingsCard, Element& parent) {
     };
     forget_ = &Button(*card, "syncForget", {0.5f, 1}, {0, -1000}, {480, 92}, kRed, "", 26, kCard);
     forget_->Button()->onClick = [this] {
-        sync_.Forget(kWaitSeconds);
-        Open();
+        sync_.StartForget([this](const std::string& r) {
+            if (r == "ok")
+                Open();
+            else
+                result_->Text()->text = LangSystem::Text(LangSystem::lng.syncOffline, Language());
+        });
     };
     Element& resultBox = Box(*card, "syncResultBox", {0.5f, 0}, {0, 30}, {550, 40});
     result_ = &Label(resultBox, "syncResult", "", 24, kMuted);
@@ -70,6 +75,10 @@ void SyncPanel::Build(Element& settingsCard, Element& parent) {
     ShowTexts();
     panel_->SetActive(false);
     confirm_->SetActive(false);
+}
+
+int SyncPanel::Language() const {
+    return engine_.Prefs().GetInt(PrefKeys::kLanguage);
 }
 
 std::string SyncPanel::Link(const std::string& code) const {
@@ -92,7 +101,7 @@ void SyncPanel::Open() {
 }
 
 void SyncPanel::ShowTexts() {
-    const int g = engine_.Prefs().GetInt(PrefKeys::kLanguage);
+    const int g = Language();
     const lang& t = LangSystem::lng;
     title_->Text()->text = LangSystem::Text(t.syncTitle, g);
     intro_->Text()->text = LangSystem::Text(t.syncIntro, g);
@@ -141,19 +150,24 @@ void SyncPanel::Type(const std::string& text) {
 }
 
 void SyncPanel::LinkTyped(bool confirmed) {
+    // Only a whole code is worth the question.
+    if (!TransferCode::Normalize(typed_)) return ShowLinkResult("bad");
     if (!confirmed && sync_.HasOwnProgress()) {
         ShowTexts();
         confirm_->SetActive(true);
         return;
     }
-    const std::string r = sync_.Link(typed_, kWaitSeconds);
-    const int g = engine_.Prefs().GetInt(PrefKeys::kLanguage);
+    if (sync_.Linking()) return;
+    sync_.StartLink(typed_, [this](const std::string& r) { ShowLinkResult(r); });
+}
+
+void SyncPanel::ShowLinkResult(const std::string& r) {
     const lang& t = LangSystem::lng;
     const std::vector<std::string>& said = r == "linked"    ? t.syncLinked
                                            : r == "unknown" ? t.syncUnknown
                                            : r == "bad"     ? t.syncBad
                                                             : t.syncOffline;
-    result_->Text()->text = LangSystem::Text(said, g);
+    result_->Text()->text = LangSystem::Text(said, Language());
     if (r != "linked") return;
     code_->Text()->text = sync_.State().code;
     DrawQr(Link(sync_.State().code));

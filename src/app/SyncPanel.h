@@ -19,8 +19,6 @@ class Texture;
 
 class SyncPanel {
   public:
-    static constexpr double kWaitSeconds = 10; // a tap's exchange waits no longer for the server
-
     SyncPanel(Engine& engine, const SceneElements& elements, SyncService& sync, std::string webGameUrl);
 
     // The settings card's button and the panels over the screens (hidden).
@@ -36,6 +34,8 @@ class SyncPanel {
     void ShowTexts();
     void DrawQr(const std::string& text);
     void LinkTyped(bool confirmed);
+    void ShowLinkResult(const std::string& result);
+    int Language() const;
 
     Engine& engine_;
     const SceneElements& e_;

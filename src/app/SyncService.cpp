@@ -98,6 +98,8 @@ void SyncService::BeforeFrame() {
         const auto r = exchange_->Poll();
         if (r != SyncExchange::Result::Running) Finished(r);
     }
+    PollLink();
+    PollForget();
     if (pending_ && (!parts_.calm || parts_.calm())) ApplyPending(false);
     if (!st.linked || parts_.baseUrl.empty()) return;
     const std::string sig = Signature();
@@ -201,14 +203,14 @@ std::string SyncService::ShowCode() {
     return st.code;
 }
 
-SyncExchange::Result SyncService::Wait(double timeoutSeconds) {
+SyncExchange::Result SyncService::Wait(SyncExchange& exchange, double timeoutSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    SyncExchange::Result r = exchange_->Poll();
+    SyncExchange::Result r = exchange.Poll();
     while (r == SyncExchange::Result::Running && std::chrono::steady_clock::now() < deadline) {
         parts_.http->Settle(0.05);
-        r = exchange_->Poll();
+        r = exchange.Poll();
     }
-    return r == SyncExchange::Result::Running ? SyncExchange::Result::Offline : r;
+    return r;
 }
 
 std::string SyncService::SyncNow(double timeoutSeconds) {
@@ -216,7 +218,8 @@ std::string SyncService::SyncNow(double timeoutSeconds) {
     if (!st.linked || parts_.baseUrl.empty() || !parts_.http) return "refused";
     if (!exchange_) Start();
     if (!exchange_) return "refused";
-    Finished(Wait(timeoutSeconds));
+    const auto r = Wait(*exchange_, timeoutSeconds);
+    Finished(r == SyncExchange::Result::Running ? SyncExchange::Result::Offline : r);
     if (pending_ && (!parts_.calm || parts_.calm())) ApplyPending(false);
     if (st.last == SyncState::Last::Ok) return "ok";
     return st.last == SyncState::Last::Offline ? "offline" : "refused";
@@ -226,30 +229,53 @@ bool SyncService::HasOwnProgress() const {
     return parts_.save && SyncFold::HasProgress(engine_.Prefs(), parts_.save->save);
 }
 
-std::string SyncService::Link(const std::string& typed, double timeoutSeconds) {
+void SyncService::StartLink(const std::string& typed, Done done) {
     const auto code = TransferCode::Normalize(typed);
-    if (!code) return "bad";
-    if (!parts_.http || parts_.baseUrl.empty() || !parts_.save) return "offline";
-    SyncState& st = state_->state;
-    if (st.linked && *code == st.code) return "linked";
-    exchange_.reset(); // an exchange of the old code is dropped: its record is no longer ours
-    pending_.reset();
-    exchange_ = std::make_unique<SyncExchange>(*parts_.http, parts_.baseUrl, *code, SyncRecord{},
-                                               SyncExchange::Mode::Link);
-    const auto r = Wait(timeoutSeconds);
-    const SyncRecord theirs = exchange_->Merged();
-    exchange_.reset();
-    if (r == SyncExchange::Result::Unknown) return "unknown";
-    if (r == SyncExchange::Result::Offline) return "offline";
-    if (r != SyncExchange::Result::Ok) return "bad";
-    if (HasOwnProgress()) KeepCopyBeforeLink();
-    st.code = *code;
-    st.linked = true;
-    st.last = SyncState::Last::Ok;
-    pending_ = theirs;
-    ApplyPending(true);
-    dueAt_ = -1;
-    return "linked";
+    if (!code) return done("bad");
+    if (!parts_.http || parts_.baseUrl.empty() || !parts_.save) return done("offline");
+    const SyncState& st = state_->state;
+    if (st.linked && *code == st.code) return done("linked");
+    linkCode_ = *code;
+    linkDone_ = std::move(done);
+    link_ = std::make_unique<SyncExchange>(*parts_.http, parts_.baseUrl, linkCode_, SyncRecord{},
+                                           SyncExchange::Mode::Link);
+}
+
+void SyncService::PollLink() {
+    if (!link_) return;
+    const auto r = link_->Poll();
+    if (r == SyncExchange::Result::Running) return;
+    const SyncRecord theirs = link_->Merged();
+    link_.reset();
+    Done done = std::move(linkDone_);
+    const char* said = r == SyncExchange::Result::Ok        ? "linked"
+                       : r == SyncExchange::Result::Unknown ? "unknown"
+                       : r == SyncExchange::Result::Offline ? "offline"
+                                                            : "bad";
+    if (r == SyncExchange::Result::Ok) {
+        if (HasOwnProgress()) KeepCopyBeforeLink();
+        // The old code's exchange, if any, is dropped: its record is no longer this device's.
+        exchange_.reset();
+        SyncState& st = state_->state;
+        st.code = linkCode_;
+        st.linked = true;
+        st.last = SyncState::Last::Ok;
+        pending_ = theirs;
+        ApplyPending(true);
+        dueAt_ = -1;
+    }
+    if (done) done(said);
+}
+
+std::string SyncService::Link(const std::string& typed, double timeoutSeconds) {
+    std::string result;
+    StartLink(typed, [&result](const std::string& r) { result = r; });
+    if (link_ && Wait(*link_, timeoutSeconds) == SyncExchange::Result::Running) {
+        link_.reset();
+        return "offline";
+    }
+    PollLink();
+    return result;
 }
 
 void SyncService::KeepCopyBeforeLink() {
@@ -284,24 +310,31 @@ void SyncService::Unlink() {
     state_->dirty = true;
 }
 
-std::string SyncService::Forget(double timeoutSeconds) {
-    SyncState& st = state_->state;
-    if (!st.linked) return "ok";
-    if (!parts_.http || parts_.baseUrl.empty()) return "offline";
+void SyncService::StartForget(Done done) {
+    const SyncState& st = state_->state;
+    if (!st.linked) return done("ok");
+    if (!parts_.http || parts_.baseUrl.empty()) return done("offline");
     HttpCall call;
     call.method = "DELETE";
     call.url = parts_.baseUrl + "sync/record";
     call.headers = {{"X-Sync-Code", st.code}};
     call.limits = HttpLimits{1 << 16, SyncExchange::kTimeoutSeconds};
-    HttpRequestPtr req = parts_.http->Send(call);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    while (!req->IsDone() && std::chrono::steady_clock::now() < deadline)
-        parts_.http->Settle(0.05);
-    if (!req->IsDone() || req->IsTransportError() || req->Status() >= 500 || req->Status() == 429)
-        return "offline";
-    if (req->Status() != 200 && req->Status() != 204 && req->Status() != 404) return "refused";
-    Unlink();
-    return "ok";
+    forget_ = parts_.http->Send(call);
+    forgetDone_ = std::move(done);
+}
+
+void SyncService::PollForget() {
+    if (!forget_ || !forget_->IsDone()) return;
+    const HttpRequestPtr req = std::move(forget_);
+    Done done = std::move(forgetDone_);
+    const long status = req->Status();
+    std::string said = "ok";
+    if (req->IsTransportError() || status >= 500 || status == 429)
+        said = "offline";
+    else if (status != 200 && status != 204 && status != 404) // 404: gone already
+        said = "refused";
+    if (said == "ok") Unlink();
+    if (done) done(said);
 }
 
 json SyncService::Snapshot() const {

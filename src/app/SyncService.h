@@ -65,15 +65,21 @@ class SyncService {
     // One exchange now, waiting on the wall clock (the automation's syncNow): "ok", "offline",
     // "refused".
     std::string SyncNow(double timeoutSeconds);
-    // Links with a typed code, replacing the local progress (a copy of the replaced files is kept
-    // first): "linked", "unknown", "bad", "offline".
+    // Starts linking with a typed code, which replaces the local progress (a copy of the replaced
+    // files is kept first); the frames go on, and done is called with "linked", "unknown", "bad" or
+    // "offline" from a later BeforeFrame ("bad" at once for what is not a whole code).
+    using Done = std::function<void(const std::string& result)>;
+    void StartLink(const std::string& typed, Done done);
+    bool Linking() const { return link_ != nullptr; }
+    // The same, waited for on the wall clock (the automation's syncLink); returns the result.
     std::string Link(const std::string& typed, double timeoutSeconds);
     // Whether the local progress is more than a first start's (linking then asks first).
     bool HasOwnProgress() const;
     // The device stops syncing and forgets its code; its progress stays.
     void Unlink();
-    // Deletes the server's copy and unlinks: "ok", "offline", "refused".
-    std::string Forget(double timeoutSeconds);
+    // Deletes the server's copy and then unlinks; done gets "ok", "offline" or "refused" from a
+    // later BeforeFrame.
+    void StartForget(Done done);
 
     nlohmann::json Snapshot() const;
 
@@ -89,7 +95,9 @@ class SyncService {
     void ApplySettings(const SyncSettings& changed);
     void KeepCopyBeforeLink();
     std::string Signature() const;
-    SyncExchange::Result Wait(double timeoutSeconds);
+    SyncExchange::Result Wait(SyncExchange& exchange, double timeoutSeconds);
+    void PollLink();
+    void PollForget();
     double Now() const;
 
     Engine& engine_;
@@ -98,6 +106,11 @@ class SyncService {
     int sourceId_ = 0;
     std::shared_ptr<Shared> state_ = std::make_shared<Shared>();
     std::unique_ptr<SyncExchange> exchange_;
+    std::unique_ptr<SyncExchange> link_; // a typed code being tried
+    std::string linkCode_;
+    Done linkDone_;
+    std::shared_ptr<HttpRequest> forget_; // the DELETE under way
+    Done forgetDone_;
     std::optional<SyncRecord> pending_; // merged, waiting for a calm moment
     bool started_ = false;
     double dueAt_ = -1; // when the next exchange starts; < 0: none due
