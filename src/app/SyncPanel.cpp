@@ -100,6 +100,17 @@ void SyncPanel::Open() {
     panel_->SetActive(true);
 }
 
+void SyncPanel::Offer(const std::string& code) {
+    const std::string own = sync_.State().code;
+    code_->Text()->text = own;
+    DrawQr(own.empty() ? std::string() : Link(own));
+    typed_.clear();
+    Type(code);
+    result_->Text()->text = "";
+    ShowTexts();
+    panel_->SetActive(true);
+}
+
 void SyncPanel::ShowTexts() {
     const int g = Language();
     const lang& t = LangSystem::lng;

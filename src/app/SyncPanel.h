@@ -24,6 +24,9 @@ class SyncPanel {
     // The settings card's button and the panels over the screens (hidden).
     void Build(Element& settingsCard, Element& parent);
     void Open();
+    // The browser game opened by a sync link: the panel opens with the link's code in its field, for
+    // the player to confirm with syncEnter. No code of this device's own is made.
+    void Offer(const std::string& code);
     // A key typed while the code field is open (letters, digits, '-'; "\b" takes one back).
     void Type(const std::string& text);
     bool Typing() const;
