@@ -36,8 +36,9 @@ SyncService::SyncService(Engine& engine, Parts parts)
         sourceId_ = store_->AddSource(SyncState::kFileName, [shared]() -> Store::Producer {
             if (!shared->dirty) return {};
             shared->dirty = false;
-            auto text = std::make_shared<const std::string>(shared->state.ToText());
-            return [text] { return Store::Parts{text}; };
+            // The text (covers in Base64) is made on the writer thread, from a copy taken now.
+            auto copy = std::make_shared<const SyncState>(shared->state);
+            return [copy] { return Store::Parts{std::make_shared<const std::string>(copy->ToText())}; };
         });
     }
     if (state_->state.device.empty()) {

@@ -24,8 +24,10 @@ std::string SyncState::ToText() const {
     j["last"] = LastName(last);
     j["coins"] = coins;
     j["bonusDay"] = bonusDay;
-    j["record"] = json::parse(replica.Serialize());
-    return j.dump() + "\n";
+    // The record is JSON already: spliced in as it is, not parsed and written again (it holds covers).
+    std::string text = j.dump();
+    text.pop_back();
+    return text + ",\"record\":" + replica.Serialize() + "}\n";
 }
 
 std::optional<SyncState> SyncState::FromText(const std::string& text) {
