@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -68,10 +69,10 @@ class Device {
     GameSession game;
 };
 
-TEST(Sync, TwoDevicesPlayApartWhileTheServerIsDownAndAgreeAfterward) {
-    if (!StatsServerProcess::Available()) GTEST_SKIP() << "the statistics server is not built";
+// The whole story, on the server started with these options (its database kept over the stop).
+void TwoDevicesPlayApart(const std::vector<std::string>& serverOptions) {
     StatsServerProcess server;
-    ASSERT_TRUE(server.Start({"--sync-rate", "0"}));
+    ASSERT_TRUE(server.Start(serverOptions));
 
     Device a("sync-a", server.Url());
     EXPECT_EQ(a.State()["sync"], (json{{"code", ""}, {"linked", false}, {"last", "never"}}));
@@ -103,7 +104,7 @@ TEST(Sync, TwoDevicesPlayApartWhileTheServerIsDownAndAgreeAfterward) {
     EXPECT_GT(gainA, gainB) << "the hint cost B more than the ink it kept";
     EXPECT_EQ(b.SyncNow(), "offline");
 
-    ASSERT_TRUE(server.Start({"--sync-rate", "0"}));
+    ASSERT_TRUE(server.Start(serverOptions));
     for (Device* d : {&a, &b, &a, &b})
         EXPECT_EQ(d->SyncNow(), "ok");
     for (Device* d : {&a, &b}) {
@@ -123,6 +124,19 @@ TEST(Sync, TwoDevicesPlayApartWhileTheServerIsDownAndAgreeAfterward) {
     s = again.Send(json{{"op", "state"}});
     EXPECT_EQ(s["prefs"]["coins"], afterTwo + gainA + gainB);
     EXPECT_EQ(s["sync"]["linked"], true);
+}
+
+TEST(Sync, TwoDevicesPlayApartWhileTheServerIsDownAndAgreeAfterward) {
+    if (!StatsServerProcess::Available()) GTEST_SKIP() << "the statistics server is not built";
+    TwoDevicesPlayApart({"--sync-rate", "0"});
+}
+
+// The same on PostgreSQL (every code is fresh, so the database may be shared with other runs).
+TEST(Sync, TwoDevicesPlayApartOnPostgres) {
+    if (!StatsServerProcess::Available()) GTEST_SKIP() << "the statistics server is not built";
+    const char* uri = std::getenv("SW_PG_URI");
+    if (!uri || !*uri) GTEST_SKIP() << "SW_PG_URI is not set";
+    TwoDevicesPlayApart({"--sync-rate", "0", "--db", uri});
 }
 
 TEST(Sync, AnUnknownOrMistypedCodeLinksNothingAndChangesNothing) {
