@@ -99,6 +99,7 @@ void GameScene::BeforeFrame() {
     wiring_->BeforeFrame();
     wiring_->Http().Poll();
     sync_->BeforeFrame();
+    syncPanel_->BeforeFrame();
     // The album's pictures in view stay decoded beside the level's.
     pictures_->BeforeFrame(album_->BeforeFrame());
     share_->BeforeFrame();

@@ -16,7 +16,8 @@ namespace sw {
 using namespace style;
 
 namespace {
-constexpr int kQuiet = 4; // light modules around the symbol, as scanners expect
+constexpr int kQuiet = 4;        // light modules around the symbol, as scanners expect
+constexpr int kModulePixels = 8; // texture pixels per module
 constexpr Color kLight{0.93f, 0.93f, 0.97f, 1};
 } // namespace
 
@@ -32,8 +33,8 @@ void SyncPanel::Build(Element& settingsCard, Element& parent) {
     panel_ = &Dialog(parent, "syncPanel", {620, 1120}, &card);
     Element& close = Button(*card, "syncClose", {1, 1}, {-46, -46}, {72, 72}, kLight, "×", 48, kMuted);
     close.Button()->onClick = [this] { panel_->SetActive(false); };
-    Element& titleBox = Box(*card, "syncTitleBox", {0.5f, 1}, {0, -70}, {470, 70});
-    title_ = &Label(titleBox, "syncTitle", "", 36, kInk);
+    Element& titleBox = Box(*card, "syncTitleBox", {0.5f, 1}, {-20, -70}, {440, 70});
+    title_ = &Label(titleBox, "syncTitle", "", 32, kInk);
     Element& introBox = Box(*card, "syncIntroBox", {0.5f, 1}, {0, -150}, {550, 80});
     intro_ = &Label(introBox, "syncIntro", "", 26, kMuted);
     qr_ = &Box(*card, "syncQr", {0.5f, 1}, {0, -380}, {340, 340});
@@ -111,9 +112,14 @@ void SyncPanel::Offer(const std::string& code) {
     panel_->SetActive(true);
 }
 
+void SyncPanel::BeforeFrame() {
+    if (Language() != language_) ShowTexts();
+}
+
 void SyncPanel::ShowTexts() {
     const int g = Language();
     const lang& t = LangSystem::lng;
+    if (!t.syncTitle.empty()) language_ = g; // once the language table is read
     title_->Text()->text = LangSystem::Text(t.syncTitle, g);
     intro_->Text()->text = LangSystem::Text(t.syncIntro, g);
     enter_->Child(0).Text()->text = LangSystem::Text(t.syncEnter, g);
@@ -133,14 +139,15 @@ void SyncPanel::DrawQr(const std::string& text) {
     if (text.empty()) return;
     auto qr = QrCode::Encode(text);
     if (!qr) return;
-    const int side = qr->Size() + 2 * kQuiet;
+    // Each module a square of pixels, so that the texture's filtering blurs only their edges.
+    const int modules = qr->Size() + 2 * kQuiet, side = modules * kModulePixels;
     qrTexture_ = std::make_shared<Texture>(side, side);
     std::vector<Color> pixels(static_cast<size_t>(side) * side, kWhite);
     // The texture's rows run from the bottom up, the symbol's from the top down.
-    for (int y = 0; y < qr->Size(); ++y)
-        for (int x = 0; x < qr->Size(); ++x)
-            if (qr->Dark(x, y))
-                pixels[static_cast<size_t>(side - 1 - (y + kQuiet)) * side + x + kQuiet] = {0, 0, 0, 1};
+    for (int py = 0; py < side; ++py)
+        for (int px = 0; px < side; ++px)
+            if (qr->Dark(px / kModulePixels - kQuiet, py / kModulePixels - kQuiet))
+                pixels[static_cast<size_t>(side - 1 - py) * side + px] = {0, 0, 0, 1};
     qrTexture_->SetPixels(pixels);
     qrTexture_->Apply();
     auto sprite = std::make_shared<Sprite>();

@@ -24,6 +24,8 @@ class SyncPanel {
     // The settings card's button and the panels over the screens (hidden).
     void Build(Element& settingsCard, Element& parent);
     void Open();
+    // Before each frame: the settings' button and the panel speak the player's language.
+    void BeforeFrame();
     // The browser game opened by a sync link: the panel opens with the link's code in its field, for
     // the player to confirm with syncEnter. No code of this device's own is made.
     void Offer(const std::string& code);
@@ -49,6 +51,7 @@ class SyncPanel {
     Element *enter_ = nullptr, *unlink_ = nullptr, *forget_ = nullptr;
     std::shared_ptr<Texture> qrTexture_;
     std::string typed_;
+    int language_ = -1; // the language the texts were last set in
 };
 
 } // namespace sw

@@ -128,8 +128,9 @@ TEST_F(WindowPlayTest, KeysTypeATransferCodeIntoTheSyncPanel) {
     keys.OnKey({"", Key::Escape});
     Run(0.5f);
     Click("settingsButton");
-    Click("syncButton");
     Engine& e = game->GetEngine();
+    EXPECT_EQ(e.Find("syncButton")->Child(0).Text()->text, "Play on another device");
+    Click("syncButton");
     ASSERT_TRUE(e.Find("syncPanel")->ActiveInHierarchy());
     const std::string code = e.Find("syncCode")->Text()->text;
     EXPECT_EQ(code.size(), 19u) << code;

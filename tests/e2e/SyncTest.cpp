@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +243,28 @@ TEST(Sync, AKillMidSyncLosesNothingAndMakesNoCoinTwice) {
     EXPECT_EQ(other.Link(code), "linked");
     EXPECT_EQ(other.Coins(), expected);
     EXPECT_EQ(other.State()["prefs"]["pack1"], static_cast<int>(kills.size()));
+}
+
+// The panel's QR code, as a phone's camera would read it off the screen: the browser game's link
+// with the code after "#sync=".
+TEST(Sync, TheQrCodeOnScreenReadsAsTheLinkWithTheCode) {
+    if (std::system("command -v zbarimg >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "zbarimg (zbar-tools) not installed";
+    Device a("sync-qr", "http://127.0.0.1:9/");
+    a.Tap("settingsButton");
+    a.Tap("syncButton");
+    a.Step(0.1);
+    const std::string code = a.State()["sync"]["code"];
+    const std::string png = a.dir + "/panel.png";
+    ASSERT_EQ(a.game.Send(json{{"op", "screenshot"}, {"path", png}})["ok"], true);
+    std::string read;
+    if (FILE* p = popen(("zbarimg --quiet --raw '" + png + "' 2>/dev/null").c_str(), "r")) {
+        char buf[512];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+            read.append(buf, n);
+        pclose(p);
+    }
+    EXPECT_EQ(read, "https://scratchword.example/play/#sync=" + code + "\n");
 }
 
 TEST(Sync, ADamagedSyncFileReadsAsNotLinkedAndLosesNoProgress) {
