@@ -344,6 +344,7 @@ void EventLoop::ReadInput(Connection& conn) {
 }
 
 void EventLoop::ProcessInput(Connection& conn) {
+    conn.heldBack = false;
     while (!conn.awaitingAnswer && !conn.closeAfterWrite && !conn.broken && !stopping && !conn.in.empty() &&
            !conn.file && conn.out.size() - conn.outSent < kMaxQueuedOutput) {
         HttpRequest request;
@@ -382,6 +383,8 @@ void EventLoop::ProcessInput(Connection& conn) {
         else if (conn.in.capacity() > 16 * 1024)
             std::string().swap(conn.in); // idle connections keep no large buffers
     }
+    conn.heldBack = !conn.in.empty() && !conn.awaitingAnswer && !conn.closeAfterWrite && !conn.broken &&
+                    !stopping && (conn.file || conn.out.size() - conn.outSent >= kMaxQueuedOutput);
 }
 
 void EventLoop::Queue(Connection& conn, const HttpResponse& response, bool keepAlive) {
@@ -489,7 +492,8 @@ void EventLoop::Settle(Connection& conn) {
     const bool wantRead =
         !conn.peerClosed && (conn.lingering || (!conn.closeAfterWrite && conn.in.size() < cap));
     if (wantRead) interest |= EPOLLIN | EPOLLRDHUP;
-    if (OutputPending(conn)) interest |= EPOLLOUT;
+    if (OutputPending(conn) || (conn.heldBack && !conn.lingering && !conn.closeAfterWrite))
+        interest |= EPOLLOUT;
     if (!conn.registered) {
         epoll_event ev{};
         ev.events = interest;

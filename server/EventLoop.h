@@ -96,7 +96,11 @@ class EventLoop {
         bool broken = false;
         bool lingering = false;
         bool sentContinue = false;
-        bool fresh = true;         // no byte received yet
+        bool fresh = true; // no byte received yet
+        // Requests already in `in` that the output cap (or a file body)
+        // held back: no new input may ever come to wake the connection for
+        // them, so it waits for room to write instead.
+        bool heldBack = false;
         std::size_t discarded = 0; // bytes dropped while lingering
         Clock::time_point requestStarted;
         Clock::time_point lastActivity;

@@ -15,6 +15,7 @@ struct HttpRequest {
     std::string_view ifMatch;        // empty when absent
     std::string_view syncCode;       // X-Sync-Code: a secret, never logged
     std::string_view realIp;         // X-Real-IP, believed only from a trusted proxy
+    std::string_view authorization;  // empty when absent
     std::string_view body;
     bool keepAlive = true; // whether the connection may carry another request
 };

@@ -142,6 +142,9 @@ HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const 
         } else if (IEquals(name, "x-sync-code")) {
             if (!request.syncCode.empty()) return Invalid("duplicate X-Sync-Code");
             request.syncCode = value;
+        } else if (IEquals(name, "authorization")) {
+            if (!request.authorization.empty()) return Invalid("duplicate Authorization");
+            request.authorization = value;
         } else if (IEquals(name, "x-real-ip")) {
             if (!request.realIp.empty()) return Invalid("duplicate X-Real-IP");
             request.realIp = value;

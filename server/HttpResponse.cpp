@@ -17,10 +17,14 @@ std::string_view Reason(int status) {
         return "OK";
     case 201:
         return "Created";
+    case 301:
+        return "Moved Permanently";
     case 304:
         return "Not Modified";
     case 400:
         return "Bad Request";
+    case 401:
+        return "Unauthorized";
     case 404:
         return "Not Found";
     case 405:

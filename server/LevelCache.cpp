@@ -31,6 +31,8 @@ void LevelCache::Add(const LevelDelta& delta) {
     Entry& held = shard.levels[key];
     held.stats.count += delta.count;
     held.stats.sum += delta.sum;
+    for (std::size_t b = 0; b < kInkBands; ++b)
+        held.stats.bands[b] += delta.bands[b];
     held.stamp = ++clock;
 }
 
@@ -42,6 +44,26 @@ void LevelCache::Raise(std::int32_t pack, std::int32_t level, const LevelStats& 
     if (stats.count > held.stats.count) held = Entry{stats, ++clock};
 }
 
+void LevelCache::RaiseTotals(std::int32_t pack, std::int32_t level, std::int64_t count, std::int64_t sum) {
+    const std::uint64_t key = Key(pack, level);
+    Shard& shard = ShardOf(key);
+    std::lock_guard lock(shard.mutex);
+    Entry& held = shard.levels[key];
+    if (count > held.stats.count) held = Entry{LevelStats{count, sum, held.stats.bands}, ++clock};
+}
+
+std::vector<LevelDelta> LevelCache::All() const {
+    std::vector<LevelDelta> rows;
+    for (const Shard& shard : shards) {
+        std::lock_guard lock(shard.mutex);
+        for (const auto& [key, held] : shard.levels)
+            rows.push_back(LevelDelta{static_cast<std::int32_t>(key >> 32),
+                                      static_cast<std::int32_t>(key & 0xffffffffu), held.stats.count,
+                                      held.stats.sum, held.stats.bands});
+    }
+    return rows;
+}
+
 std::uint64_t LevelCache::Stamp() const {
     return clock.load();
 }
@@ -51,7 +73,7 @@ void LevelCache::Replace(std::span<const LevelDelta> rows, std::uint64_t since) 
     for (const LevelDelta& row : rows) {
         const std::uint64_t key = Key(row.pack, row.level);
         fresh[static_cast<std::size_t>(&ShardOf(key) - shards.data())][key] =
-            Entry{LevelStats{row.count, row.sum}, 0};
+            Entry{LevelStats{row.count, row.sum, row.bands}, 0};
     }
     for (std::size_t i = 0; i < kShards; ++i) {
         std::lock_guard lock(shards[i].mutex);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 namespace sw {
 
@@ -27,12 +28,17 @@ class LevelCache {
     // may arrive twice or out of order (own commits, other instances'
     // notifications, a reload) and the cache still ends on the latest.
     void Raise(std::int32_t pack, std::int32_t level, const LevelStats& stats);
+    // The same for totals without bands (announced by a server from before
+    // the bands, whose commits leave the stored bands as they are).
+    void RaiseTotals(std::int32_t pack, std::int32_t level, std::int64_t count, std::int64_t sum);
     // Takes `rows` as every level's totals, dropping levels not among them:
     // after a restore the figures may go down, which Raise never does.
     // `since` is Stamp() from before the rows were read: a level added to or
     // raised after it (a commit racing the read) keeps the larger count.
     void Replace(std::span<const LevelDelta> rows, std::uint64_t since);
     std::uint64_t Stamp() const;
+    // Every level held, in no particular order (for the ops page).
+    std::vector<LevelDelta> All() const;
     // How many levels it holds (for /metrics).
     std::size_t Size() const;
 

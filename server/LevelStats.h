@@ -1,22 +1,36 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace sw {
+
+// Reports are also counted in ten bands of ink left: 0-9 %, 10-19 %, ...,
+// 90-100 % (100 joins the last band), for the level end's histogram.
+inline constexpr std::size_t kInkBands = 10;
+using InkBands = std::array<std::int64_t, kInkBands>;
+
+constexpr std::size_t InkBand(std::int64_t percent) {
+    return percent <= 0 ? 0 : percent >= 90 ? kInkBands - 1 : static_cast<std::size_t>(percent / 10);
+}
 
 // One level's running totals: how many reports, and the sum of their percents.
 // The crowd figure is sum / count, so a fetch never scans reports.
 struct LevelStats {
     std::int64_t count = 0;
     std::int64_t sum = 0; // of percents, 0..100 each
+    // Reports per band. Reports stored before the bands were kept are in
+    // `count` but in no band, so the bands may add up to less.
+    InkBands bands{};
 };
 
-// What one committed batch adds to one level.
+// What one committed batch adds to one level (or, read back, its totals).
 struct LevelDelta {
     std::int32_t pack = 0;
     std::int32_t level = 0;
     std::int64_t count = 0;
     std::int64_t sum = 0;
+    InkBands bands{};
 };
 
 } // namespace sw

@@ -19,7 +19,7 @@ namespace sw {
 namespace {
 
 constexpr const char* kRouteNames[Metrics::kRoutes] = {"fetch",   "report", "static", "healthz",
-                                                       "metrics", "other",  "sync"};
+                                                       "metrics", "other",  "sync",   "bands"};
 constexpr int kStatusCodes[] = {200, 201, 304, 400, 404, 405, 408, 412, 413, 428, 429, 500, 503, 0};
 
 std::size_t StatusIndex(int status) {

@@ -16,8 +16,8 @@ class StatsStore;
 // rules need no `or vector(0)`.
 class Metrics {
   public:
-    enum class Route { Fetch, Report, Static, Health, Metrics, Other, Sync };
-    static constexpr std::size_t kRoutes = 7;
+    enum class Route { Fetch, Report, Static, Health, Metrics, Other, Sync, Bands };
+    static constexpr std::size_t kRoutes = 8;
 
     Metrics();
 

@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -50,19 +51,26 @@ constexpr const char* kMigrationLockSql =
     "BEGIN; SELECT pg_advisory_xact_lock(7354001);"
     " CREATE TABLE IF NOT EXISTS sw_schema_version (version integer NOT NULL)";
 
-// A notification's payload is capped at 8000 bytes; an entry
-// "pack level count sum;" takes at most 62.
-constexpr int kEntriesPerNotification = 120;
+// A notification's payload is capped at 8000 bytes; a payload is closed
+// before an entry "pack level count sum b0 .. b9;" (at most 262) could pass it.
+constexpr std::size_t kPayloadBytes = 7700;
 
 // Deltas arrive sorted by (pack, level), and unnest keeps that order, so two
 // instances committing overlapping batches lock rows in the same order and
 // cannot deadlock each other. The new totals come back for this instance's
 // own cache.
 constexpr const char* kUpsertSql =
-    "INSERT INTO level_stats AS s (pack, level, count, sum)"
-    " SELECT * FROM unnest($1::integer[], $2::integer[], $3::bigint[], $4::bigint[])"
-    " ON CONFLICT (pack, level) DO UPDATE SET count = s.count + EXCLUDED.count, sum = s.sum + EXCLUDED.sum"
-    " RETURNING pack, level, count, sum";
+    "INSERT INTO level_stats AS s (pack, level, count, sum, b0, b1, b2, b3, b4, b5, b6, b7, b8, b9)"
+    " SELECT * FROM unnest($1::integer[], $2::integer[], $3::bigint[], $4::bigint[], $5::bigint[],"
+    " $6::bigint[], $7::bigint[], $8::bigint[], $9::bigint[], $10::bigint[], $11::bigint[], $12::bigint[],"
+    " $13::bigint[], $14::bigint[])"
+    " ON CONFLICT (pack, level) DO UPDATE SET count = s.count + EXCLUDED.count, sum = s.sum + EXCLUDED.sum,"
+    " b0 = s.b0 + EXCLUDED.b0, b1 = s.b1 + EXCLUDED.b1, b2 = s.b2 + EXCLUDED.b2, b3 = s.b3 + EXCLUDED.b3,"
+    " b4 = s.b4 + EXCLUDED.b4, b5 = s.b5 + EXCLUDED.b5, b6 = s.b6 + EXCLUDED.b6, b7 = s.b7 + EXCLUDED.b7,"
+    " b8 = s.b8 + EXCLUDED.b8, b9 = s.b9 + EXCLUDED.b9"
+    " RETURNING pack, level, count, sum, b0, b1, b2, b3, b4, b5, b6, b7, b8, b9";
+constexpr int kUpsertParams = 4 + static_cast<int>(kInkBands);
+constexpr int kRowColumns = 4 + static_cast<int>(kInkBands);
 
 using pg::Await;
 using pg::Connect;
@@ -122,46 +130,68 @@ double UnixNow() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// Applies a notification's payload: entries "pack level count sum" joined by
-// ';'. False when some of it was not ours (the rest is ignored).
+// Applies a notification's payload: entries "pack level count sum b0 .. b9"
+// joined by ';'. An entry of four numbers comes from a server from before
+// the bands (a rolling upgrade), whose commits leave the bands as they are.
+// False when some of it was not ours (the rest is ignored).
 bool RaiseFromPayload(LevelCache& cache, const char* text) {
     while (*text) {
         char* end = nullptr;
-        const long long pack = std::strtoll(text, &end, 10);
-        const long long level = std::strtoll(end, &end, 10);
-        const long long count = std::strtoll(end, &end, 10);
-        const long long sum = std::strtoll(end, &end, 10);
-        if (*end != ';' && *end != '\0') return false; // not ours: ignore the rest
-        cache.Raise(static_cast<std::int32_t>(pack), static_cast<std::int32_t>(level),
-                    LevelStats{count, sum});
-        text = *end ? end + 1 : end;
+        long long numbers[kRowColumns] = {};
+        int n = 0;
+        const char* at = text;
+        while (n < kRowColumns) {
+            numbers[n] = std::strtoll(at, &end, 10);
+            if (end == at) break;
+            ++n;
+            at = end;
+        }
+        if ((n != 4 && n != kRowColumns) || (*at != ';' && *at != '\0')) return false; // not ours
+        const auto pack = static_cast<std::int32_t>(numbers[0]);
+        const auto level = static_cast<std::int32_t>(numbers[1]);
+        if (n == 4) {
+            cache.RaiseTotals(pack, level, numbers[2], numbers[3]);
+        } else {
+            LevelStats stats{numbers[2], numbers[3], {}};
+            for (std::size_t b = 0; b < kInkBands; ++b)
+                stats.bands[b] = numbers[4 + b];
+            cache.Raise(pack, level, stats);
+        }
+        text = *at ? at + 1 : at;
     }
     return true;
+}
+
+// Row i of a result of kRowColumns columns, as totals.
+LevelDelta RowAt(const PGresult* rows, int i) {
+    LevelDelta row{static_cast<std::int32_t>(std::atol(PQgetvalue(rows, i, 0))),
+                   static_cast<std::int32_t>(std::atol(PQgetvalue(rows, i, 1))),
+                   std::atoll(PQgetvalue(rows, i, 2)), std::atoll(PQgetvalue(rows, i, 3))};
+    for (std::size_t b = 0; b < kInkBands; ++b)
+        row.bands[b] = std::atoll(PQgetvalue(rows, i, static_cast<int>(4 + b)));
+    return row;
 }
 
 // The payloads announcing a batch's new totals to the other instances.
 std::vector<std::string> Payloads(const PGresult* rows) {
     std::vector<std::string> payloads;
     for (int i = 0; i < PQntuples(rows); ++i) {
-        if (i % kEntriesPerNotification == 0) payloads.emplace_back();
+        if (payloads.empty() || payloads.back().size() > kPayloadBytes) payloads.emplace_back();
         std::string& p = payloads.back();
         if (!p.empty()) p += ';';
-        p += PQgetvalue(rows, i, 0);
-        p += ' ';
-        p += PQgetvalue(rows, i, 1);
-        p += ' ';
-        p += PQgetvalue(rows, i, 2);
-        p += ' ';
-        p += PQgetvalue(rows, i, 3);
+        for (int c = 0; c < kRowColumns; ++c) {
+            if (c > 0) p += ' ';
+            p += PQgetvalue(rows, i, c);
+        }
     }
     return payloads;
 }
 
 void RaiseFromRows(LevelCache& cache, const Result& r) {
-    for (int i = 0; i < PQntuples(r.res); ++i)
-        cache.Raise(static_cast<std::int32_t>(std::atol(PQgetvalue(r.res, i, 0))),
-                    static_cast<std::int32_t>(std::atol(PQgetvalue(r.res, i, 1))),
-                    LevelStats{std::atoll(PQgetvalue(r.res, i, 2)), std::atoll(PQgetvalue(r.res, i, 3))});
+    for (int i = 0; i < PQntuples(r.res); ++i) {
+        const LevelDelta row = RowAt(r.res, i);
+        cache.Raise(row.pack, row.level, LevelStats{row.count, row.sum, row.bands});
+    }
 }
 
 // Runs `sql` (simple protocol, no parameters) to the end; a failed or
@@ -182,15 +212,13 @@ Result Query(pg_conn* conn, const char* sql, Clock::time_point deadline, int sto
 bool Load(pg_conn* conn, LevelCache& cache, Clock::time_point deadline, int stopFd, std::string& error) {
     const std::uint64_t since = cache.Stamp(); // the writer's own commits may race the read
     const Result rows =
-        Query(conn, "SELECT pack, level, count, sum FROM level_stats", deadline, stopFd, error);
+        Query(conn, "SELECT pack, level, count, sum, b0, b1, b2, b3, b4, b5, b6, b7, b8, b9 FROM level_stats",
+              deadline, stopFd, error);
     if (!rows.Ok()) return false;
     std::vector<LevelDelta> levels;
     levels.reserve(static_cast<std::size_t>(PQntuples(rows.res)));
     for (int i = 0; i < PQntuples(rows.res); ++i)
-        levels.push_back(LevelDelta{static_cast<std::int32_t>(std::atol(PQgetvalue(rows.res, i, 0))),
-                                    static_cast<std::int32_t>(std::atol(PQgetvalue(rows.res, i, 1))),
-                                    std::atoll(PQgetvalue(rows.res, i, 2)),
-                                    std::atoll(PQgetvalue(rows.res, i, 3))});
+        levels.push_back(RowAt(rows.res, i));
     cache.Replace(levels, since);
     return true;
 }
@@ -236,7 +264,7 @@ bool Migrate(pg_conn* conn, Clock::time_point deadline, std::string& error) {
 }
 
 bool Prepare(pg_conn* conn, Clock::time_point deadline, std::string& error) {
-    if (!PQsendPrepare(conn, "upsert", kUpsertSql, 4, nullptr)) {
+    if (!PQsendPrepare(conn, "upsert", kUpsertSql, kUpsertParams, nullptr)) {
         error = OneLine(PQerrorMessage(conn));
         return false;
     }
@@ -402,18 +430,22 @@ void PostgresStatsStore::Maintain() {
 
 bool PostgresStatsStore::CommitBatch(std::span<const LevelDelta> deltas) {
     if (deltas.empty()) return true;
-    std::string packs, levels, counts, sums;
+    // One array per column: pack, level, count, sum, b0 .. b9.
+    std::array<std::string, kUpsertParams> columns;
     for (std::size_t i = 0; i < deltas.size(); ++i) {
-        AppendArray(packs, deltas[i].pack, i == 0);
-        AppendArray(levels, deltas[i].level, i == 0);
-        AppendArray(counts, deltas[i].count, i == 0);
-        AppendArray(sums, deltas[i].sum, i == 0);
+        const LevelDelta& d = deltas[i];
+        AppendArray(columns[0], d.pack, i == 0);
+        AppendArray(columns[1], d.level, i == 0);
+        AppendArray(columns[2], d.count, i == 0);
+        AppendArray(columns[3], d.sum, i == 0);
+        for (std::size_t b = 0; b < kInkBands; ++b)
+            AppendArray(columns[4 + b], d.bands[b], i == 0);
     }
-    packs += '}';
-    levels += '}';
-    counts += '}';
-    sums += '}';
-    const char* values[4] = {packs.c_str(), levels.c_str(), counts.c_str(), sums.c_str()};
+    const char* values[kUpsertParams];
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        columns[c] += '}';
+        values[c] = columns[c].c_str();
+    }
 
     // One statement is one transaction. A deadlock or serialisation failure
     // rolled it back whole, so it is safe to send again; a connection lost or
@@ -433,7 +465,7 @@ bool PostgresStatsStore::CommitBatch(std::span<const LevelDelta> deltas) {
         std::vector<Result> results;
         const auto deadline = Clock::now() + kCallTimeout;
         const bool sent = PQsendQueryParams(writer, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-                          PQsendQueryPrepared(writer, "upsert", 4, values, nullptr, nullptr, 0) &&
+                          PQsendQueryPrepared(writer, "upsert", kUpsertParams, values, nullptr, nullptr, 0) &&
                           PQpipelineSync(writer);
         bool answered = sent && AwaitSync(writer, deadline, results, why);
         const bool upserted = answered && results.size() == 2 && results[0].Ok() && results[1].Ok();

@@ -40,6 +40,7 @@ class PostgresStatsStore final : public StatsStore {
     std::unique_ptr<SyncStore> OpenSyncStore(std::string& error) override;
     void Maintain() override;
     bool Connected() const override { return writer != nullptr; }
+    std::vector<LevelDelta> Levels() const override { return cache.All(); }
     StoreStatus Status() const override;
     bool Healthy() const override { return writerHealthy.load() && listenerHealthy.load(); }
     bool FetchesCurrent() const override { return listenerHealthy.load(); }

@@ -20,8 +20,10 @@ constexpr auto kMaxOpenBackoff = std::chrono::milliseconds(2000);
 template <class Batch> void AddUp(const Batch& batch, std::vector<LevelDelta>& deltas) {
     deltas.clear();
     deltas.reserve(batch.size());
-    for (const auto& p : batch)
-        deltas.push_back(LevelDelta{p.report.pack, p.report.level, 1, p.report.percent});
+    for (const auto& p : batch) {
+        LevelDelta& d = deltas.emplace_back(LevelDelta{p.report.pack, p.report.level, 1, p.report.percent});
+        d.bands[InkBand(p.report.percent)] = 1;
+    }
     std::sort(deltas.begin(), deltas.end(), [](const LevelDelta& a, const LevelDelta& b) {
         return a.pack != b.pack ? a.pack < b.pack : a.level < b.level;
     });
@@ -30,6 +32,8 @@ template <class Batch> void AddUp(const Batch& batch, std::vector<LevelDelta>& d
         if (out > 0 && deltas[out - 1].pack == deltas[i].pack && deltas[out - 1].level == deltas[i].level) {
             deltas[out - 1].count += deltas[i].count;
             deltas[out - 1].sum += deltas[i].sum;
+            for (std::size_t b = 0; b < kInkBands; ++b)
+                deltas[out - 1].bands[b] += deltas[i].bands[b];
         } else {
             deltas[out++] = deltas[i];
         }

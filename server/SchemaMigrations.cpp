@@ -16,6 +16,18 @@ constexpr std::array kSqliteSteps{
     SchemaStep{2, "CREATE TABLE IF NOT EXISTS sync_records ("
                   " code_hash BLOB NOT NULL PRIMARY KEY CHECK (length(code_hash) = 32),"
                   " version INTEGER NOT NULL, body BLOB NOT NULL, updated_at INTEGER NOT NULL)"},
+    // Reports per band of ink left. Reports stored before this step were
+    // never banded: their levels start with every band at 0.
+    SchemaStep{3, "ALTER TABLE level_stats ADD COLUMN b0 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b1 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b2 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b3 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b4 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b5 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b6 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b7 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b8 INTEGER NOT NULL DEFAULT 0;"
+                  " ALTER TABLE level_stats ADD COLUMN b9 INTEGER NOT NULL DEFAULT 0"},
 };
 
 // An earlier server announced each row from a trigger; step 1 removes it
@@ -30,6 +42,18 @@ constexpr std::array kPostgresSteps{
     SchemaStep{2, "CREATE TABLE IF NOT EXISTS sync_records ("
                   " code_hash bytea PRIMARY KEY CHECK (octet_length(code_hash) = 32),"
                   " version bigint NOT NULL, body bytea NOT NULL, updated_at timestamptz NOT NULL)"},
+    // As for SQLite. A default of 0 lets a server from before the bands go
+    // on inserting rows during a rolling upgrade (its reports join no band).
+    SchemaStep{3, "ALTER TABLE level_stats ADD COLUMN IF NOT EXISTS b0 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b1 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b2 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b3 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b4 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b5 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b6 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b7 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b8 bigint NOT NULL DEFAULT 0,"
+                  " ADD COLUMN IF NOT EXISTS b9 bigint NOT NULL DEFAULT 0"},
 };
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "ServerApp.h"
 
+#include "ContentDifficulty.h"
 #include "EventLoop.h"
 #include "ListenSocket.h"
 #include "Metrics.h"
+#include "OpsSite.h"
 #include "PackCatalogue.h"
 #include "ReportRateLimiter.h"
 #include "ReportWriter.h"
@@ -213,6 +215,21 @@ int ServerApp::Run(const ServerOptions& options) {
             return 1;
         }
     }
+    // The designers' page: its token file is checked before anything listens.
+    std::unique_ptr<OpsSite> ops;
+    std::unique_ptr<ContentDifficulty> difficulty;
+    if (!options.opsTokenFile.empty()) {
+        ops = OpsSite::Open(options.opsTokenFile, error);
+        if (!ops) {
+            ServerLog::Error("cannot start: " + error);
+            return 1;
+        }
+        if (!options.packs.empty()) {
+            difficulty = ContentDifficulty::Load(options.packs, error);
+            if (!difficulty) ServerLog::Error("ops page without the content's difficulty: " + error);
+            ops->SetDifficulty(difficulty.get());
+        }
+    }
     std::unique_ptr<ReportRateLimiter> limiter;
     if (options.reportRate > 0)
         limiter =
@@ -235,6 +252,7 @@ int ServerApp::Run(const ServerOptions& options) {
     context.site = site.get();
     context.packs = packs.get();
     context.limiter = limiter.get();
+    context.ops = ops.get();
     context.metrics = &metrics;
     context.trustedProxy = options.trustedProxy;
     context.syncLimiter = syncLimiter.get();

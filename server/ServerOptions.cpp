@@ -51,6 +51,9 @@ const char* ServerOptions::Usage() {
            "  --web DIR              also serve the files of DIR at / (GET, HEAD)\n"
            "  --packs FILE           the game's packs.json: only its packs and levels are\n"
            "                         fetched and reported, others get 404 (default: any)\n"
+           "  --ops-token-file FILE  serve the level designers' page at /ops/, its data to requests\n"
+           "                         with \"Authorization: Bearer TOKEN\", TOKEN the file's first line\n"
+           "                         (the file must be this user's and mode 600; default: no page)\n"
            "  --report-rate N        reports a second per client address, bursts of twice that\n"
            "                         (at least 5); 0 turns the limit off (default 10)\n"
            "  --sync-rate N          sync requests a second per client address, bursts of ten\n"
@@ -116,7 +119,7 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
             "--trusted-proxy", "--threads",        "--read-timeout",
             "--write-timeout", "--idle-timeout",   "--max-connections",
             "--sync",          "--drain-seconds",  "--max-connections-per-address",
-            "--sync-rate",     "--sync-max-bytes",
+            "--sync-rate",     "--sync-max-bytes", "--ops-token-file",
         };
         if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
             error = "unknown option " + std::string(arg) + " (try --help)";
@@ -147,6 +150,9 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
         } else if (name == "--packs") {
             if (value.empty()) return bad("empty path");
             options.packs = value;
+        } else if (name == "--ops-token-file") {
+            if (value.empty()) return bad("empty path");
+            options.opsTokenFile = value;
         } else if (name == "--report-rate") {
             if (!ParseInt(value, 0, 1000000, options.reportRate)) return bad("expected 0..1000000");
         } else if (name == "--sync-rate") {

@@ -13,7 +13,8 @@ struct ServerOptions {
     std::string db = "stats.sqlite";
     std::string web;
     std::string packs;
-    int threads = 0; // 0: one per CPU
+    std::string opsTokenFile; // empty: no ops page
+    int threads = 0;          // 0: one per CPU
     int readTimeoutSeconds = 10;
     int writeTimeoutSeconds = 10;
     int idleTimeoutSeconds = 60;

@@ -64,11 +64,17 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
         return nullptr;
     }
 
-    if (sqlite3_prepare_v3(store->db,
-                           "INSERT INTO level_stats (pack, level, count, sum) VALUES (?1, ?2, ?3, ?4)"
-                           " ON CONFLICT (pack, level) DO UPDATE SET"
-                           " count = count + excluded.count, sum = sum + excluded.sum",
-                           -1, SQLITE_PREPARE_PERSISTENT, &store->upsert, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(
+            store->db,
+            "INSERT INTO level_stats (pack, level, count, sum, b0, b1, b2, b3, b4, b5, b6, b7, b8, b9)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"
+            " ON CONFLICT (pack, level) DO UPDATE SET"
+            " count = count + excluded.count, sum = sum + excluded.sum,"
+            " b0 = b0 + excluded.b0, b1 = b1 + excluded.b1, b2 = b2 + excluded.b2,"
+            " b3 = b3 + excluded.b3, b4 = b4 + excluded.b4, b5 = b5 + excluded.b5,"
+            " b6 = b6 + excluded.b6, b7 = b7 + excluded.b7, b8 = b8 + excluded.b8,"
+            " b9 = b9 + excluded.b9",
+            -1, SQLITE_PREPARE_PERSISTENT, &store->upsert, nullptr) != SQLITE_OK) {
         error = std::string("cannot prepare statement: ") + sqlite3_errmsg(store->db);
         return nullptr;
     }
@@ -140,17 +146,22 @@ bool SqliteStatsStore::Migrate(std::string& error) {
 
 bool SqliteStatsStore::Reload(std::string& error) {
     sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT pack, level, count, sum FROM level_stats", -1, &select, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(db,
+                           "SELECT pack, level, count, sum, b0, b1, b2, b3, b4, b5, b6, b7, b8, b9"
+                           " FROM level_stats",
+                           -1, &select, nullptr) != SQLITE_OK) {
         error = sqlite3_errmsg(db);
         return false;
     }
     std::vector<LevelDelta> rows;
     int rc;
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-        rows.push_back(LevelDelta{static_cast<std::int32_t>(sqlite3_column_int64(select, 0)),
-                                  static_cast<std::int32_t>(sqlite3_column_int64(select, 1)),
-                                  sqlite3_column_int64(select, 2), sqlite3_column_int64(select, 3)});
+        LevelDelta& row =
+            rows.emplace_back(LevelDelta{static_cast<std::int32_t>(sqlite3_column_int64(select, 0)),
+                                         static_cast<std::int32_t>(sqlite3_column_int64(select, 1)),
+                                         sqlite3_column_int64(select, 2), sqlite3_column_int64(select, 3)});
+        for (std::size_t b = 0; b < kInkBands; ++b)
+            row.bands[b] = sqlite3_column_int64(select, static_cast<int>(4 + b));
     }
     sqlite3_finalize(select);
     if (rc != SQLITE_DONE) {
@@ -213,6 +224,8 @@ bool SqliteStatsStore::Commit(std::span<const LevelDelta> deltas) {
         sqlite3_bind_int64(upsert, 2, d.level);
         sqlite3_bind_int64(upsert, 3, d.count);
         sqlite3_bind_int64(upsert, 4, d.sum);
+        for (std::size_t b = 0; b < kInkBands; ++b)
+            sqlite3_bind_int64(upsert, static_cast<int>(5 + b), d.bands[b]);
         const int rc = sqlite3_step(upsert);
         sqlite3_reset(upsert);
         if (rc != SQLITE_DONE) {

@@ -38,6 +38,7 @@ class SqliteStatsStore final : public StatsStore {
     void Maintain() override;
     std::unique_ptr<SyncStore> OpenSyncStore(std::string& error) override;
     bool Healthy() const override { return healthy.load(); }
+    std::vector<LevelDelta> Levels() const override { return cache.All(); }
     StoreStatus Status() const override;
     std::string Describe() const override;
 

@@ -1,6 +1,7 @@
 #include "StatsHandler.h"
 
 #include "HttpText.h"
+#include "OpsSite.h"
 #include "PackCatalogue.h"
 #include "ReportRateLimiter.h"
 #include "StaticSite.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr std::string_view kFetchPath = "/pictures/get_params.php";
 constexpr std::string_view kReportPath = "/pictures/set_params.php";
+constexpr std::string_view kBandsPath = "/pictures/get_bands.php";
 
 bool IsFormType(std::string_view contentType) {
     return IEquals(TrimOws(contentType.substr(0, contentType.find(';'))),
@@ -59,6 +61,21 @@ std::string StatsHandler::FetchReply(const LevelStats& stats) {
     return body;
 }
 
+std::string StatsHandler::BandsReply(const LevelStats& stats) {
+    std::string body = "{\"bands\":[";
+    char number[32];
+    for (std::size_t b = 0; b < kInkBands; ++b) {
+        if (b > 0) body += ',';
+        // Clamped like people: the game reads each as a 32-bit integer.
+        const std::int64_t n = std::min<std::int64_t>(std::max<std::int64_t>(stats.bands[b], 0),
+                                                      std::numeric_limits<std::int32_t>::max());
+        const auto [end, ec] = std::to_chars(number, number + sizeof number, n);
+        body.append(number, end);
+    }
+    body += "]}";
+    return body;
+}
+
 std::string_view StatsHandler::ClientAddress(const HttpRequest& request, std::string_view peer,
                                              const ServerContext& context) {
     // Behind the shipped proxy every connection comes from it; the player's
@@ -84,19 +101,20 @@ StatsHandler::Outcome StatsHandler::Handle(const HttpRequest& request, std::stri
         queryAt == std::string_view::npos ? std::string_view{} : request.target.substr(queryAt + 1);
     using Route = Metrics::Route;
 
-    if (path == kFetchPath) {
-        if (auto error = CheckFormRequest(request, query))
-            return {std::move(*error), std::nullopt, Route::Fetch};
+    // The bands take the fetch's form and rules; only the reply differs.
+    if (path == kFetchPath || path == kBandsPath) {
+        const Route route = path == kFetchPath ? Route::Fetch : Route::Bands;
+        if (auto error = CheckFormRequest(request, query)) return {std::move(*error), std::nullopt, route};
         const auto parsed = StatsForm::ParseFetch(request.body);
-        if (!parsed.value) return {HttpResponse::Error(400, parsed.error), std::nullopt, Route::Fetch};
+        if (!parsed.value) return {HttpResponse::Error(400, parsed.error), std::nullopt, route};
         if (context.packs && !context.packs->Has(parsed.value->pack, parsed.value->level))
-            return {HttpResponse::Error(404, "no such pack or level"), std::nullopt, Route::Fetch};
+            return {HttpResponse::Error(404, "no such pack or level"), std::nullopt, route};
         const auto stats =
             reader ? reader->Fetch(parsed.value->pack, parsed.value->level) : std::optional<LevelStats>{};
         if (!stats)
-            return {HttpResponse::Error(503, "statistics unavailable, try again later"), std::nullopt,
-                    Route::Fetch};
-        return {HttpResponse::Json(200, FetchReply(*stats)), std::nullopt, Route::Fetch};
+            return {HttpResponse::Error(503, "statistics unavailable, try again later"), std::nullopt, route};
+        return {HttpResponse::Json(200, route == Route::Fetch ? FetchReply(*stats) : BandsReply(*stats)),
+                std::nullopt, route};
     }
 
     if (path == kReportPath) {
@@ -142,6 +160,8 @@ StatsHandler::Outcome StatsHandler::Handle(const HttpRequest& request, std::stri
         return {std::move(r), std::nullopt, Route::Metrics};
     }
 
+    if (context.ops && OpsSite::Owns(path))
+        return {context.ops->Serve(request, path, context.store.load()), std::nullopt, Route::Other};
     if (context.site && get) return {context.site->Serve(request), std::nullopt, Route::Static};
     return {HttpResponse::Error(404, "not found"), std::nullopt, Route::Other};
 }

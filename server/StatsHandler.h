@@ -14,6 +14,7 @@
 
 namespace sw {
 
+class OpsSite;
 class PackCatalogue;
 class ReportRateLimiter;
 class StaticSite;
@@ -25,6 +26,7 @@ struct ServerContext {
     const StaticSite* site = nullptr;
     const PackCatalogue* packs = nullptr; // null: every level exists
     ReportRateLimiter* limiter = nullptr; // null: reports are not limited
+    OpsSite* ops = nullptr;               // null: no /ops/ page (404)
     Metrics* metrics = nullptr;
     std::atomic<const StatsStore*> store{nullptr}; // for the health probes; null until open
     const std::atomic<bool>* draining = nullptr;   // set once a shutdown has begun
@@ -39,10 +41,12 @@ struct ServerContext {
 //
 //   POST /pictures/get_params.php  pack, level           -> {"percent":mean,"people":count}
 //   POST /pictures/set_params.php  pack, level, percent  -> {"ok":true} once stored
+//   POST /pictures/get_bands.php   pack, level           -> {"bands":[ten counts]}
 //   GET  /livez                    200 while the loops run
 //   GET  /readyz                   200 while fetches can be answered and no shutdown has begun
 //   GET  /healthz                  200 while ready and the store takes reports, else 503
 //   GET  /metrics                  counters in the Prometheus text format
+//   GET  /ops/...                  the level designers' page, when configured (OpsSite)
 //   GET/HEAD anything else         the web folder, when one is served
 class StatsHandler {
   public:
@@ -69,6 +73,8 @@ class StatsHandler {
     static HttpResponse ReportFailed();
     // The fetch reply for given totals; the mean is written in its shortest exact form.
     static std::string FetchReply(const LevelStats& stats);
+    // The bands reply: reports per tenth of ink left, lowest band first.
+    static std::string BandsReply(const LevelStats& stats);
 
   private:
     StatsReader* reader = nullptr;

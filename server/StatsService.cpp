@@ -1,9 +1,12 @@
 #include "StatsService.h"
 
+#include "OpsSite.h"
 #include "ReportWriter.h"
 #include "ServerLog.h"
 #include "StatsReader.h"
 #include "StatsStore.h"
+
+#include <ctime>
 
 namespace sw {
 
@@ -40,9 +43,11 @@ std::optional<HttpResponse> StatsService::Handle(const HttpRequest& request, con
     StatsHandler::Outcome outcome = handler.Handle(request, info.peer, info.now);
     if (outcome.report) {
         Metrics* metrics = context.metrics;
+        OpsSite* ops = context.ops;
         const Clock::time_point started = info.started;
-        writer.Submit(*outcome.report, [later, metrics, started](bool committed) {
+        writer.Submit(*outcome.report, [later, metrics, ops, started](bool committed) {
             Count(metrics, Metrics::Route::Report, committed ? 200 : 503, started);
+            if (committed && ops) ops->Ring().Add(std::time(nullptr));
             later.Answer(committed ? StatsHandler::ReportStored() : StatsHandler::ReportFailed());
         });
         return std::nullopt;

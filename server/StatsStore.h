@@ -58,6 +58,9 @@ class StatsStore {
     // cache follows the others' commits). Thread-safe.
     virtual bool FetchesCurrent() const { return true; }
 
+    // Every level's totals as the cache holds them (for the ops page). Thread-safe.
+    virtual std::vector<LevelDelta> Levels() const { return {}; }
+
     // For /metrics. Thread-safe.
     virtual StoreStatus Status() const { return {}; }
 

@@ -77,6 +77,9 @@ import tempfile
 import time
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "content"))
+import packids  # noqa: E402  (the game's pack ids, read from its own source)
+
 COVER = 512
 PACKS = (1, 2)  # open on a first start
 REPLY_TIMEOUT = 60.0
@@ -283,7 +286,7 @@ def committed_path(folder, name):
     return path
 
 
-PACK_IDS = list(range(1, 21)) + list(range(101, 111))
+PACK_IDS = packids.PACK_IDS
 
 
 def read_journal(path, pack):
@@ -326,11 +329,10 @@ def read_record(folder, resting=False):
         if resting:
             raise SoakFailure("after a pause the journal of pack %d is not folded" % pack)
         if save is None:
-            save = {"sheets": [dict(FRESH) for _ in range(20)], "premiumSheets": [dict(FRESH) for _ in range(10)]}
-        if pack < 100:
-            save["sheets"][pack - 1] = e
-        else:
-            save["premiumSheets"][pack - 101] = e
+            save = {"sheets": [dict(FRESH) for _ in range(packids.SHEETS)],
+                    "premiumSheets": [dict(FRESH) for _ in range(packids.PREMIUM_SHEETS)]}
+        array, index = packids.sheet_of(pack)
+        save[array][index] = e
     return save
 
 
@@ -363,7 +365,8 @@ def folder_report(folder):
 def entry_of(save, pack):
     if save is None:
         return {"bytes": [0], "hint1Count": 0, "isHint2": 0, "language": 0, "alpha": None}
-    return save["sheets"][pack - 1] if pack < 100 else save["premiumSheets"][pack - 101]
+    array, index = packids.sheet_of(pack)
+    return save[array][index]
 
 
 # ---- the game ---------------------------------------------------------------------------------
@@ -560,7 +563,7 @@ class Soak:
         if self.history[-1] == prefs:
             self.figures["newest_prefs_survived"] += 1
         # The save: other packs untouched, the current one no less scratched.
-        for p in list(range(1, 21)) + list(range(101, 111)):
+        for p in packids.PACK_IDS:
             before, now = entry_of(self.barrier_save, p), entry_of(save, p)
             if p != self.pack:
                 if before["bytes"] != now["bytes"] or before["hint1Count"] != now["hint1Count"] or \

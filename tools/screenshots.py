@@ -97,7 +97,7 @@ level_shot("level-tablet.png", "es", "1536x2048", "0,0,1536,2048", strokes)
 
 
 def stats_server():
-    """The statistics server on a free loopback port with two players on pack 1's last two levels."""
+    """The statistics server on a free loopback port with a crowd of players on pack 1's last two levels."""
     binary = os.path.join(build, "scratchword-stats")
     if not os.access(binary, os.X_OK):
         return None, "http://127.0.0.1:9/"
@@ -106,13 +106,13 @@ def stats_server():
     port = s.getsockname()[1]
     s.close()
     db = os.path.join(tempfile.mkdtemp(prefix="sw-shot-stats-"), "stats.db")
-    server = subprocess.Popen([binary, "--bind", "127.0.0.1", "--port", str(port), "--db", db],
+    server = subprocess.Popen([binary, "--bind", "127.0.0.1", "--port", str(port), "--db", db, "--report-rate", "0"],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     url = "http://127.0.0.1:%d/" % port
     for _ in range(100):  # up to 5 s for it to listen
         try:
             for level in (9, 10):
-                for percent in (40, 70):
+                for percent in (12, 25, 31, 38, 40, 44, 47, 52, 55, 58, 61, 63, 66, 70, 71, 78, 85, 93):
                     urllib.request.urlopen(url + "pictures/set_params.php", timeout=2,
                                            data=("pack=1&level=%d&percent=%d" % (level, percent)).encode()).read()
             return server, url
@@ -134,7 +134,7 @@ g.send(op="drag", on="cover", points=strokes[0])
 g.spell()
 g.send(op="step", seconds=4)
 g.send(op="settle", timeout=5)
-g.send(op="step", seconds=0.2)
+g.send(op="step", seconds=1)  # the histogram's bars have grown
 g.shot("level-end.png")
 g.send(op="tap", name="nextButton")
 g.send(op="step", seconds=1)
@@ -148,6 +148,18 @@ if server:
 
 # A desktop window (1920 x 1080): the portrait game in the middle, the background to the edges.
 level_shot("level-wide.png", "fr", "1920x1080", "0,0,1920,1080", strokes)
+
+# A tablet held sideways (2048 x 1536, 2 pixels per CSS pixel, Portuguese): the level spread
+# across the screen, the picture on the left and the rows on the right.
+g = Game("--lang", "pt", "--seed", "4", "--screen", "2048x1536", "--safe-area", "0,0,2048,1536",
+         "--touch", "--pixel-ratio", "2", "--pack", "1")
+g.send(op="step", seconds=0.5)
+for s in strokes:
+    g.send(op="drag", on="cover", points=s)
+g.tap_letters(2)
+g.send(op="step", seconds=0.5)
+g.shot("level-tablet-landscape.png")
+g.close()
 
 # A phone held sideways (2532 x 1170, 3 pixels per CSS pixel, notch on the left): the game waits
 # under the turn screen.

@@ -2,7 +2,8 @@
 # Installs what the web build and its browser tests need on Debian 12: emscripten, the stb headers,
 # nlohmann-json, chromium, fonttools with brotli (pyftsubset cuts the fonts to the game's glyphs, as
 # WOFF2), and (npm) acorn for emscripten's JS optimizer and playwright-core to drive
-# chromium. The npm packages go to tools/web/node_modules (not committed).
+# chromium, and uPlot for the statistics server's ops page. The npm packages go to
+# tools/web/node_modules (not committed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 need=()
@@ -19,6 +20,7 @@ if [ ${#need[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq "${need[@]}"
 fi
-if [ ! -d tools/web/node_modules/acorn ] || [ ! -d tools/web/node_modules/playwright-core ]; then
+if [ ! -d tools/web/node_modules/acorn ] || [ ! -d tools/web/node_modules/playwright-core ] ||
+   [ ! -d tools/web/node_modules/uplot ]; then
   (cd tools/web && npm install --no-audit --no-fund --loglevel=error)
 fi

@@ -1,6 +1,7 @@
 -- wrk script: the game's traffic against scratchword-stats.
 -- Nine fetches to one report, spread evenly over LEVELS levels (default
--- 10,000: 200 packs x 50 levels). REPORTS=0 sends fetches only. Counts non-200 replies per thread and prints
+-- 10,000: 200 packs x 50 levels). REPORTS=0 sends fetches only; BANDS=1 turns
+-- one fetch in ten into a bands fetch (the level end's histogram: one per report). Counts non-200 replies per thread and prints
 -- requests/s and latency percentiles in one parsable line at the end.
 
 local threads = {}
@@ -12,6 +13,7 @@ end
 
 local levels = tonumber(os.getenv("LEVELS") or "10000")
 local reportEvery = (os.getenv("REPORTS") == "0") and 0 or 10
+local bands = os.getenv("BANDS") == "1"
 local counter = 0
 local bad = 0
 local headers = { ["Content-Type"] = "application/x-www-form-urlencoded" }
@@ -30,6 +32,9 @@ function request()
     return wrk.format("POST", "/pictures/set_params.php", headers, body)
   end
   local body = string.format("pack=%d&level=%d", pack, level)
+  if bands and counter % 10 == 5 then
+    return wrk.format("POST", "/pictures/get_bands.php", headers, body)
+  end
   return wrk.format("POST", "/pictures/get_params.php", headers, body)
 end
 

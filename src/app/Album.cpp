@@ -100,6 +100,10 @@ void Album::Build(Element& menuPanel, Element& parent) {
     largePicture_->Image()->preserveAspect = true;
     Element& wordBox = Box(*large_, "albumLargeWordBox", {0.5f, 0.5f}, {0, -320}, {620, 90});
     largeWord_ = &Label(wordBox, "albumLargeWord", "", 56, kCard);
+    // A tap anywhere takes it away, but a player looks for a close control: one over the picture's corner.
+    Element& largeClose = Button(*large_, "albumLargeClose", {0.5f, 0.5f}, {280, 60 + 310 + 60}, {80, 80},
+                                 {0.93f, 0.93f, 0.97f, 1}, "×", 52, kMuted);
+    largeClose.Button()->onClick = [this] { large_->SetActive(false); };
     large_->SetActive(false);
     panel_->SetActive(false);
     button.Button()->onClick = [this] {

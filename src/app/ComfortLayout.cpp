@@ -63,6 +63,13 @@ void ComfortLayout::SyncSwitches() {
         button->Image()->color = on ? style::kGreen : Color{0.93f, 0.93f, 0.97f, 1};
         label.color = on ? style::kCard : style::kInk;
     }
+    // The language menu marks the language in use the way a switch shows "on".
+    for (size_t i = 0; i < e_.languageChoices.size(); ++i) {
+        Element& choice = *e_.languageChoices[i];
+        const bool current = static_cast<int>(i) == g;
+        choice.Image()->color = current ? style::kGreen : Color{0.93f, 0.93f, 0.97f, 1};
+        choice.Child(0).Text()->color = current ? style::kCard : style::kInk;
+    }
 }
 
 void ComfortLayout::Apply() {

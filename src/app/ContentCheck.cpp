@@ -2,10 +2,12 @@
 
 #include "app/ContentCurve.h"
 #include "app/ContentPictures.h"
+#include "app/KeyboardPlay.h"
 #include "level/WordRule.h"
 #include "platform/FileSystem.h"
 #include "platform/Split.h"
 #include "state/LangSystem.h"
+#include "state/PluralRule.h"
 #include "state/SaveRecord.h"
 
 #include <nlohmann/json.hpp>
@@ -34,6 +36,50 @@ std::string WordFaultText(WordFault fault, const std::string& word) {
     }
     return {};
 }
+
+// The word in the upper case the word lists use.
+std::string UpperWord(const std::string& word) {
+    std::vector<std::string> letters;
+    WordRule::Check(word, letters);
+    std::string out;
+    for (const std::string& l : letters)
+        out += KeyboardPlay::UpperLetter(l);
+    return out;
+}
+
+// Every counted text holds a form for each plural category its language's rule gives.
+void CheckCountedTexts(const nlohmann::json& lang, std::vector<std::string>& faults) {
+    for (const std::string& f : LangSystem::CountedFieldNames()) {
+        auto it = lang.find(f);
+        if (it == lang.end() || !it->is_array()) continue; // reported as a missing field
+        for (int g = 0; g < kLanguages && g < static_cast<int>(it->size()); ++g) {
+            const nlohmann::json& v = (*it)[static_cast<size_t>(g)];
+            if (!v.is_string()) continue;
+            for (const std::string& c : MissingPluralForms(v.get<std::string>(), g))
+                faults.push_back("lang.json: " + f + " language " + std::to_string(g) + " has no '" + c +
+                                 "' form");
+        }
+    }
+}
+
+// The word on the pack tiles must not be the answer of a level: the tile would give it away.
+void CheckPackWords(const nlohmann::json& lang, const std::vector<std::set<std::string>>& answers,
+                    std::vector<std::string>& faults) {
+    if (!lang.is_object()) return;
+    for (const char* f : {"packNames", "premiumPackNames"}) {
+        auto it = lang.find(f);
+        if (it == lang.end() || !it->is_array()) continue;
+        for (int g = 0; g < kLanguages && g < static_cast<int>(it->size()); ++g) {
+            const nlohmann::json& v = (*it)[static_cast<size_t>(g)];
+            if (!v.is_string()) continue;
+            const std::string word = UpperWord(v.get<std::string>());
+            if (answers[static_cast<size_t>(g)].count(word))
+                faults.push_back("lang.json: " + std::string(f) + " language " + std::to_string(g) + " (" +
+                                 v.get<std::string>() + ") is the answer of a level");
+        }
+    }
+}
+
 } // namespace
 
 std::vector<std::string> CheckContent(const Assets& assets) {
@@ -64,6 +110,7 @@ std::vector<std::string> CheckContent(const Assets& assets) {
             if (it == lang.end() || !it->is_array() || it->size() < kLanguages)
                 faults.push_back("lang.json: " + f + " needs " + std::to_string(kLanguages) + " texts");
         }
+        CheckCountedTexts(lang, faults);
     }
     if (assets.Packs().empty()) faults.push_back("packs.json: no packs");
     std::set<int> ids;
@@ -114,6 +161,7 @@ std::vector<std::string> CheckContent(const Assets& assets) {
             }
         }
     }
+    CheckPackWords(lang, seen, faults);
     CheckPictures(assets, faults);
     CheckCurve(assets, faults);
     return faults;

@@ -3,6 +3,7 @@
 #include "app/Album.h"
 #include "app/Comfort.h"
 #include "app/ComfortLayout.h"
+#include "app/HouseAds.h"
 #include "app/PictureStreaming.h"
 #include "app/SceneAutomation.h"
 #include "app/SceneBuilder.h"
@@ -11,8 +12,10 @@
 #include "app/ShareCard.h"
 #include "app/SyncPanel.h"
 #include "app/SyncService.h"
+#include "level/LevelTransitions.h"
 #include "level/LevelView.h"
 #include "menu/MainScript.h"
+#include "platform/AdKit.h"
 #include "platform/Http.h"
 #include "services/Network.h"
 #include "state/PrefKeys.h"
@@ -44,6 +47,7 @@ void GameScene::Build() {
     elements_.albumPanel = engine_.Find("albumPanel");
     share_ = std::make_unique<ShareCard>(engine_, elements_, c);
     share_->Build();
+    houseAds_ = std::make_unique<HouseAds>(engine_, *this, elements_, c, wiring_->Ads());
     ComfortChoices defaults;
     defaults.reducedMotion = options_.reducedMotion;
     comfort_ = std::make_unique<Comfort>(engine_, defaults);
@@ -103,6 +107,7 @@ void GameScene::BeforeFrame() {
     // The album's pictures in view stay decoded beside the level's.
     pictures_->BeforeFrame(album_->BeforeFrame());
     share_->BeforeFrame();
+    houseAds_->BeforeFrame();
 }
 
 int GameScene::Settle(double timeoutSeconds) {
@@ -127,6 +132,10 @@ nlohmann::json GameScene::Snapshot() {
         s["share"] = {
             {"text", share_->LastText()}, {"where", share_->LastWhere()}, {"said", share_->LastSaid()}};
     s["sync"] = sync_->Snapshot();
+    const AdKit& ads = wiring_->Ads();
+    s["ads"] = {{"banner", ads.ShownTitle("banner")},
+                {"interstitial", ads.ShownTitle("interstitial")},
+                {"video", ads.ShownTitle("video")}};
     s["comfort"] = {
         {"largeTiles", c.largeTiles}, {"highContrast", c.highContrast}, {"reducedMotion", c.reducedMotion}};
     return s;
@@ -138,6 +147,15 @@ Vec2 GameScene::CoverToScreen(Vec2 cover) const {
 
 void GameScene::Tap(const std::string& name) {
     automation_->Tap(name);
+}
+
+void GameScene::LeaveLevel() {
+    LevelTransitions* t = wiring_->Components().transitions;
+    if (!t || t->FadeRunning() || !elements_.levelPanel->ActiveInHierarchy()) return;
+    if (elements_.level->menuButton->ActiveInHierarchy())
+        Tap("menuButton");
+    else
+        t->GoToMenu();
 }
 
 bool GameScene::CloseTopPanel(bool close) {

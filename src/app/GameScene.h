@@ -17,6 +17,7 @@
 namespace sw {
 
 class Album;
+class HouseAds;
 class Comfort;
 class ShareCard;
 class ComfortLayout;
@@ -54,6 +55,9 @@ class GameScene {
     void Tap(const std::string& name);
     // Whether a dialog covers the screens; with close, its close control is tapped where it has one.
     bool CloseTopPanel(bool close);
+    // Back to the menu from the level screen, as its menu button does (at the level's end too, when
+    // that button is hidden); nothing while a fade runs.
+    void LeaveLevel();
     // Every visible element with its screen rectangle, for layout checks (the protocol's layout op).
     nlohmann::json Layout(const TextFitFn& fits);
 
@@ -70,6 +74,7 @@ class GameScene {
     std::unique_ptr<SceneLayout> layout_;
     std::unique_ptr<Album> album_;
     std::unique_ptr<ShareCard> share_;
+    std::unique_ptr<HouseAds> houseAds_;
     std::unique_ptr<Comfort> comfort_;
     std::unique_ptr<ComfortLayout> comfortLayout_;
     std::unique_ptr<SyncService> sync_;

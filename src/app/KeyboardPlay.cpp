@@ -47,7 +47,23 @@ char32_t Upper(char32_t c) {
     return c;
 }
 
+// The plain letter under an accented upper-case one of the game's alphabets; others unchanged.
+char32_t Base(char32_t c) {
+    // U+00C0..U+00DF: ÀÁÂÃÄÅ Æ Ç ÈÉÊË ÌÍÎÏ Ð Ñ ÒÓÔÕÖ × Ø ÙÚÛÜ Ý Þ ß ('.' keeps the letter as it is).
+    static constexpr char kLatin1[] = "AAAAAA.CEEEEIIII.NOOOOO.OUUUUY..";
+    if (c >= 0xC0 && c <= 0xDF && kLatin1[c - 0xC0] != '.') return static_cast<char32_t>(kLatin1[c - 0xC0]);
+    if (c == 0x401) return 0x415; // Ё is typed as Е
+    return c;
+}
+
 } // namespace
+
+std::string KeyboardPlay::BaseLetter(const std::string& utf8Letter) {
+    std::string out;
+    for (char32_t c : Decode(utf8Letter))
+        out += Encode(Base(Upper(c)));
+    return out;
+}
 
 void KeyboardPlay::OnKey(const KeyInput& key) {
     if (!key.text.empty())
@@ -75,12 +91,15 @@ void KeyboardPlay::OnText(const std::string& utf8) {
         const std::string letter = Encode(Upper(c));
         const auto& labels = l->LettersChar();
         const auto& active = l->ActiveLetters();
-        for (size_t i = 0; i < labels.size(); ++i) {
-            if (active[i] == 1 && labels[i] == letter) {
-                scene_.Tap("letter:" + std::to_string(i));
-                break;
-            }
-        }
+        // The letter itself first; only when the pool has none left, a tile with it under an accent
+        // (a keyboard without Ê still spells FENÊTRE). An accented key never stands for a plain tile.
+        int pick = -1;
+        for (size_t i = 0; i < labels.size() && pick < 0; ++i)
+            if (active[i] == 1 && labels[i] == letter) pick = static_cast<int>(i);
+        if (pick < 0 && Encode(Base(Upper(c))) == letter)
+            for (size_t i = 0; i < labels.size() && pick < 0; ++i)
+                if (active[i] == 1 && BaseLetter(labels[i]) == letter) pick = static_cast<int>(i);
+        if (pick >= 0) scene_.Tap("letter:" + std::to_string(pick));
     }
 }
 
@@ -99,7 +118,12 @@ void KeyboardPlay::OnBackspace() {
 
 void KeyboardPlay::OnEscape() {
     if (scene_.CloseTopPanel(true)) return;
-    if (scene_.Elements().levelPanel->ActiveInHierarchy()) scene_.Tap("menuButton");
+    const SceneElements& e = scene_.Elements();
+    if (e.levelPanel->ActiveInHierarchy()) {
+        scene_.LeaveLevel();
+        return;
+    }
+    if (canQuit_ && e.menuPanel->ActiveInHierarchy() && e.quitPanel) e.quitPanel->SetActive(true);
 }
 
 } // namespace sw

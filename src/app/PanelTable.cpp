@@ -9,11 +9,11 @@ namespace {
 using E = const SceneElements&;
 // clang-format off
 constexpr PanelRow kPanels[] = {
-    // name              element                                        close            stack  full screen
+    // name              element                                        close            stack  full screen  over level
     {"menuPanel",       [](E e) { return e.menuPanel; }},
     {"levelPanel",      [](E e) { return e.levelPanel; }},
     {"nextPanel",       [](E e) { return e.level->nextPanel; }},
-    {"winPanel",        [](E e) { return e.winPanel; },                  nullptr,          1, true},
+    {"winPanel",        [](E e) { return e.winPanel; },                  "winButton",      1, true},
     {"networkPanel",    [](E e) { return e.level->networkPanel; }},
     {"buyCoinsPanel",   [](E e) { return e.buyCoinsPanel; },             "buyCoinsClose",  4, true},
     {"unlockMenu",      [](E e) { return e.unlockMenu; },                "unlockClose",    3, true},
@@ -22,13 +22,14 @@ constexpr PanelRow kPanels[] = {
     {"settingsPanel",   [](E e) { return e.settingsPanel; },             "settingsClose",  6, true},
     {"fadePanel",       [](E e) { return e.fadePanel; },                 nullptr,          0, true},
     {"adBanner",        nullptr},
-    {"adInterstitial",  nullptr},
-    {"adVideo",         nullptr},
+    {"adInterstitial",  nullptr,                                         "adClose",        9, false, true},
+    {"adVideo",         nullptr,                                         "adClose",        9, false, true},
     {"turnPanel",       [](E e) { return e.turnPanel; },                 nullptr,          0, true},
     {"saveNotice",      [](E e) { return e.saveNotice; }},
     {"albumPanel",      [](E e) { return e.albumPanel; },                "albumClose",     5, false},
-    {"syncPanel",       nullptr,                                          "syncClose",      8, true},
-    {"syncConfirmPanel", nullptr,                                         "syncConfirmNo",  9, true},
+    {"quitPanel",       [](E e) { return e.quitPanel; },                 "quitNo",         8, true},
+    {"syncPanel",       nullptr,                                          "syncClose",      9, true},
+    {"syncConfirmPanel", nullptr,                                         "syncConfirmNo", 10, true},
 };
 // clang-format on
 } // namespace

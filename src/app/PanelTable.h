@@ -18,6 +18,9 @@ struct PanelRow {
     const char* close = nullptr;               // its close control's stable name; null: none
     int stack = 0;           // a dialog's place on the stack, higher on top; 0 for a screen or layer
     bool fullScreen = false; // its shade (or layer) covers the whole screen, notch and sides included
+    // Shown over the level: where the level spans the screen (a tablet on its side) its layer does too,
+    // so nothing of the level beside it takes taps; what it shows stays in the column.
+    bool overLevel = false;
 };
 
 // The rows in the automation's order of the shown panels.

@@ -137,6 +137,7 @@ void SceneAutomation::SnapshotComponents(json& s) {
             e_.level->networkPanel->ActiveInHierarchy() ? e_.level->crowdText->Text()->text : std::string();
         Color cc = e_.level->networkPanel->Image()->color;
         lv["crowdColor"] = json::array({cc.r, cc.g, cc.b, cc.a});
+        lv["crowdHistogram"] = l.CrowdBands() ? json(*l.CrowdBands()) : json(nullptr);
         s["level"] = std::move(lv);
     }
     json records = json::array();

@@ -57,6 +57,9 @@ struct SceneElements {
     Element* videoMessage = nullptr; // "no video right now", in the coin's place; its box is its parent
     Element* dailyBonusClaim = nullptr;
     Element* winButton = nullptr;
+    Element* quitPanel = nullptr; // "leave the game?", asked by Escape on the menu
+    Element* quitYes = nullptr;
+    Element* quitNo = nullptr;
     std::vector<Element*> languageChoices; // one per language, in language-index order
 
     struct Labels {
@@ -65,7 +68,7 @@ struct SceneElements {
                 *buyTitle = nullptr, *buyDescription = nullptr, *unlockDescription = nullptr,
                 *endPackTitle = nullptr, *endPackDescription = nullptr, *endPackBonus = nullptr,
                 *dailyTitle = nullptr, *dailyDescription = nullptr, *hint1Description = nullptr,
-                *hint2Description = nullptr;
+                *hint2Description = nullptr, *quitTitle = nullptr;
         std::vector<Element*> continueLabels, yesLabels, noLabels, hintTitles;
     } labels;
 };

@@ -20,10 +20,6 @@ using nlohmann::json;
 
 namespace {
 
-// A letter tile must stay at least this tall in CSS pixels (points) for a finger; a stage that makes
-// it smaller on a touch screen held sideways is not played, the turn screen asks for the phone upright.
-constexpr float kLeastTilePoints = 44;
-
 // Sets e's anchors so that it covers the whole screen, whatever rectangle its parent has.
 void CoverScreen(Engine& engine, Element& e) {
     const Element* parent = e.Parent();
@@ -56,7 +52,7 @@ bool SceneLayout::IsStableName(const std::string& name) {
         "letterPanel",     "menuTitle",    "videoMessage",     "crowdText",
         "answerGlow",      "pictureCard",  "endPackBonusText", "largeTilesSwitch",
         "contrastSwitch",  "motionSwitch", "albumButton",      "shareButton",
-        "shareMessage"};
+        "shareMessage",    "crowdChart"};
     for (std::string_view n : kNames)
         if (name == n) return true;
     for (std::string_view prefix : {"pack:", "letter:", "slot:", "language:", "albumPicture:"})
@@ -84,11 +80,21 @@ json SceneLayout::Layout(const TextFitFn& fits) {
     }
     const ScreenInfo& screen = engine_.Screen();
     const Rect stage = engine_.StageRect();
-    const Rect& safe = engine_.Stage().safeArea;
+    const Rect& stageSafe = engine_.Stage().safeArea;
+    // The level in the landscape arrangement plays in the whole screen's safe area; the menu, and every
+    // other shape, in the stage's.
+    const bool landscape = e_.level->CurrentArrangement() == LevelView::Arrangement::Landscape;
+    const bool levelWide = landscape && e_.levelPanel->ActiveInHierarchy();
+    const Rect safe =
+        levelWide ? screen.safeArea
+                  : Rect{stageSafe.x + stage.x, stageSafe.y + stage.y, stageSafe.width, stageSafe.height};
     return {{"screen", json::array({screen.width, screen.height})},
             {"stage", RectJson(stage)},
-            {"safe", RectJson({safe.x + stage.x, safe.y + stage.y, safe.width, safe.height})},
+            {"safe", RectJson(safe)},
             {"turned", turnedAside_},
+            {"arrangement", landscape      ? "landscape"
+                            : turnedAside_ ? "turnUpright"
+                                           : "column"},
             {"elements", std::move(elements)}};
 }
 
@@ -112,11 +118,44 @@ void SceneLayout::ReachScreenEdges() {
     for (const PanelRow& row : Panels())
         if (Element* e = row.fullScreen ? PanelElement(row, e_, engine_) : nullptr) CoverScreen(engine_, *e);
 
-    // A touch screen held sideways whose stage would make the tiles too small for a finger.
-    const ScreenInfo& screen = engine_.Screen();
-    const float tilePoints =
-        LevelView::kMaxTile * engine_.CanvasScaleFactor() / (screen.pixelRatio > 0 ? screen.pixelRatio : 1);
-    const bool aside = screen.touch && screen.width > screen.height && tilePoints < kLeastTilePoints;
+    // The bands behind the top bar and the bottom edge span the screen's width where the level does.
+    const bool landscape = LevelView::ArrangementFor(engine_.Screen(), engine_.CanvasScaleFactor()) ==
+                           LevelView::Arrangement::Landscape;
+    for (Element* band : {e_.topBand, e_.bottomBand}) {
+        const Element* parent = band ? band->Parent() : nullptr;
+        if (!parent) continue;
+        const Rect p = engine_.ScreenRect(*parent);
+        const float w = static_cast<float>(engine_.Screen().width);
+        const bool wide = landscape && p.width > 0;
+        band->anchorMin.x = wide ? -p.x / p.width : 0;
+        band->anchorMax.x = wide ? (w - p.x) / p.width : 1;
+    }
+
+    // The full-stage views shown over the level span the screen with it; their content keeps to the
+    // stage's column.
+    const Rect stage = engine_.StageRect();
+    const float sw = static_cast<float>(engine_.Screen().width);
+    for (const PanelRow& row : Panels()) {
+        Element* e = row.overLevel ? PanelElement(row, e_, engine_) : nullptr;
+        if (!e) continue;
+        if (landscape && sw > 0) {
+            CoverScreen(engine_, *e);
+        } else {
+            e->SetAnchors({0, 0}, {1, 1});
+            e->sizeDelta = {0, 0};
+            e->anchoredPosition = {0, 0};
+        }
+        for (int i = 0; i < e->ChildCount(); ++i) {
+            Element& content = e->Child(i);
+            content.anchorMin.x = landscape && sw > 0 ? stage.x / sw : 0;
+            content.anchorMax.x = landscape && sw > 0 ? stage.XMax() / sw : 1;
+        }
+    }
+
+    // A phone held sideways whose stage would make the tiles too small for a finger (a tablet plays on
+    // in the level screen's landscape arrangement).
+    const bool aside = LevelView::ArrangementFor(engine_.Screen(), engine_.CanvasScaleFactor()) ==
+                       LevelView::Arrangement::TurnUpright;
     if (aside != turnedAside_) {
         turnedAside_ = aside;
         engine_.SetHeld(aside);

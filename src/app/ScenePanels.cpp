@@ -170,6 +170,16 @@ void SceneBuilder::BuildPanels(Element& parent) {
     e_.winButton = &Button(*card, "winButton", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "", 40, kCard);
     e_.labels.continueLabels.push_back(&e_.winButton->Child(0));
 
+    // The question before the game closes (Escape on the menu of the desktop).
+    e_.quitPanel = &Dialog(parent, "quitPanel", {560, 330}, &card);
+    e_.labels.quitTitle = &Title(*card, "quitText", 80, 90, 44);
+    e_.quitYes = &Button(*card, "quitYes", {0.5f, 0}, {-130, 90}, {220, 104}, kRed, "", 40, kCard);
+    e_.labels.yesLabels.push_back(&e_.quitYes->Child(0));
+    e_.quitNo = &Button(*card, "quitNo", {0.5f, 0}, {130, 90}, {220, 104}, kGreen, "", 40, kCard);
+    e_.labels.noLabels.push_back(&e_.quitNo->Child(0));
+    e_.quitNo->Button()->onClick = [&panel = *e_.quitPanel] { panel.SetActive(false); };
+    e_.quitYes->Button()->onClick = [&engine = engine_] { engine.AskToQuit(); };
+
     // Flying reward coins, above both screens.
     Element& flyLayer = parent.AddChild("coinLayer");
     flyLayer.Stretch();

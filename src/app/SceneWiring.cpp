@@ -113,6 +113,9 @@ void SceneWiring::Wire() {
 
     // The components report upward through these; none of them knows the level controller.
     c_.network->onReply = [this](float percent, int people) { c_.level->SetNetworkFigures(percent, people); };
+    c_.network->onBands = [this](int pack, int level, const NetBands& bands) {
+        c_.level->SetCrowdBands(pack, level, bands.counts);
+    };
     c_.addCoins->onFlightsDone = [this] { c_.level->EndAddCoins(); };
     c_.admob->onRewardPaid = [this](int coins) {
         e_.buyCoinsPanel->SetActive(false);
@@ -172,7 +175,8 @@ void SceneWiring::WireLevel() {
 
 void SceneWiring::WireButtonSounds() {
     std::vector<std::string> names = {"settingsButton", "languageButton", "coinsButton", "rateButton",
-                                      "groupButton",    "watchVideo",     "nextButton",  "winButton"};
+                                      "groupButton",    "watchVideo",     "nextButton",  "winButton",
+                                      "quitYes",        "quitNo"};
     for (const PanelRow& row : Panels())
         if (row.close) names.emplace_back(row.close);
     for (const Element* choice : e_.languageChoices)
@@ -313,11 +317,17 @@ void SceneWiring::WireMenu() {
         m.languageSprites.push_back(assets_.Picture("flags/" + std::to_string(i) + ".png", log));
     m.dailyBonusText = e_.labels.dailyTitle;
     m.dailyBonusDescriptionText = e_.labels.dailyDescription;
+    m.quitText = e_.labels.quitTitle;
     m.audioMixer = &engine_.Sound();
     m.languageMenu = e_.languageMenu;
     m.languageChoices = e_.languageChoices;
     m.vkUrl = settings_.vkUrl;
     m.rateUrl = settings_.rateUrl;
+    m.hint1Coins = LevelHints::hint1Coins;
+    m.hint2Coins = LevelHints::hint2Coins;
+    m.videoCoins = Admob::rewardCoins;
+    m.packBonusCoins = LevelScript::kPackBonus;
+    m.dailyCoins = DaylyCoins::bonusCoins;
 
     e_.soundSwitch->Button()->onClick = [this] {
         c_.main->SetSounds(true);

@@ -67,6 +67,7 @@ class SceneWiring {
     // forgets its last message once it is closed.
     void BeforeFrame();
     HttpClient& Http() { return *http_; }
+    AdKit& Ads() { return *adKit_; }
     const Settings& GetSettings() const { return settings_; }
     const SceneComponents& Components() const { return c_; }
 

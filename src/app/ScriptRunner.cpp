@@ -2,6 +2,7 @@
 
 #include "app/Game.h"
 #include "app/GameScene.h"
+#include "app/KeyboardPlay.h"
 #include "app/Options.h"
 #include "app/SyncService.h"
 
@@ -40,6 +41,8 @@ int ScriptRunner::Run(std::istream& in, std::ostream& out) {
         else
             out << Handle(line, quit) << '\n';
         out.flush();
+        // The game's own quit button ends the run as a closed app would.
+        if (game_.GetEngine().QuitAsked()) quit = true;
     }
     // The end of input ends the run like "quit"; a data folder that refused the last writes fails it.
     return game_.Quit() ? 0 : 1;
@@ -105,6 +108,23 @@ json Tap(Command& c) {
     json reply{{"ok", true}};
     reply["hit"] = c.engine.LastClick().empty() ? json(nullptr) : json(c.engine.LastClick());
     return reply;
+}
+
+// A desktop key through the shells' key map: {"key":"escape"|"backspace"} or {"text":"é"}; one frame.
+json Key(Command& c) {
+    KeyInput key;
+    if (auto t = c.cmd.find("text"); t != c.cmd.end() && t->is_string() && !t->get<std::string>().empty()) {
+        key.text = *t;
+    } else if (auto k = c.cmd.find("key"); k != c.cmd.end() && k->is_string() && *k == "escape") {
+        key.key = Key::Escape;
+    } else if (k != c.cmd.end() && k->is_string() && *k == "backspace") {
+        key.key = Key::Backspace;
+    } else {
+        return Error("key needs \"text\" or \"key\": \"escape\" or \"backspace\"");
+    }
+    KeyboardPlay(c.game.Scene()).OnKey(key);
+    c.game.Frame(c.game.FrameTime());
+    return {{"ok", true}};
 }
 
 json Drag(Command& c) {
@@ -219,6 +239,7 @@ json SyncNow(Command& c) {
 const std::pair<std::string_view, json (*)(Command&)> kCommands[] = {
     {"step", Step},
     {"tap", Tap},
+    {"key", Key},
     {"drag", Drag},
     {"settle", Settle},
     {"state", State},

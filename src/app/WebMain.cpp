@@ -403,7 +403,8 @@ int main() {
             sw::WebStorage::Mirror(paths);
             sw::WebStorage::RequestSync();
         });
-    app->keys = std::make_unique<sw::KeyboardPlay>(app->game->Scene());
+    // A page cannot close its tab: Escape on the menu asks nothing.
+    app->keys = std::make_unique<sw::KeyboardPlay>(app->game->Scene(), /*canQuit=*/false);
     // The album decodes a picture only once its pack's pictures are here; asking fetches them.
     app->game->Scene().GetAlbum().SetPictureGate(
         [](const sw::SpriteRef& sprite) { return PictureReady(sprite); });

@@ -28,6 +28,8 @@ void MeasureTextsWith(sw::Game& game, const std::string& fontDir) {
         if (!text->HasFont()) return std::nullopt;
         return sw::TextFit{text->FitsAtSmallest(r), text->Layout(r, text->FittedSize(r))};
     });
+    // The share card's texts, drawn by the same text renderer.
+    game.GetEngine().GetBackend().textImage = [text](const sw::TextRequest& r) { return text->Pixels(r); };
 }
 #endif
 
@@ -49,7 +51,7 @@ int RunWindow(sw::Game& game, sw::SdlBackend& window) {
     window.onKey = [&keys](const sw::KeyInput& key) { keys.OnKey(key); };
     SDL_StartTextInput();
     auto last = std::chrono::steady_clock::now();
-    while (window.PumpEvents(game.GetEngine())) {
+    while (window.PumpEvents(game.GetEngine()) && !game.GetEngine().QuitAsked()) {
         auto now = std::chrono::steady_clock::now();
         const float dt = sw::WallFrameSeconds(std::chrono::duration<double>(now - last).count());
         last = now;
@@ -110,6 +112,9 @@ int main(int argc, char** argv) {
 #endif
 
     auto backend = std::make_unique<sw::HeadlessBackend>();
+    // A headless run is a test or a tool: its share cards stay in its data folder, never in the
+    // user's pictures.
+    backend->SetShareFolder(options->dataDir + "/cards");
 #ifdef SW_HAVE_SDL
     // Screenshots in headless runs come from the same renderer the window uses, drawn offscreen.
     auto offscreen = std::make_shared<sw::SdlOffscreen>(options->assetsDir + "/fonts");

@@ -20,9 +20,14 @@ CrowdText CrowdText::For(float othersPercent, int people, float mine, int g,
                    std::to_string(d) + LangSystem::Text(t.networkStat6, g);
     else
         out.text = LangSystem::Text(t.networkStat1, g) + count + LangSystem::Text(t.networkStat2, g) +
-                   std::to_string(d) + "%\n" + LangSystem::Text(t.networkStat3, g) + std::to_string(e) + "%";
+                   LangSystem::Percent(d, g) + "\n" + LangSystem::Text(t.networkStat3, g) +
+                   LangSystem::Percent(e, g);
     out.worse = e < d;
     return out;
+}
+
+std::string CrowdText::First(int language) {
+    return LangSystem::Text(LangSystem::lng.networkFirst, language);
 }
 
 namespace {

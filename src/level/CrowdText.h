@@ -14,6 +14,8 @@ struct CrowdText {
     // Both are shown as whole percentages; equal figures get the shorter sentence.
     static CrowdText For(float othersPercent, int people, float mine, int language,
                          const std::string& decimalSeparator);
+    // What the first player to solve a level reads instead of the others' figures.
+    static std::string First(int language);
     // Short text for a player count: 999, 1.23K, 12.3K, 123K, 1.23M, ..., 1B.
     static std::string People(int people, const std::string& decimalSeparator);
 };

@@ -2,6 +2,7 @@
 
 #include "coins/AddCoins.h"
 #include "level/AnswerParam.h"
+#include "level/CrowdChart.h"
 #include "level/CrowdText.h"
 #include "level/DealSource.h"
 #include "level/LetterParam.h"
@@ -209,6 +210,10 @@ bool LevelScript::NextLevel() {
     v.networkPanel->SetActive(false);
     networkPercent = 0;
     networkPeople = 0;
+    networkAnswered = false;
+    crowdBands.reset();
+    endShown = false;
+    v.chart->Hide();
     if (network) network->LoadPercent(curPack, level + 1);
     return true;
 }
@@ -444,7 +449,11 @@ void LevelScript::EndLevel() {
     v.menuButton->SetActive(false);
 
     const int percent = Nearest(std::clamp(completePercent, 0.0f, 1.0f) * 100.0f);
-    if (Network* net = Get<Network>()) net->SendPercent(curPack, level, percent);
+    if (Network* net = Get<Network>()) {
+        // Asked before the report goes, so that the bands are the others' own.
+        net->LoadBands(curPack, level);
+        net->SendPercent(curPack, level, percent);
+    }
     MyFacebook::LogCompleteLevelEvent(curPack, level, percent);
     engine.GetLog().Write("level " + std::to_string(level) + " of pack " + pack + " solved");
 }
@@ -478,12 +487,38 @@ void LevelScript::EndAddCoins() {
         winPanel->SetActive(true);
     }
     Element& networkPanel = *view->networkPanel;
-    if (!(networkPercent > 0)) return;
+    endShown = true;
+    if (!(networkPercent > 0)) {
+        // Nobody else has solved it (the server said so; a failed fetch says nothing).
+        if (!networkAnswered || networkPeople != 0) return;
+        networkPanel.SetActive(true);
+        SetText(view->crowdText, CrowdText::First(Language()));
+        networkPanel.Image()->color = network1color;
+        return;
+    }
     networkPanel.SetActive(true);
     const CrowdText crowd =
         CrowdText::For(networkPercent, networkPeople, completePercent, Language(), decimalSeparator);
     SetText(view->crowdText, crowd.text);
     networkPanel.Image()->color = crowd.worse ? network2color : network1color;
+    ShowCrowdChart();
+}
+
+void LevelScript::SetCrowdBands(int pack, int solvedLevel, const std::array<int, 10>& counts) {
+    if (pack != curPack || solvedLevel != level || canPress) return; // not the level just solved
+    crowdBands = counts;
+    ShowCrowdChart(); // a reply after the panel came up still shows
+}
+
+void LevelScript::ShowCrowdChart() {
+    LevelView& v = *view;
+    if (!endShown || !crowdBands || !(networkPercent > 0) || !v.networkPanel->ActiveSelf()) return;
+    if (std::all_of(crowdBands->begin(), crowdBands->end(), [](int n) { return n <= 0; }))
+        return; // only reports from before the bands were kept: nothing to draw
+    const int mine = NetBands::BandOf(Nearest(std::clamp(completePercent, 0.0f, 1.0f) * 100.0f));
+    const Engine& engine = GetEngine();
+    v.chart->Show(*crowdBands, mine, engine.ReducedMotion(), engine.GetLook().highContrast);
+    v.LayOut();
 }
 
 // --- The open pack ------------------------------------------------------------------------------

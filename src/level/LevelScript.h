@@ -28,6 +28,8 @@
 #include "platform/Parts.h"
 #include "platform/Sound.h"
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,7 +133,12 @@ class LevelScript : public Component {
     // matters for a cover without ClearImage.
     void SetCompletePercent(float fraction) { completePercent = fraction; }
     // The crowd figures for this level, from the statistics client's replies.
-    void SetNetworkFigures(float percent, int people) { networkPercent = percent, networkPeople = people; }
+    void SetNetworkFigures(float percent, int people) {
+        networkPercent = percent, networkPeople = people, networkAnswered = true;
+    }
+    // The other players' ten bands of ink left for a solved level (asked for once at its end); a
+    // reply for another level than the one just solved is dropped. Shown beside the crowd text.
+    void SetCrowdBands(int pack, int solvedLevel, const std::array<int, 10>& counts);
 
     // --- Read-only state (tests and the automation snapshot) --------------------------------
     int CurPack() const { return curPack; }
@@ -154,6 +161,7 @@ class LevelScript : public Component {
     float CompletePercent() const { return completePercent; }
     float NetworkPercent() const { return networkPercent; } // percent; 0 means none
     int NetworkPeople() const { return networkPeople; }
+    const std::optional<std::array<int, 10>>& CrowdBands() const { return crowdBands; } // empty: none
     // Pool size for a word of n letters: 10 up to 5, 2n for 6 and 7, 16 from 8.
     static int PoolSizeFor(int n) { return WordRule::PoolSizeFor(n); }
 
@@ -184,18 +192,22 @@ class LevelScript : public Component {
     void HideLetter(int tile);
 
     Routine EndLevelAnim();
+    void ShowCrowdChart(); // once the end panel is up and the bands are there
 
     SoundPlayer* audioSource = nullptr; // this element's sound player
     Network* network = nullptr;         // found on this element
 
-    float completePercent = 0;         // ink fraction left when the level was solved, 0..1
-    int level = 0;                     // current level in the pack, from 0
-    std::string word;                  // the current word, UTF-8
-    LevelModel model;                  // the answer row and the pool
-    float networkPercent = 0;          // others' figure for this level, percent; 0 means none
-    int networkPeople = 0;             // players behind networkPercent
-    std::vector<std::string> alphabet; // letters of the current language
-    std::string answerWord;            // the answer the last check assembled
+    float completePercent = 0;    // ink fraction left when the level was solved, 0..1
+    int level = 0;                // current level in the pack, from 0
+    std::string word;             // the current word, UTF-8
+    LevelModel model;             // the answer row and the pool
+    float networkPercent = 0;     // others' figure for this level, percent; 0 means none
+    int networkPeople = 0;        // players behind networkPercent
+    bool networkAnswered = false; // the server answered this level's fetch (people 0: nobody yet)
+    std::optional<std::array<int, 10>> crowdBands; // the solved level's bands, once they arrived
+    bool endShown = false;                         // the level end's panel is up
+    std::vector<std::string> alphabet;             // letters of the current language
+    std::string answerWord;                        // the answer the last check assembled
     bool canPress = true;
     bool canHintLetter = true;
     bool canCheckWord = false;

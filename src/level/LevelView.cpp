@@ -2,6 +2,7 @@
 #include "level/LevelView.h"
 
 #include "level/AnswerParam.h"
+#include "level/CrowdChart.h"
 #include "level/LetterParam.h"
 #include "level/SceneStyle.h"
 #include "platform/Engine.h"
@@ -24,13 +25,16 @@ constexpr float kLargeFont = 64, kLargeClearFont = 72, kLargePriceFont = 32;
 // The pool's grid and the hint buttons as built; the plain layout puts them back.
 constexpr Vec2 kGridSize{LevelView::kRowWidth, 170}, kGridPos{0, 100};
 constexpr Vec2 kHintColumnSize{80, 170}, kHintColumnPos{0, 100};
+constexpr Vec2 kNextPos{0, 100};
 constexpr Vec2 kHint1Anchor{0, 1}, kHint1Pos{45, -40}, kHint2Anchor{0, 0}, kHint2Pos{45, 40};
 
 // The top bar's height from the safe area's top, and what the picture card keeps free around it.
 constexpr float kTopBar = 160;
-constexpr float kSideMargin = 20;  // large tiles: canvas units kept free at each side of the rows
-constexpr float kRowGap = 20;      // large tiles: between the pool, the answer rows and the ink bar
-constexpr float kMinPicture = 200; // large tiles: the smallest picture side the rows may leave
+constexpr float kSideMargin = 20;      // large tiles: canvas units kept free at each side of the rows
+constexpr float kRowGap = 20;          // large tiles: between the pool, the answer rows and the ink bar
+constexpr float kMinPicture = 200;     // large tiles: the smallest picture side the rows may leave
+constexpr float kLandscapeRowGap = 60; // landscape: between the answer rows and the pool
+constexpr float kLandscapeMargin = 60; // landscape: kept free at each side of the picture card
 
 int Rows(int cells, int cols) {
     return cells <= 0 ? 0 : (cells + cols - 1) / cols;
@@ -177,6 +181,8 @@ void LevelView::BuildAnswerRow(int slotCount) {
     crowdText = &Label(*networkPanel, "crowdText", "", 24, kInk);
     crowdText->SetOffsetMin({16, 3});
     crowdText->SetOffsetMax({-16, -3});
+    chart = &CrowdChart::Build(*networkPanel);
+    crowdChart = &chart->GetElement();
     networkPanel->SetActive(false);
 }
 
@@ -219,7 +225,7 @@ void LevelView::BuildPool() {
     }
 
     // After the reward: the button that goes on to the next level.
-    nextPanel = &Box(down, "nextPanel", {0.5f, 0}, {0, 100}, {kRowWidth, 170});
+    nextPanel = &Box(down, "nextPanel", {0.5f, 0}, kNextPos, {kRowWidth, 170});
     nextButton =
         &Button(*nextPanel, "nextButton", {0.5f, 0.5f}, {-110, 0}, {400, 110}, kGreen, "", 44, kCard);
     nextPanel->SetActive(false);
@@ -275,9 +281,53 @@ void LevelView::SetLevelShape(int letters, int pool) {
     pool_ = pool;
 }
 
+LevelView::Arrangement LevelView::ArrangementFor(const ScreenInfo& screen, float canvasScale) {
+    const float ratio = screen.pixelRatio > 0 ? screen.pixelRatio : 1;
+    if (!screen.touch || screen.width <= screen.height || kMaxTile * canvasScale / ratio >= kLeastTilePoints)
+        return Arrangement::Column;
+    // Sideways and too small in the column: a tablet has the room to spread the level across the
+    // screen (in large tiles that a finger still taps), a phone does not.
+    const float shorter = static_cast<float>(std::min(screen.width, screen.height)) / ratio;
+    if (shorter < kPhoneSide || kLargeTile * canvasScale / ratio < kLeastTilePoints)
+        return Arrangement::TurnUpright;
+    return Arrangement::Landscape;
+}
+
 void LevelView::LayOut() {
+    Engine& engine = GetEngine();
+    arrangement_ = ArrangementFor(engine.Screen(), engine.CanvasScaleFactor());
+    FitScreen();
     LayOutPlain();
-    if (largeTiles_ && pool_ > 0) LayOutLarge();
+    if (arrangement_ == Arrangement::Landscape)
+        LayOutLandscape();
+    else if (largeTiles_ && pool_ > 0)
+        LayOutLarge();
+    // The sentence keeps the panel's left part while the histogram takes its right.
+    const float textRight = crowdChart->ActiveSelf() ? 16 + CrowdChart::kWidth + 12 : 16;
+    crowdText->SetOffsetMax({-textRight, -3});
+}
+
+void LevelView::FitScreen() {
+    // The column: the screen fills its parent (the stage's safe area). Landscape: the whole screen's
+    // safe area, past the stage's sides.
+    screen->SetAnchors({0, 0}, {1, 1});
+    if (arrangement_ != Arrangement::Landscape || !screen->Parent()) return;
+    Engine& engine = GetEngine();
+    const Rect p = engine.ScreenRect(*screen->Parent());
+    if (!(p.width > 0) || !(p.height > 0)) return;
+    const ScreenInfo& s = engine.Screen();
+    Rect a = s.safeArea;
+    if (!(a.width > 0) || !(a.height > 0))
+        a = {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
+    screen->SetAnchors({(a.x - p.x) / p.width, (a.y - p.y) / p.height},
+                       {(a.XMax() - p.x) / p.width, (a.YMax() - p.y) / p.height});
+}
+
+void LevelView::SetPicture(float side, Vec2 at) {
+    pictureCard->anchoredPosition = at;
+    pictureCard->sizeDelta = {side + 24, side + 24};
+    picture->sizeDelta = {side, side};
+    cover->sizeDelta = {side / 2, side / 2};
 }
 
 void LevelView::LayOutPictureCard() {
@@ -286,11 +336,7 @@ void LevelView::LayOutPictureCard() {
     const float h = safe.height / engine.CanvasScaleFactor(); // the level screen's height
     const float inkBarFromTop = 3 * h / 4 - 165;              // where the plain layout puts the ink bar
     const float room = inkBarFromTop - 62 - kTopBar;          // leaves the crowd panel room below the card
-    const float side = std::clamp(room - 24, 320.0f, 610.0f);
-    pictureCard->anchoredPosition = {0, -(kTopBar + room / 2)};
-    pictureCard->sizeDelta = {side + 24, side + 24};
-    picture->sizeDelta = {side, side};
-    cover->sizeDelta = {side / 2, side / 2};
+    SetPicture(std::clamp(room - 24, 320.0f, 610.0f), {0, -(kTopBar + room / 2)});
 }
 
 void LevelView::LayOutPlain() {
@@ -298,9 +344,10 @@ void LevelView::LayOutPlain() {
     // The rows keep their x; their height below the centre follows the screen's height.
     const float h = screen->GetRect().height;
     for (Element* e : {coinsPanel, networkPanel})
-        e->anchoredPosition.y = StatisticsY(h);
+        e->anchoredPosition = {0, StatisticsY(h)};
     for (Element* e : {answerPanel, answerGlow})
-        e->anchoredPosition.y = AnswerY(h);
+        e->anchoredPosition = {0, AnswerY(h)};
+    nextPanel->anchoredPosition = kNextPos;
 
     // Both rows share the answer row's width: n slots and the clear control; half the pool per row of
     // tiles, and the hint column.
@@ -351,20 +398,12 @@ void LevelView::LayOutPlain() {
     }
 }
 
-void LevelView::LayOutLarge() {
+Vec2 LevelView::SizeLargePool(int cols) {
+    // Tiles row by row, the two hints in the last two cells of the last row.
     const float t = kLargeTile;
-    const Vec2 panel = screen->Size();
-    const int cols =
-        std::clamp(static_cast<int>(std::floor((panel.x - 2 * kSideMargin + kGap) / (t + kGap))), 3, 8);
-
-    // The pool: tiles row by row, the two hints in the last two cells of the last row.
-    const int poolRows = Rows(pool_ + 2, cols);
-    const float poolW = Extent(cols), poolH = Extent(poolRows);
-    const float poolY = poolH / 2 + kGap; // the grid's centre above the bottom panel's bottom
-    Element& grid = *letterPanel;
-    GridLayoutPart& g = *grid.Grid();
-    grid.sizeDelta = {poolW, poolH};
-    grid.anchoredPosition = {0, poolY};
+    const Vec2 size{Extent(cols), Extent(Rows(pool_ + 2, cols))};
+    GridLayoutPart& g = *letterPanel->Grid();
+    letterPanel->sizeDelta = size;
     g.cellSize = {t, t};
     g.spacing = {kGap, kGap};
     g.rowCount = 0;
@@ -373,30 +412,36 @@ void LevelView::LayOutLarge() {
     g.align = GridAlign::UpperLeft;
     for (Element* tile : tiles)
         SetFont(&tile->Child(0), kLargeFont);
+    return size;
+}
 
-    // The hint column stays where the plain layout put it; its buttons move onto the grid's cells.
-    Element& hints = *helperPanel;
+void LevelView::PlaceLargeHints(int cols) {
+    // The hint column stays where the plain layout put it; its buttons move onto the grid's last cells.
+    const float t = kLargeTile;
+    const Vec2 pool = letterPanel->sizeDelta;
+    const int poolRows = Rows(pool_ + 2, cols);
     for (int b = 0; b < 2; ++b) {
         Element& h = *(b == 0 ? hint1 : hint2);
         const int col = cols - 2 + b;
-        const Vec2 cell{-poolW / 2 + static_cast<float>(col) * (t + kGap) + t / 2,
-                        poolH / 2 - static_cast<float>(poolRows - 1) * (t + kGap) - t / 2};
+        const Vec2 cell{-pool.x / 2 + static_cast<float>(col) * (t + kGap) + t / 2,
+                        pool.y / 2 - static_cast<float>(poolRows - 1) * (t + kGap) - t / 2};
         h.anchorMin = {0.5f, 0.5f};
         h.anchorMax = {0.5f, 0.5f};
         h.pivot = {0.5f, 0.5f};
         h.sizeDelta = {t, t};
-        h.anchoredPosition = hints.RootToPoint(grid.PointToRoot(cell));
+        h.anchoredPosition = helperPanel->RootToPoint(letterPanel->PointToRoot(cell));
         SetFont(&h.Child(1), kLargePriceFont);
     }
+}
 
+Vec2 LevelView::SizeLargeAnswer(int cols) {
     // The answer row wraps into rows of at most cols cells, the clear control among them.
+    const float t = kLargeTile;
     Element& row = *answerPanel;
     int cells = 0;
     for (int i = 0; i < row.ChildCount(); ++i)
         if (row.Child(i).ActiveSelf()) ++cells;
     cells = std::max(cells, 1);
-    const int answerRows = Rows(cells, cols);
-    const float answerH = Extent(answerRows), answerW = Extent(std::min(cells, cols));
     row.Row()->maxPerRow = cols;
     for (Element* slot : slots) {
         slot->sizeDelta = {t, t};
@@ -404,25 +449,75 @@ void LevelView::LayOutLarge() {
     }
     clear->sizeDelta = {t, t};
     SetFont(&clear->Child(0), kLargeClearFont);
+    return {Extent(std::min(cells, cols)), Extent(Rows(cells, cols))};
+}
+
+void LevelView::LayOutLarge() {
+    const Vec2 panel = screen->Size();
+    const int cols = std::clamp(
+        static_cast<int>(std::floor((panel.x - 2 * kSideMargin + kGap) / (kLargeTile + kGap))), 3, 8);
+
+    const Vec2 pool = SizeLargePool(cols);
+    letterPanel->anchoredPosition = {0,
+                                     pool.y / 2 + kGap}; // the grid's centre above the bottom panel's bottom
+    PlaceLargeHints(cols);
+    const Vec2 answer = SizeLargeAnswer(cols);
 
     // From the bottom up: the pool, the answer rows, the ink bar (the crowd panel in its place at the
     // end), then the picture in the room left under the top bar. y from the level screen's centre.
     const float h = panel.y;
     const float downBottom = downPanel->OffsetMin().y;
-    const float answerCentre = downBottom + kGap + poolH + kRowGap + answerH / 2;
-    row.anchoredPosition.y = answerCentre - h / 2;
+    const float answerCentre = downBottom + kGap + pool.y + kRowGap + answer.y / 2;
+    answerPanel->anchoredPosition.y = answerCentre - h / 2;
     answerGlow->anchoredPosition.y = answerCentre - h / 2;
-    answerGlow->sizeDelta = {answerW + 40, answerH + 40};
-    const float inkCentre = answerCentre + answerH / 2 + kRowGap + coinsPanel->sizeDelta.y / 2;
+    answerGlow->sizeDelta = {answer.x + 40, answer.y + 40};
+    const float inkCentre = answerCentre + answer.y / 2 + kRowGap + coinsPanel->sizeDelta.y / 2;
     for (Element* e : {coinsPanel, networkPanel})
         e->anchoredPosition.y = inkCentre - h / 2;
     const float crowdTop = inkCentre + (1 - networkPanel->pivot.y) * networkPanel->sizeDelta.y;
     const float room = h - kTopBar - crowdTop - 12;
-    const float side = std::clamp(room - 24, kMinPicture, 610.0f);
-    pictureCard->anchoredPosition = {0, -(kTopBar + room / 2)};
-    pictureCard->sizeDelta = {side + 24, side + 24};
-    picture->sizeDelta = {side, side};
-    cover->sizeDelta = {side / 2, side / 2};
+    SetPicture(std::clamp(room - 24, kMinPicture, 610.0f), {0, -(kTopBar + room / 2)});
+}
+
+void LevelView::LayOutLandscape() {
+    // Two halves between the top bar and the bottom panel's bottom (which the banner lifts): the
+    // picture over its ink bar on the left, the answer rows over the pool on the right, each block
+    // centred in its half. x and y from the level screen's centre.
+    const Vec2 panel = screen->Size();
+    const float half = panel.x / 2, h = panel.y;
+    const float bottom = downPanel->OffsetMin().y, top = h - kTopBar;
+    const float left = -half / 2, right = half / 2;
+
+    const int cols =
+        std::clamp(static_cast<int>(std::floor((half - 2 * kSideMargin + kGap) / (kLargeTile + kGap))), 3, 8);
+    const Vec2 pool = SizeLargePool(cols);
+    const Vec2 answer = SizeLargeAnswer(cols);
+    const float rows = answer.y + kLandscapeRowGap + pool.y;
+    const float rowsBottom = bottom + std::max(kGap, (top - bottom - rows) / 2);
+    const float poolCentre = rowsBottom + pool.y / 2;
+    const float answerCentre = rowsBottom + pool.y + kLandscapeRowGap + answer.y / 2;
+    letterPanel->anchoredPosition = {right, poolCentre - bottom};
+    PlaceLargeHints(cols);
+    // The next-level button in the pool's place at the level end.
+    nextPanel->anchoredPosition = {right, poolCentre - bottom};
+    answerPanel->anchoredPosition = {right, answerCentre - h / 2};
+    answerGlow->anchoredPosition = {right, answerCentre - h / 2};
+    answerGlow->sizeDelta = {answer.x + 40, answer.y + 40};
+
+    // The picture card, then the crowd panel 12 units below it, centred on the ink bar; the ink bar's
+    // bottom is the block's.
+    const float crowdAbove = (1 - networkPanel->pivot.y) * networkPanel->sizeDelta.y;
+    const float inkBelow = coinsPanel->sizeDelta.y / 2;
+    const float below = 12 + crowdAbove + inkBelow;
+    const float widest = half - 2 * kLandscapeMargin - 24;
+    const float side =
+        std::clamp(std::min(top - bottom - 2 * kRowGap - below - 24, widest), kMinPicture, widest);
+    const float block = side + 24 + below;
+    const float blockBottom = bottom + std::max(kRowGap, (top - bottom - block) / 2);
+    const float inkCentre = blockBottom + inkBelow;
+    for (Element* e : {coinsPanel, networkPanel})
+        e->anchoredPosition = {left, inkCentre - h / 2};
+    SetPicture(side, {left, -(h - (blockBottom + block - (side + 24) / 2))});
 }
 
 } // namespace sw

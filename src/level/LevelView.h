@@ -7,7 +7,8 @@
 //                  child 1 the letter face with a text label), then the clear control as last child
 //   letterPanel  : the letter tiles (each with LetterParam and a button; child 0 its text label)
 //   helperPanel  : child 0 the one-letter hint button, child 1 the whole-word hint button
-//   networkPanel : child 0 the crowd text
+//   networkPanel : child 0 the crowd text, child 1 the histogram (CrowdChart); while the histogram
+//                  shows, the text keeps the panel's left part
 //
 // Layout, from the stage, the word's length, the pool size and the large-tiles switch; LayOut sets
 // every field it owns each time, so switching large tiles off needs no memory of what was before:
@@ -19,7 +20,12 @@
 //   large tiles  tiles, slots, hints and the clear control of 100 units (50 CSS pixels where 720
 //                units span 360 pixels) in rows that fit the width: the answer row wraps, the hints
 //                take the last cells of the pool's grid, the ink bar and the picture make room above
+//   landscape    a tablet held sideways, whose portrait column would make the tiles smaller than a
+//                finger: the screen spans the whole safe area instead of the column, the picture card
+//                and the ink bar (the crowd panel in its place) fill the left half, and the answer
+//                row, the pool and the hints, in large-tile rows, are centred in the right half
 
+#include "platform/Backend.h"
 #include "platform/Component.h"
 #include "platform/Math.h"
 
@@ -29,17 +35,29 @@
 namespace sw {
 
 class AnswerParam;
+class CrowdChart;
 class Element;
 class LetterParam;
 
 class LevelView : public Component {
   public:
-    static constexpr int kSlots = 16;        // answer slots: the longest word the row takes
-    static constexpr int kTiles = 16;        // letter tiles: the largest pool
-    static constexpr float kGap = 10;        // canvas units between neighbouring slots or tiles
-    static constexpr float kMaxTile = 70;    // largest plain slot or tile edge, canvas units
-    static constexpr float kRowWidth = 680;  // the answer row and the letter grid, canvas units
-    static constexpr float kLargeTile = 100; // a tile with large tiles on, canvas units
+    static constexpr int kSlots = 16;             // answer slots: the longest word the row takes
+    static constexpr int kTiles = 16;             // letter tiles: the largest pool
+    static constexpr float kGap = 10;             // canvas units between neighbouring slots or tiles
+    static constexpr float kMaxTile = 70;         // largest plain slot or tile edge, canvas units
+    static constexpr float kRowWidth = 680;       // the answer row and the letter grid, canvas units
+    static constexpr float kLargeTile = 100;      // a tile with large tiles on, canvas units
+    static constexpr float kLeastTilePoints = 44; // CSS pixels: the smallest tile a finger can tap
+    static constexpr float kPhoneSide = 600;      // CSS pixels: a touch screen shorter than this is a phone
+
+    // How the level screen sits on a screen. Column: the portrait stage (every upright screen, a
+    // desktop window, and a screen held sideways whose column still keeps tiles of kLeastTilePoints).
+    // Landscape: a tablet held sideways whose column would shrink them. TurnUpright: a phone held
+    // sideways whose column would shrink them; the game asks for it upright.
+    enum class Arrangement { Column, Landscape, TurnUpright };
+    // For a screen whose canvas has `canvasScale` pixels per canvas unit.
+    static Arrangement ArrangementFor(const ScreenInfo& screen, float canvasScale);
+    Arrangement CurrentArrangement() const { return arrangement_; }
 
     // Builds the level screen ("levelPanel", hidden) as the last child of parent, with `slots` answer
     // slots, and returns its view (a component on the screen element).
@@ -64,6 +82,8 @@ class LevelView : public Component {
     Element* clear = nullptr;         // the clear control
     Element* networkPanel = nullptr;  // crowd statistics at the level end
     Element* crowdText = nullptr;
+    Element* crowdChart = nullptr; // the histogram beside the crowd text
+    CrowdChart* chart = nullptr;
     Element* downPanel = nullptr;   // holds the pool and the hints; the banner lifts its bottom
     Element* letterPanel = nullptr; // the pool's grid
     std::vector<Element*> tiles;    // its letter tiles
@@ -115,9 +135,18 @@ class LevelView : public Component {
     void LayOutPlain();
     void LayOutPictureCard();
     void LayOutLarge();
+    void FitScreen();
+    void LayOutLandscape();
+    void SetPicture(float side, Vec2 at);
+    // Large tiles in `cols` columns: the pool's grid sized (returned; the caller places it), the hints
+    // moved onto its last cells once it is placed, the answer row sized (its extent returned).
+    Vec2 SizeLargePool(int cols);
+    void PlaceLargeHints(int cols);
+    Vec2 SizeLargeAnswer(int cols);
 
     int letters_ = 0, pool_ = 0;
     bool largeTiles_ = false;
+    Arrangement arrangement_ = Arrangement::Column;
     float answerSize_ = 0, letterSize_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/Engine.h"
 #include "platform/SetCanvasBounds.h"
 #include "state/LangSystem.h"
+#include "state/PluralRule.h"
 #include "state/PrefKeys.h"
 
 #include <algorithm>
@@ -77,6 +78,7 @@ void MainScript::SetSounds(bool change) {
 
 void MainScript::ChangeLanguage(int languageId) {
     GetEngine().Prefs().SetInt(PrefKeys::kLanguage, languageId);
+    UpdateAllPacks(); // the tiles' percentages follow the language's percent sign
     UpdateLanguage();
 }
 
@@ -96,9 +98,10 @@ void MainScript::UpdateLanguage() {
     SetText(settingsRateApp, LangSystem::Text(t.settingsRateApp, g));
     SetText(settingsVkGroup, LangSystem::Text(t.settingsVkGroup, g));
     SetText(buycoinsText, LangSystem::Text(t.buycoinsText, g));
-    SetText(buycoinsDescriptionText, LangSystem::Text(t.buycoinsDescriptionText, g));
-    SetText(hintDescription1Text, LangSystem::Text(t.hintDescription1Text, g));
-    SetText(hintDescription2Text, LangSystem::Text(t.hintDescription2Text, g));
+    SetText(buycoinsDescriptionText,
+            CountedText(LangSystem::Text(t.buycoinsDescriptionText, g), g, videoCoins));
+    SetText(hintDescription1Text, CountedText(LangSystem::Text(t.hintDescription1Text, g), g, hint1Coins));
+    SetText(hintDescription2Text, CountedText(LangSystem::Text(t.hintDescription2Text, g), g, hint2Coins));
     SetTexts(hintText, LangSystem::Text(t.hintText, g));
     SetTexts(yesText, LangSystem::Text(t.yesText, g));
     SetTexts(noText, LangSystem::Text(t.noText, g));
@@ -110,9 +113,11 @@ void MainScript::UpdateLanguage() {
     SetText(unlockDescriptionText, LangSystem::Text(t.unlockDescription, g));
     SetText(endPackText, LangSystem::Text(t.endPackText, g));
     SetText(endPackDescriptionText, LangSystem::Text(t.endPackDescription, g));
-    SetText(endPackBonusText, LangSystem::Text(t.endPackBonus, g));
+    SetText(endPackBonusText, CountedText(LangSystem::Text(t.endPackBonus, g), g, packBonusCoins));
     SetText(dailyBonusText, LangSystem::Text(t.dailyBonusText, g));
-    SetText(dailyBonusDescriptionText, LangSystem::Text(t.dailyBonusDescription, g));
+    SetText(quitText, LangSystem::Text(t.quitText, g));
+    SetText(dailyBonusDescriptionText,
+            CountedText(LangSystem::Text(t.dailyBonusDescription, g), g, dailyCoins));
 }
 
 void MainScript::OpenVK() {

@@ -45,12 +45,19 @@ class MainScript : public Component {
     std::vector<SpriteRef> languageSprites;       // one flag per language index
     Element* dailyBonusText = nullptr;            // the daily bonus panel's title
     Element* dailyBonusDescriptionText = nullptr; // the daily bonus panel's description
+    Element* quitText = nullptr;                  // the quit question's title
     SoundSystem* audioMixer = nullptr;            // the mixer whose "sounds" volume (dB) the switch drives;
                                                   // null means the engine's own
     Element* languageMenu = nullptr;              // the language menu; a choice closes it
     std::vector<Element*> languageChoices;        // its buttons: choice i picks language index i
     std::string vkUrl;                            // the game's group page (a setting of the build)
     std::string rateUrl;                          // the game's page in the app store (a setting of the build)
+    // The numbers the counted texts say, from the parts that pay or charge them.
+    int hint1Coins = 0;     // price of the one-letter hint
+    int hint2Coins = 0;     // price of the whole-word hint
+    int videoCoins = 0;     // what a watched video pays
+    int packBonusCoins = 0; // what a completed pack pays
+    int dailyCoins = 0;     // the daily bonus
 
     static constexpr float tileWidth = 200;      // a pack tile's width, canvas units
     static constexpr float referenceWidth = 720; // the canvas's reference resolution, canvas units

@@ -73,7 +73,7 @@ void PackParam::UpdatePack(int completeLevels) {
     if (completePanel) completePanel->SetActive(true);
     if (lockPanel) lockPanel->SetActive(false);
     if (completeFill) completeFill->SetSize({f * static_cast<float>(lineMaxSize), completeFill->Size().y});
-    SetText(completeText, std::to_string(Nearest(f * 100.0f)) + "%");
+    SetText(completeText, LangSystem::Percent(Nearest(f * 100.0f), prefs.GetInt(PrefKeys::kLanguage)));
     isUnlock = true;
 }
 

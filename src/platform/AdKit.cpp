@@ -58,6 +58,8 @@ void AdKit::Banner::LoadAd(AdRequest) {
 
 void AdKit::Banner::Show() {
     if (!kit_) return; // the kit is gone
+    kit_->bannerCreative_ = kit_->NextCreative();
+    kit_->ShowCreatives();
     shown_ = true;
     kit_->LayoutViews();
 }
@@ -96,6 +98,8 @@ void AdKit::Interstitial::Show() {
     if (!kit_ || !loaded_ || kit_->showingInterstitial_ || kit_->video_->showing_) return;
     loaded_ = false; // one show per load
     kit_->showingInterstitial_ = this;
+    kit_->interstitialCreative_ = kit_->NextCreative();
+    kit_->ShowCreatives();
     kit_->LayoutViews();
     Notify(onAdOpened);
 }
@@ -119,6 +123,8 @@ void AdKit::RewardedVideo::Show() {
     showing_ = true;
     rewarded_ = false;
     elapsed_ = 0;
+    kit_->videoCreative_ = kit_->NextCreative();
+    kit_->ShowCreatives();
     kit_->LayoutViews();
     Notify(onAdOpened);
     Notify(onAdStarted);
@@ -238,19 +244,96 @@ void AdKit::OnCloseTapped() {
 }
 
 void AdKit::OnAdTapped() {
-    // A tap on an ad leads to its page: the kit reports the ad opened and the app being left.
+    // A tap on an ad leads to its page: the kit reports the ad opened and the app being left. A
+    // house ad's page is in the app: the ad goes, then what it shows opens.
+    std::function<void()> open;
     if (showingInterstitial_) {
         Interstitial* shown = showingInterstitial_;
+        if (const Creative* c = CreativeAt(interstitialCreative_)) open = c->open;
         Notify(shown->onAdLeavingApplication);
+        if (open) Close();
     } else {
         for (Banner* b : std::vector<Banner*>(banners_))
             if (b->shown_ && b->loaded_) {
+                if (const Creative* c = CreativeAt(bannerCreative_)) open = c->open;
                 Notify(b->onAdOpened);
                 Notify(b->onAdLeavingApplication);
                 break;
             }
     }
-    if (!clickUrl.empty()) engine_->GetBackend().OpenUrl(clickUrl);
+    if (open)
+        open();
+    else if (!clickUrl.empty())
+        engine_->GetBackend().OpenUrl(clickUrl);
+}
+
+void AdKit::OnVideoCardTapped() {
+    // Only once the video has paid: a tap must not cost the player the reward.
+    if (!video_->showing_ || !video_->rewarded_) return;
+    const Creative* c = CreativeAt(videoCreative_);
+    std::function<void()> open = c ? c->open : nullptr;
+    Close();
+    if (open) open();
+}
+
+void AdKit::SetCreatives(std::vector<Creative> creatives) {
+    creatives_ = std::move(creatives);
+    const int n = static_cast<int>(creatives_.size());
+    // What is on screen keeps its ad where it still can; the rest follow at their next show.
+    for (int* shown : {&bannerCreative_, &interstitialCreative_, &videoCreative_})
+        if (*shown >= n) *shown = n > 0 ? 0 : -1;
+    if (bannerCreative_ < 0 && n > 0) bannerCreative_ = NextCreative();
+    ShowCreatives();
+}
+
+int AdKit::NextCreative() {
+    if (creatives_.empty()) return -1;
+    const int i = turn_ % static_cast<int>(creatives_.size());
+    turn_ = i + 1;
+    return i;
+}
+
+const AdKit::Creative* AdKit::CreativeAt(int index) const {
+    return index >= 0 && index < static_cast<int>(creatives_.size()) ? &creatives_[static_cast<size_t>(index)]
+                                                                     : nullptr;
+}
+
+std::string AdKit::ShownTitle(const std::string& view) const {
+    const int i = view == "banner"         ? bannerCreative_
+                  : view == "interstitial" ? interstitialCreative_
+                                           : videoCreative_;
+    const Creative* c = CreativeAt(i);
+    return c ? c->title : std::string();
+}
+
+void AdKit::ShowCreatives() {
+    if (!bannerTitle_) return; // views not built yet
+    auto picture = [this](Element* frame, Element* mark, const Creative* c, Color ground,
+                          const std::string& m) {
+        ImagePart& img = *frame->Image();
+        img.sprite = c ? c->picture : nullptr;
+        img.preserveAspect = img.sprite != nullptr;
+        img.color = img.sprite ? Color{1, 1, 1, 1} : ground;
+        mark->Text()->text = img.sprite ? "" : m;
+    };
+    const Creative* b = CreativeAt(bannerCreative_);
+    bannerTitle_->Text()->text = b ? b->title : brand_.name;
+    bannerTag_->Text()->text = b ? b->line : texts_.tagline;
+    bannerPlay_->Text()->text = b ? b->action : texts_.playNow;
+    picture(bannerIcon_, bannerIconText_, b, brand_.accent, brand_.iconMark);
+    const Creative* p = CreativeAt(interstitialCreative_);
+    posterTitle_->Text()->text = p ? p->title : brand_.name;
+    posterTaglineLabel_->Text()->text = SentencesOnLines(p ? p->line : texts_.tagline);
+    posterPlay_->Text()->text = p ? p->action : texts_.playNow;
+    picture(posterCover_, posterCoverText_, p, brand_.accent.WithAlpha(0.9f), brand_.coverMark);
+    const Creative* v = CreativeAt(videoCreative_);
+    videoTitle_->Text()->text = v ? v->title : brand_.name;
+    videoCard_->SetActive(v != nullptr);
+    if (v) {
+        videoPicture_->Image()->sprite = v->picture;
+        videoPicture_->Image()->color = v->picture ? Color{1, 1, 1, 1} : Color{1, 1, 1, 0};
+        videoCardText_->Text()->text = v->action;
+    }
 }
 
 void AdKit::BuildViews() {
@@ -285,13 +368,16 @@ void AdKit::BuildBanner(Element& root) {
         img.color = accent;
         img.style = ImageStyle::Rounded;
         img.raycastTarget = false;
-        AddLabel(icon, "adBannerIconText", brand_.iconMark, 40, deep, {0, 0}, {1, 1});
+        bannerIcon_ = &icon;
+        bannerIconText_ = &AddLabel(icon, "adBannerIconText", brand_.iconMark, 40, deep, {0, 0}, {1, 1});
         Element& title =
             AddLabel(banner, "adBannerTitle", brand_.name, 30, light, {0.2f, 0.5f}, {0.72f, 0.95f});
+        bannerTitle_ = &title;
         title.Text()->align = TextAlign::Left;
         Element& tag = AddLabel(banner, "adBannerText", texts_.tagline, 20, light.WithAlpha(0.85f),
                                 {0.2f, 0.08f}, {0.72f, 0.5f});
         taglineLabels_.push_back(&tag);
+        bannerTag_ = &tag;
         tag.Text()->align = TextAlign::Left;
         tag.Text()->bold = false;
         Element& play = banner.AddChild("adBannerPlay");
@@ -307,6 +393,7 @@ void AdKit::BuildBanner(Element& root) {
             AddLabel(play, "adBannerPlayText", texts_.playNow, 24, deep, {0.1f, 0}, {0.9f, 1});
         playText.Text()->wrap = false;
         playLabels_.push_back(&playText);
+        bannerPlay_ = &playText;
     }
 }
 
@@ -346,8 +433,11 @@ void AdKit::BuildInterstitial(Element& root) {
         g.style = ImageStyle::Rounded;
         g.cornerRadius = 24;
         g.raycastTarget = false;
-        AddLabel(cover, "adInterstitialCoverText", brand_.coverMark, 160, deep, {0, 0}, {1, 1});
-        AddLabel(body, "adInterstitialTitle", brand_.name, 80, light, {0.05f, 0.33f}, {0.95f, 0.43f});
+        posterCover_ = &cover;
+        posterCoverText_ =
+            &AddLabel(cover, "adInterstitialCoverText", brand_.coverMark, 160, deep, {0, 0}, {1, 1});
+        posterTitle_ =
+            &AddLabel(body, "adInterstitialTitle", brand_.name, 80, light, {0.05f, 0.33f}, {0.95f, 0.43f});
         Element& tag = AddLabel(body, "adInterstitialText", SentencesOnLines(texts_.tagline), 40,
                                 light.WithAlpha(0.9f), {0.08f, 0.22f}, {0.92f, 0.33f});
         tag.Text()->bold = false;
@@ -360,8 +450,9 @@ void AdKit::BuildInterstitial(Element& root) {
         pill.style = ImageStyle::Rounded;
         pill.cornerRadius = 40;
         pill.raycastTarget = false;
-        playLabels_.push_back(
-            &AddLabel(play, "adInterstitialPlayText", texts_.playNow, 44, deep, {0.05f, 0}, {0.95f, 1}));
+        posterPlay_ =
+            &AddLabel(play, "adInterstitialPlayText", texts_.playNow, 44, deep, {0.05f, 0}, {0.95f, 1});
+        playLabels_.push_back(posterPlay_);
         Element& mark = AddLabel(body, "adInterstitialMark", texts_.mark, 24, light.WithAlpha(0.6f),
                                  {0.03f, 0.95f}, {0.4f, 0.99f});
         mark.Text()->align = TextAlign::Left;
@@ -383,7 +474,29 @@ void AdKit::BuildVideo(Element& root) {
         Element& body = video.AddChild("adVideoSafe");
         body.Stretch();
         videoBody_ = &body;
-        AddLabel(body, "adVideoTitle", brand_.name, 70, accent, {0.05f, 0.62f}, {0.95f, 0.72f});
+        videoTitle_ =
+            &AddLabel(body, "adVideoTitle", brand_.name, 70, accent, {0.05f, 0.62f}, {0.95f, 0.72f});
+        // What the video advertises: its picture and the way to it, tappable once the video has paid.
+        Element& card = body.AddChild("adVideoCard");
+        videoCard_ = &card;
+        card.SetAnchors({0.15f, 0.74f}, {0.85f, 0.86f});
+        card.sizeDelta = {0, 0};
+        ImagePart& ci = card.AddImage();
+        ci.color = light;
+        ci.style = ImageStyle::Rounded;
+        ci.cornerRadius = 32;
+        std::weak_ptr<bool> alive = alive_;
+        card.AddButton().onClick = [this, alive] {
+            if (alive.lock()) OnVideoCardTapped();
+        };
+        Element& pic = card.AddChild("adVideoPicture");
+        pic.SetAnchors({0.04f, 0.08f}, {0.36f, 0.92f});
+        pic.sizeDelta = {0, 0};
+        pic.AddImage().raycastTarget = false;
+        pic.Image()->preserveAspect = true;
+        videoPicture_ = &pic;
+        videoCardText_ = &AddLabel(card, "adVideoCardText", "", 40, deep, {0.4f, 0.1f}, {0.96f, 0.9f});
+        card.SetActive(false);
         Element& tag =
             AddLabel(body, "adVideoText", texts_.watchToEnd, 34, light, {0.08f, 0.54f}, {0.92f, 0.61f});
         tag.Text()->bold = false;
@@ -438,6 +551,7 @@ void AdKit::SetTexts(const Texts& texts) {
         e->Text()->text = texts.playNow;
     for (Element* e : markLabels_)
         e->Text()->text = texts.mark;
+    ShowCreatives();
     LayoutViews();
 }
 

@@ -7,7 +7,9 @@
 // The kit builds its views under the root (adBanner, adInterstitial, adVideo and the close control
 // adClose); create it after the rest of the scene so that they lie on top of everything. What the
 // ads show of the app (its name, its marks, its colours and its wording) the app hands in: the kit
-// knows no app of its own.
+// knows no app of its own. With creatives handed in, the ads sell what they show (a title, a line,
+// a picture and a button's words, in turn from one show to the next) and a tap opens it; without,
+// they show the app's own poster.
 // Lifetime: the kit and the scene may go in either order; ads and views that outlive the kit do
 // nothing.
 // Loads answer after a short delay and the countdown runs on unscaled frame time, so a stopped game
@@ -15,6 +17,7 @@
 
 #include "platform/Color.h"
 #include "platform/Math.h"
+#include "platform/Parts.h"
 
 #include <functional>
 #include <memory>
@@ -144,6 +147,20 @@ class AdKit {
     };
     void SetTexts(const Texts& texts);
 
+    // One house ad: what it sells, and what a tap on it opens.
+    struct Creative {
+        std::string title;          // its name (a pack's, a feature's)
+        std::string line;           // one line about it
+        std::string action;         // the button's words ("Open the album")
+        SpriteRef picture;          // its picture (a pack's tile art); null: the brand's mark
+        std::function<void()> open; // called once the ad is out of the way
+    };
+    // The creatives the views take in turn (the banner at each show, the interstitial and the
+    // video at each show); an empty list: the app's poster. Kept until the next call.
+    void SetCreatives(std::vector<Creative> creatives);
+    // The title of the creative a view shows ("" for the poster): "banner", "interstitial", "video".
+    std::string ShownTitle(const std::string& view) const;
+
     // Builds the views under engine.Root() and hooks the kit onto the end of every frame.
     AdKit(Engine& engine, Mode mode, Brand brand);
     ~AdKit();
@@ -180,6 +197,10 @@ class AdKit {
     float BannerPixels() const;
     void OnCloseTapped();
     void OnAdTapped();
+    void OnVideoCardTapped();
+    int NextCreative();   // the next creative's index in turn; -1 without creatives
+    void ShowCreatives(); // the views' texts and pictures from their creatives (or the poster)
+    const Creative* CreativeAt(int index) const;
 
     Engine* engine_;
     Mode mode_;
@@ -204,6 +225,15 @@ class AdKit {
     // The labels that show texts_: tagline (banner, interstitial), watch, play (banner, interstitial), mark.
     std::vector<Element*> taglineLabels_, watchLabels_, playLabels_, markLabels_;
     Element* posterTaglineLabel_ = nullptr; // the interstitial's: one sentence a line
+    std::vector<Creative> creatives_;
+    int turn_ = 0;                                                             // the next creative to show
+    int bannerCreative_ = -1, interstitialCreative_ = -1, videoCreative_ = -1; // shown; -1: poster
+    Element *bannerTitle_ = nullptr, *bannerTag_ = nullptr, *bannerIcon_ = nullptr,
+            *bannerIconText_ = nullptr;
+    Element *posterTitle_ = nullptr, *posterCover_ = nullptr, *posterCoverText_ = nullptr;
+    Element *bannerPlay_ = nullptr, *posterPlay_ = nullptr;
+    Element *videoTitle_ = nullptr, *videoCard_ = nullptr, *videoPicture_ = nullptr,
+            *videoCardText_ = nullptr;
 };
 
 } // namespace sw

@@ -44,7 +44,7 @@ std::string PicturesFolder() {
 Backend::Shared Backend::ShareCard(const std::vector<std::uint8_t>& png, const std::string& text,
                                    const std::string& fileName) {
     Shared out;
-    const std::string folder = PicturesFolder();
+    const std::string folder = shareFolder_.empty() ? PicturesFolder() : shareFolder_;
     // The name is the caller's own (numbers and dashes); a separator in it is refused all the same.
     if (!folder.empty() && fileName.find('/') == std::string::npos && EnsureDirectory(folder)) {
         const std::string path = JoinPath(folder, fileName);

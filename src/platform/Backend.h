@@ -2,8 +2,11 @@
 // What a platform backend provides: the screen, sound output, drawing and the browser.
 
 #include "platform/Math.h"
+#include "platform/TextRequest.h"
+#include "platform/Texture.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +51,15 @@ class Backend {
                              const std::string& fileName);
     // The outcome of a pending share once it is known (once), else nothing.
     virtual std::optional<Shared> ShareOutcome() { return std::nullopt; }
+
+    // Where ShareCard writes cards instead of the pictures folder (a headless run: its data folder).
+    void SetShareFolder(std::string folder) { shareFolder_ = std::move(folder); }
+    // A text as pixels, drawn by the renderer the screen's texts are drawn with (white, coverage in
+    // alpha), for pictures the game makes itself; unset or nothing where the shell cannot.
+    std::function<std::optional<Texture>(const TextRequest&)> textImage;
+
+  private:
+    std::string shareFolder_;
 };
 
 // The user's pictures folder: XDG_PICTURES_DIR from the environment or from user-dirs.dirs (in

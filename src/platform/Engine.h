@@ -101,6 +101,9 @@ class Engine final : public SceneHost {
     // The app is being closed: flushes what the platform holds. False when the
     // data folder's store could not write it (the reason is in the log).
     bool Quit();
+    // The player asked the app to close (its own quit button); the shell's loop ends and calls Quit.
+    void AskToQuit() { quitAsked_ = true; }
+    bool QuitAsked() const { return quitAsked_; }
 
     // The data folder's store, made by the first call (which names every file it keeps there, see
     // Store); one per engine. A later call returns it, its files joining the store's.
@@ -130,6 +133,7 @@ class Engine final : public SceneHost {
     Engine& HostEngine() override { return *this; }
 
   private:
+    bool quitAsked_ = false;
     void DeliverInput();
     void HandlePointer(const PointerEvent& e);
     void HitTestTree(Element& e, Vec2 rootPoint, Element*& best);

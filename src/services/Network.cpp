@@ -40,6 +40,34 @@ Routine Network::LoadPercentNet(int pack, int level) {
     if (onReply) onReply(reply.percent, reply.people);
 }
 
+void Network::LoadBands(int pack, int level) {
+    StartRoutine(LoadBandsNet(pack, level));
+}
+
+Routine Network::LoadBandsNet(int pack, int level) {
+    if (!http) co_return;
+    HttpRequestPtr request = http->PostForm(
+        baseUrl + bandsPath, {{"pack", std::to_string(pack)}, {"level", std::to_string(level)}});
+    ++pending_;
+    struct Done {
+        int& n;
+        ~Done() { --n; }
+    } done{pending_};
+    while (!request->IsDone())
+        co_await NextFrame();
+    if (request->IsError()) {
+        GetEngine().GetLog().Write(request->Error());
+        co_return;
+    }
+    NetBands reply;
+    std::string error;
+    if (!NetBands::FromJson(request->Body(), reply, error)) {
+        GetEngine().GetLog().Write(error);
+        co_return;
+    }
+    if (onBands) onBands(pack, level, reply);
+}
+
 Routine Network::SendPercentNet(int pack, int level, int percent) {
     if (!http) co_return;
     HttpRequestPtr request = http->PostForm(baseUrl + reportPath, {{"pack", std::to_string(pack)},

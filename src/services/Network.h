@@ -4,6 +4,7 @@
 
 #include "platform/Component.h"
 #include "platform/Http.h"
+#include "services/NetBands.h"
 #include "services/NetParam.h"
 
 #include <functional>
@@ -19,13 +20,19 @@ class Network : public Component {
     // Told of every reply that was read (figure in percent, player count); the scene hands it to
     // the level controller.
     std::function<void(float percent, int people)> onReply;
+    // Told of every bands reply that was read, with the level it was asked for.
+    std::function<void(int pack, int level, const NetBands& bands)> onBands;
 
     static constexpr const char* fetchPath = "pictures/get_params.php";
     static constexpr const char* reportPath = "pictures/set_params.php";
+    static constexpr const char* bandsPath = "pictures/get_bands.php";
 
     // --- Operations -----------------------------------------------------------------
     // Starts LoadPercentNet(pack, level) and returns at once; level counts from 1.
     void LoadPercent(int pack, int level);
+    // Starts LoadBandsNet(pack, level): the level's ten bands of ink left, for the level end's chart.
+    // The same client, limits and failure rule as the fetch: a failure is one log line and no chart.
+    void LoadBands(int pack, int level);
     // Posts the player's figure (whole percent) and returns at once; the outcome is ignored.
     void SendPercent(int pack, int level, int percent);
 
@@ -36,6 +43,7 @@ class Network : public Component {
 
   private:
     Routine LoadPercentNet(int pack, int level);
+    Routine LoadBandsNet(int pack, int level);
     Routine SendPercentNet(int pack, int level, int percent);
 
     NetParam netParam_; // the last reply read

@@ -19,7 +19,7 @@ namespace {
 using List = std::vector<std::string> lang::*;
 
 // The language file's member names, in the record's declared order.
-const std::array<std::pair<const char*, List>, 62> kFields{{
+const std::array<std::pair<const char*, List>, 72> kFields{{
     {"menuText", &lang::menuText},
     {"packNames", &lang::packNames},
     {"premiumPackNames", &lang::premiumPackNames},
@@ -50,6 +50,7 @@ const std::array<std::pair<const char*, List>, 62> kFields{{
     {"networkStat4", &lang::networkStat4},
     {"networkStat5", &lang::networkStat5},
     {"networkStat6", &lang::networkStat6},
+    {"networkFirst", &lang::networkFirst},
     {"turnUpright", &lang::turnUpright},
     {"adTagline", &lang::adTagline},
     {"adWatchToEnd", &lang::adWatchToEnd},
@@ -82,6 +83,24 @@ const std::array<std::pair<const char*, List>, 62> kFields{{
     {"syncUnknown", &lang::syncUnknown},
     {"syncBad", &lang::syncBad},
     {"syncOffline", &lang::syncOffline},
+    {"coinsCount", &lang::coinsCount},
+    {"percentSign", &lang::percentSign},
+    {"quitText", &lang::quitText},
+    {"shareCardTitle", &lang::shareCardTitle},
+    {"shareCardInk", &lang::shareCardInk},
+    {"adPackLine", &lang::adPackLine},
+    {"adOpenPack", &lang::adOpenPack},
+    {"adAlbumLine", &lang::adAlbumLine},
+    {"adOpenAlbum", &lang::adOpenAlbum},
+}};
+
+const std::array<const char*, 6> kCountedFields{{
+    "buycoinsDescriptionText",
+    "hintDescription1Text",
+    "hintDescription2Text",
+    "endPackBonus",
+    "dailyBonusDescription",
+    "coinsCount",
 }};
 
 // Device languages the game speaks, by primary subtag.
@@ -110,6 +129,15 @@ std::vector<std::string> LangSystem::FieldNames() {
     for (const auto& field : kFields)
         names.emplace_back(field.first);
     return names;
+}
+
+std::vector<std::string> LangSystem::CountedFieldNames() {
+    return {kCountedFields.begin(), kCountedFields.end()};
+}
+
+std::string LangSystem::Percent(int p, int g) {
+    const std::string& sign = Text(lng.percentSign, g);
+    return std::to_string(p) + (sign.empty() ? std::string("%") : sign);
 }
 
 const std::string& LangSystem::Text(const std::vector<std::string>& list, int g) {

@@ -51,6 +51,8 @@ struct lang {
     std::vector<std::string> networkStat4;
     std::vector<std::string> networkStat5;
     std::vector<std::string> networkStat6;
+    // Said at the level end instead of the crowd's figures when nobody else has solved the level yet.
+    std::vector<std::string> networkFirst;
     // The screens beyond the menu and the level: the turn-upright screen, the house ads' wording, and
     // what the coins panel says when no video can be shown.
     std::vector<std::string> turnUpright;
@@ -79,6 +81,21 @@ struct lang {
     std::vector<std::string> shareSaved;
     std::vector<std::string> shareCopied;
     std::vector<std::string> shareFailed;
+    // "{n} coins" by the language's plural rule, for the share line's {coins}.
+    std::vector<std::string> coinsCount;
+    // What follows a percentage: French puts a narrow no-break space before the sign.
+    std::vector<std::string> percentSign;
+    // The question Escape asks on the menu before the game closes.
+    std::vector<std::string> quitText;
+    // The share card's own lines: the pack and the level ({pack}, {level}), the ink left ({ink}, a
+    // percentage; shareCrowd follows it when there is a crowd figure).
+    std::vector<std::string> shareCardTitle;
+    std::vector<std::string> shareCardInk;
+    // The house ads that sell our own packs and album: a line and the button's words for each.
+    std::vector<std::string> adPackLine;
+    std::vector<std::string> adOpenPack;
+    std::vector<std::string> adAlbumLine;
+    std::vector<std::string> adOpenAlbum;
     std::vector<std::string> syncTitle, syncIntro, syncEnter, syncUnlink, syncForget, syncConfirm;
     std::vector<std::string> syncLinked, syncUnknown, syncBad, syncOffline;
 };
@@ -109,6 +126,11 @@ class LangSystem : public Component {
     static std::string Parse(const std::string& json, lang& out);
     // The language file's member names, one per list of the table, in the table's order.
     static std::vector<std::string> FieldNames();
+    // The fields whose texts are counted: plural forms "one:..|few:..|other:.." with {n} for the
+    // number (see PluralRule.h), written with CountedText.
+    static std::vector<std::string> CountedFieldNames();
+    // The percentage p followed by language g's percent sign.
+    static std::string Percent(int p, int g);
 };
 
 } // namespace sw

@@ -38,6 +38,39 @@ PluralCategory PluralCategoryFor(int g, std::int64_t n) {
     }
 }
 
+std::vector<PluralCategory> PluralCategoriesOf(int g) {
+    using C = PluralCategory;
+    switch (g) {
+    case 0:
+        return {C::One, C::Few, C::Many};
+    case 2:
+    case 3:
+    case 5:
+    case 7:
+        return {C::One, C::Many, C::Other};
+    case 4:
+        return {C::Other};
+    default:
+        return {C::One, C::Other};
+    }
+}
+
+std::vector<std::string> MissingPluralForms(std::string_view forms, int g) {
+    std::vector<std::string> missing;
+    for (const PluralCategory c : PluralCategoriesOf(g)) {
+        const std::string prefix = std::string(PluralCategoryName(c)) + ":";
+        bool found = false;
+        for (std::size_t start = 0; start <= forms.size();) {
+            const std::size_t bar = forms.find('|', start);
+            if (forms.compare(start, prefix.size(), prefix) == 0) found = true;
+            if (bar == std::string_view::npos) break;
+            start = bar + 1;
+        }
+        if (!found) missing.emplace_back(PluralCategoryName(c));
+    }
+    return missing;
+}
+
 std::string_view PluralCategoryName(PluralCategory c) {
     static constexpr std::array<std::string_view, 4> kNames{"one", "few", "many", "other"};
     return kNames[static_cast<std::size_t>(c)];

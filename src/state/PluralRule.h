@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sw {
 
@@ -20,6 +21,12 @@ enum class PluralCategory { One, Few, Many, Other };
 PluralCategory PluralCategoryFor(int g, std::int64_t n);
 
 std::string_view PluralCategoryName(PluralCategory c);
+
+// Every category language g's rule gives some whole number: the forms a counted text of g must hold.
+std::vector<PluralCategory> PluralCategoriesOf(int g);
+
+// The categories of language g that `forms` has no form for, by name; empty when it is complete.
+std::vector<std::string> MissingPluralForms(std::string_view forms, int g);
 
 // The form of a counted text for n, with {n} replaced by n in decimal.
 std::string CountedText(std::string_view forms, int g, std::int64_t n);

@@ -8,6 +8,9 @@
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,9 +58,16 @@ std::string MakeAssets(const std::string& words, const std::string& alphabetLati
     WriteFileAtomic(dir + "/alphabet.txt", alphabet);
     std::string lang = "{";
     // Every field the language table reads, so the fixture stays a valid language file as texts are added.
-    for (const std::string& f : LangSystem::FieldNames())
-        lang += std::string(lang.size() > 1 ? "," : "") + "\"" + f +
-                "\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"]";
+    // Counted texts carry every plural form any language needs.
+    const auto counted = LangSystem::CountedFieldNames();
+    for (const std::string& f : LangSystem::FieldNames()) {
+        const bool isCounted = std::find(counted.begin(), counted.end(), f) != counted.end();
+        const std::string text = isCounted ? "one:{n} a|few:{n} b|many:{n} c|other:{n} d" : "a";
+        lang += std::string(lang.size() > 1 ? "," : "") + "\"" + f + "\":[";
+        for (int g = 0; g < 8; ++g)
+            lang += std::string(g ? "," : "") + "\"" + text + "\"";
+        lang += "]";
+    }
     WriteFileAtomic(dir + "/lang.json", lang + "}");
     WriteFileAtomic(dir + "/packs/1/words.txt", words);
     WriteFileAtomic(dir + "/packs/1/01.png", Picture(1));
@@ -98,6 +108,38 @@ TEST(ContentCheck, EachFaultGetsOneLine) {
          }) {
         auto faults = Check(MakeAssets(c.words, "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z"));
         ASSERT_EQ(faults.size(), 1u) << c.words;
+        EXPECT_NE(faults[0].find(c.expect), std::string::npos) << faults[0];
+    }
+}
+
+TEST(ContentCheck, RefusesACountedTextWithoutAFormItsLanguageNeedsAndAPackWordThatIsAnAnswer) {
+    const std::string words =
+        "ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE";
+    const std::string latin = "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z";
+    struct Case {
+        std::string member, texts, expect;
+    };
+    for (const Case& c : {
+             // Russian needs one, few and many; English one and other; Indonesian only other.
+             Case{"coinsCount", R"(["one:{n} монета|many:{n} монет","one:{n} coin|other:{n} coins","x","x",
+                  "other:{n} koin","x","x","x"])",
+                  "coinsCount language 0 has no 'few' form"},
+             Case{"hintDescription1Text",
+                  R"(["one:a|few:b|many:c","other:{n} coins","x","x","other:x","x","x","x"])",
+                  "hintDescription1Text language 1 has no 'one' form"},
+             Case{"packNames", R"(["Набор","Cat","Paquete","Pacote","Paket","Série","Pakket","Serie"])",
+                  "packNames language 1 (Cat) is the answer of a level"},
+         }) {
+        auto dir = MakeAssets(words, latin);
+        auto json = nlohmann::json::parse(*ReadWholeFile(dir + "/lang.json"));
+        json[c.member] = nlohmann::json::parse(c.texts);
+        // Spanish and the others of "x" lack their forms too: keep the cases to their one fault.
+        if (c.member != "packNames")
+            for (int g : {2, 3, 5, 6, 7})
+                json[c.member][g] = "one:a|many:b|other:c";
+        WriteFileAtomic(dir + "/lang.json", json.dump());
+        auto faults = Check(dir);
+        ASSERT_EQ(faults.size(), 1u) << c.member << ": " << (faults.empty() ? "" : faults[0]);
         EXPECT_NE(faults[0].find(c.expect), std::string::npos) << faults[0];
     }
 }

@@ -5,12 +5,14 @@
 #include "app/KeyboardPlay.h"
 #include "app/SyncService.h"
 #include "level/LevelScript.h"
+#include "level/LevelView.h"
 #include "platform/sdl/SdlBackend.h"
 #include "support/TempFolders.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -23,18 +25,20 @@ class WindowPlayTest : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
-    void SetUp() override {
+    void SetUp() override { Start("en", "1"); }
+    void Start(const char* lang, const char* pack) {
+        game.reset();
         const std::string dir = test::TempFolders::Make("sw-window");
         ASSERT_FALSE(dir.empty());
         const char* argv[] = {"scratchword",
                               "--data-dir",
                               dir.c_str(),
                               "--lang",
-                              "en",
+                              lang,
                               "--seed",
                               "9",
                               "--pack",
-                              "1",
+                              pack,
                               "--ads",
                               "none",
                               "--stats-url",
@@ -178,6 +182,60 @@ TEST_F(WindowPlayTest, AWideWindowKeepsTheLevelAndBackspaceTakesBackTheLastLette
     EXPECT_EQ(Level().AnswerIDs()[2], -1);
 }
 
+// A keyboard without accents still spells CAFÉ: a plain `e` places the É when the pool has no E.
+TEST_F(WindowPlayTest, APlainLetterPlacesItsAccentedTileWhenThePoolHasNoPlainOne) {
+    Start("fr", "108");
+    ASSERT_EQ(Level().Word(), "CAFÉ");
+    const auto& pool = Level().LettersChar();
+    const bool plainE = std::find(pool.begin(), pool.end(), "E") != pool.end();
+    KeyboardPlay keys(game->Scene());
+    for (const char* c : {"c", "a", "f", "e"})
+        keys.OnText(c);
+    Run(0.05f);
+    const int last = Level().AnswerIDs()[3];
+    ASSERT_GE(last, 0);
+    // With a plain E in the pool the key means that tile; otherwise the accented one.
+    EXPECT_EQ(pool[static_cast<size_t>(last)], plainE ? "E" : "É");
+    EXPECT_EQ(KeyboardPlay::BaseLetter("Ê"), "E");
+    EXPECT_EQ(KeyboardPlay::BaseLetter("ç"), "C");
+    EXPECT_EQ(KeyboardPlay::BaseLetter("Ё"), "Е");
+    EXPECT_EQ(KeyboardPlay::BaseLetter("Й"), "Й"); // a letter of its own, not an accented И
+    EXPECT_EQ(KeyboardPlay::BaseLetter("Œ"), "Œ");
+}
+
+// Escape at the level's end (its menu button hidden) leaves the level; on the menu it asks whether
+// to quit: Escape again says no, the yes button asks the shell to close.
+TEST_F(WindowPlayTest, EscapeLeavesAnEndedLevelAndOnTheMenuAsksToQuit) {
+    for (int t : TilesForWord())
+        Click("letter:" + std::to_string(t));
+    Run(2.5f);
+    const SceneElements& el = game->Scene().Elements();
+    ASSERT_EQ(Level().Level(), 1);
+    ASSERT_FALSE(el.level->menuButton->ActiveInHierarchy());
+    KeyboardPlay keys(game->Scene());
+    keys.OnEscape();
+    Run(0.6f);
+    ASSERT_TRUE(el.menuPanel->ActiveInHierarchy());
+    EXPECT_FALSE(el.levelPanel->ActiveInHierarchy());
+    keys.OnEscape();
+    Run(0.05f);
+    EXPECT_TRUE(el.quitPanel->ActiveInHierarchy());
+    EXPECT_EQ(el.labels.quitTitle->Text()->text, "Quit the game?");
+    keys.OnEscape();
+    Run(0.05f);
+    EXPECT_FALSE(el.quitPanel->ActiveInHierarchy());
+    EXPECT_FALSE(game->GetEngine().QuitAsked());
+    keys.OnEscape();
+    Run(0.05f);
+    Click("quitYes");
+    EXPECT_TRUE(game->GetEngine().QuitAsked());
+    // A page cannot close its tab: there Escape on the menu asks nothing.
+    el.quitPanel->SetActive(false);
+    KeyboardPlay page(game->Scene(), /*canQuit=*/false);
+    page.OnEscape();
+    EXPECT_FALSE(el.quitPanel->ActiveInHierarchy());
+}
+
 TEST_F(WindowPlayTest, EscapeClosesTheLanguageMenuAndTheWheelScrollsThePackGrid) {
     KeyboardPlay keys(game->Scene());
     keys.OnEscape(); // leaves the level
@@ -185,6 +243,12 @@ TEST_F(WindowPlayTest, EscapeClosesTheLanguageMenuAndTheWheelScrollsThePackGrid)
     const SceneElements& el = game->Scene().Elements();
     ASSERT_TRUE(el.menuPanel->ActiveInHierarchy());
     el.languageMenu->SetActive(true);
+    Run(1.0f / 60);
+    // The language in use (English, index 1) is marked; the others look alike.
+    const Color english = el.languageChoices[1]->Image()->color,
+                russian = el.languageChoices[0]->Image()->color;
+    EXPECT_FALSE(english == russian);
+    EXPECT_TRUE(russian == el.languageChoices[2]->Image()->color);
     keys.OnEscape();
     Run(0.1f);
     EXPECT_FALSE(el.languageMenu->ActiveInHierarchy());

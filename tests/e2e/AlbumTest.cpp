@@ -61,6 +61,10 @@ TEST(Album, ListsExactlyTheSolvedLevelsWithTheirWordsAndGainsTheOneJustSolved) {
         if (e["name"].get<std::string>().ends_with("albumLargeWord")) largeWord = e["name"];
     EXPECT_FALSE(largeWord.empty()) << "the large picture's word is shown";
     EXPECT_EQ(g.Send(json{{"op", "state"}})["albumLarge"], WordOf(2, 4, 5));
+    // Its close control takes it away and leaves the album open.
+    EXPECT_EQ(g.Send(json{{"op", "tap"}, {"name", "albumLargeClose"}})["hit"], "albumLargeClose");
+    EXPECT_FALSE(g.Send(json{{"op", "state"}}).contains("albumLarge"));
+    g.Send(json{{"op", "tap"}, {"name", "albumPicture:2:4"}});
     g.Send(json{{"op", "tap"}, {"name", "albumPanel"}});
     g.Send(json{{"op", "tap"}, {"name", "albumClose"}});
     s = g.Send(json{{"op", "state"}});

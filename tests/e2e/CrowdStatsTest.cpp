@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
 
 namespace sw::test {
 namespace {
@@ -76,7 +79,103 @@ TEST(CrowdStats, WithTheServerDownTheLevelEndsWithoutCrowdFigures) {
     int failures = 0;
     for (const auto& line : logs)
         if (line.get<std::string>().find("127.0.0.1 port 9") != std::string::npos) ++failures;
-    EXPECT_EQ(failures, 1) << "one line for the one fetch; the report logs nothing";
+    EXPECT_EQ(failures, 2) << "one line for each fetch (the figures, the bands); the report logs nothing";
+    EXPECT_TRUE(s["level"]["crowdHistogram"].is_null());
+}
+
+// Solves pack 1's first level after `percents` were reported for it; the snapshot and the layout
+// after the level end.
+struct LevelEnd {
+    json state, layout;
+};
+LevelEnd SolveSeeded(const StatsServerProcess& server, const std::vector<int>& percents,
+                     const std::string& lang) {
+    for (int p : percents)
+        EXPECT_EQ(json::parse(Post(server.Url() + "pictures/set_params.php",
+                                   "pack=1&level=1&percent=" + std::to_string(p)))["ok"],
+                  true);
+    auto dir = TempDir("crowd-bands");
+    GameSession game({"--data-dir", dir, "--lang", lang, "--seed", "11", "--stats-url", server.Url(),
+                      "--pack", "1", "--ads", "none"});
+    game.Send(json{{"op", "step"}, {"seconds", 0.5}});
+    game.Send(json{{"op", "settle"}, {"timeout", 5}});
+    SpellWord(game);
+    game.Send(json{{"op", "step"}, {"seconds", 1}});
+    game.Send(json{{"op", "settle"}, {"timeout", 5}});
+    game.Send(json{{"op", "step"}, {"seconds", 4}});
+    LevelEnd end{game.Send(json{{"op", "state"}}), game.Send(json{{"op", "layout"}})};
+    game.Send(json{{"op", "quit"}});
+    EXPECT_EQ(game.Finish(), 0);
+    return end;
+}
+
+const json* Named(const json& layout, const std::string& name) {
+    for (const json& e : layout["elements"])
+        if (e["name"] == name) return &e;
+    return nullptr;
+}
+
+void ExpectChartOfSeededBands(const StatsServerProcess& server) {
+    const std::vector<int> percents{0, 5, 12, 19, 47, 90, 100, 100};
+    std::vector<int> bands(10, 0);
+    for (int p : percents)
+        ++bands[static_cast<std::size_t>(std::min(p / 10, 9))];
+    const LevelEnd end = SolveSeeded(server, percents, "en");
+    EXPECT_EQ(end.state["level"]["crowdHistogram"], json(bands));
+    const std::string crowd = end.state["level"]["crowdText"];
+    EXPECT_EQ(crowd.rfind("Ink left by players (8): ", 0), 0u) << crowd;
+    const json* chart = Named(end.layout, "crowdChart");
+    ASSERT_NE(chart, nullptr) << "the chart is not on screen";
+    const json& r = (*chart)["rect"];
+    const json& safe = end.layout["safe"];
+    EXPECT_GE(r[0].get<double>(), safe[0].get<double>());
+    EXPECT_LE(r[0].get<double>() + r[2].get<double>(), safe[0].get<double>() + safe[2].get<double>());
+}
+
+TEST(CrowdStats, TheLevelEndChartsTheSeededBands) {
+    if (!StatsServerProcess::Available()) GTEST_SKIP() << "the statistics server is not built";
+    StatsServerProcess server;
+    ASSERT_TRUE(server.Start());
+    ExpectChartOfSeededBands(server);
+}
+
+TEST(CrowdStats, TheLevelEndChartsTheSeededBandsFromPostgres) {
+    const char* base = std::getenv("SW_PG_URI");
+    if (!base || !*base) GTEST_SKIP() << "SW_PG_URI is not set";
+    if (!StatsServerProcess::Available()) GTEST_SKIP() << "the statistics server is not built";
+    // A schema of the test's own, so the seeded level starts empty.
+    const std::string schema =
+        "sw_e2e_bands_" + std::to_string(getpid()) + "_" + std::to_string(std::time(nullptr));
+    const std::string uri = std::string(base) +
+                            (std::string(base).find('?') == std::string::npos ? "?" : "&") +
+                            "options=-csearch_path%3D" + schema;
+    ASSERT_EQ(
+        std::system(
+            ("psql -q '" + std::string(base) + "' -c 'CREATE SCHEMA " + schema + "' >/dev/null").c_str()),
+        0);
+    {
+        StatsServerProcess server;
+        ASSERT_TRUE(server.Start({}, uri));
+        ExpectChartOfSeededBands(server);
+    }
+    std::system(
+        ("psql -q '" + std::string(base) + "' -c 'DROP SCHEMA " + schema + " CASCADE' >/dev/null 2>&1")
+            .c_str());
+}
+
+TEST(CrowdStats, TheFirstPlayerIsToldSoInTheirLanguage) {
+    if (!StatsServerProcess::Available()) GTEST_SKIP() << "the statistics server is not built";
+    for (const auto& [lang, text] :
+         std::vector<std::pair<std::string, std::string>>{{"en", "You are the first to solve this one"},
+                                                          {"ru", "Ты — первый, кто разгадал этот уровень"}}) {
+        StatsServerProcess server;
+        ASSERT_TRUE(server.Start());
+        const LevelEnd end = SolveSeeded(server, {}, lang);
+        EXPECT_EQ(end.state["level"]["crowdText"], text) << lang;
+        EXPECT_EQ(end.state["level"]["crowdHistogram"], json(std::vector<int>(10, 0))) << lang;
+        EXPECT_NE(Named(end.layout, "networkPanel"), nullptr) << lang;
+        EXPECT_EQ(Named(end.layout, "crowdChart"), nullptr) << "no bars to draw for nobody";
+    }
 }
 
 } // namespace

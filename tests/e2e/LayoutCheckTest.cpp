@@ -2,7 +2,8 @@
 // layout op: no text that does not fit, no two buttons on top of each other, no button (nor an ad's
 // text) outside the safe area, no button under something else, no letter tile over the answer row or
 // the ink bar. A phone held sideways is turned at each stop and must show the turn screen, then play on
-// upright where it stood. With large tiles every tile, slot, hint and the clear control is at least 48
+// upright where it stood. A tablet held sideways plays in the landscape arrangement with every tile,
+// slot, hint and the clear control at least 44 CSS pixels. With large tiles they are at least 48
 // CSS pixels; with high contrast every text stands out 4.5 : 1 from what is drawn behind it and every
 // button 3 : 1.
 #include "GameProcess.h"
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <tuple>
 
 namespace sw::test {
@@ -27,7 +30,14 @@ struct Shape {
     std::vector<int> safe; // x, y, w, h from the bottom-left
     bool touch;            // a phone: held sideways it shows the turn screen
     float pixelRatio;
+    const char* arrangement = "column"; // the level screen's, as the layout op reports it
+    float leastTile = 0;                // CSS pixels: the smallest tile, slot or hint allowed
 };
+
+// A phone held sideways: turned at every stop, played upright in between.
+bool TurnsUpright(const Shape& s) {
+    return std::string(s.arrangement) == "turnUpright";
+}
 
 const Shape kShapes[] = {
     {"phone720", 720, 1280, {0, 0, 720, 1280}, true, 2},
@@ -36,7 +46,10 @@ const Shape kShapes[] = {
     {"tablet", 1536, 2048, {0, 0, 1536, 2048}, true, 2},
     {"desktop", 1920, 1080, {0, 0, 1920, 1080}, false, 1},
     // Held sideways at every stop; played upright (1170 x 2532, the same phone) in between.
-    {"sideways", 2532, 1170, {141, 63, 2250, 1107}, true, 3},
+    {"sideways", 2532, 1170, {141, 63, 2250, 1107}, true, 3, "turnUpright"},
+    // A tablet held sideways (an iPad): the column would make the tiles 42 CSS pixels, so the level
+    // spreads across the screen.
+    {"tabletLandscape", 2048, 1536, {0, 0, 2048, 1536}, true, 2, "landscape", 44},
 };
 
 // A comfort mode: the switches as the comfort file holds them when the game starts.
@@ -143,7 +156,9 @@ std::vector<std::string> ContrastFaults(const json& els, size_t front) {
 }
 
 // The faults of one layout answer, one line each.
-std::vector<std::string> Faults(const json& layout, const Mode& mode, float pixelRatio) {
+std::vector<std::string> Faults(const json& layout, const Mode& mode, const Shape& shape) {
+    const float pixelRatio = shape.pixelRatio;
+    const float leastTile = mode.largeTiles ? std::max(48.0f, shape.leastTile) : shape.leastTile;
     std::vector<std::string> out;
     const json& els = layout["elements"];
     const Rect4 safe = R(layout["safe"]);
@@ -182,11 +197,11 @@ std::vector<std::string> Faults(const json& layout, const Mode& mode, float pixe
         if (name.find("/slotMarker:") != std::string::npos) markers.push_back(&e);
         if (e["kind"] != "button") continue;
         buttons.push_back(i);
-        if (mode.largeTiles && (name.rfind("letter:", 0) == 0 || name.rfind("slot:", 0) == 0 ||
-                                name == "clear" || name == "hint1" || name == "hint2")) {
+        if (leastTile > 0 && (name.rfind("letter:", 0) == 0 || name.rfind("slot:", 0) == 0 ||
+                              name == "clear" || name == "hint1" || name == "hint2")) {
             const Rect4 r = R(e["rect"]);
-            if (std::min(r.w, r.h) / pixelRatio < 48 - 0.01)
-                out.push_back("large tile under 48 CSS px (" +
+            if (std::min(r.w, r.h) / pixelRatio < leastTile - 0.01)
+                out.push_back("tile under " + std::to_string(leastTile) + " CSS px (" +
                               std::to_string(std::min(r.w, r.h) / pixelRatio) + "): " + name);
         }
         const Rect4 r = R(e["rect"]);
@@ -261,12 +276,13 @@ class Walk {
     void Check(const std::string& screen) {
         const std::string where =
             std::string(shape_.name) + " " + mode_.name + " language " + std::to_string(lang_) + " " + screen;
-        if (shape_.w > shape_.h && shape_.touch) {
+        if (TurnsUpright(shape_)) {
             Resize(shape_.w, shape_.h, shape_.safe);
             Send(json{{"op", "step"}, {"frames", 1}});
             json l = Send(json{{"op", "layout"}});
             EXPECT_EQ(l["turned"], true) << where;
-            for (const auto& f : Faults(l, mode_, shape_.pixelRatio))
+            EXPECT_EQ(l["arrangement"], "turnUpright") << where;
+            for (const auto& f : Faults(l, mode_, shape_))
                 ADD_FAILURE() << where << " (sideways): " << f;
             bool asked = false;
             for (const auto& e : l["elements"])
@@ -278,12 +294,14 @@ class Walk {
         json l = Send(json{{"op", "layout"}});
         ASSERT_EQ(l["ok"], true) << where;
         EXPECT_EQ(l["turned"], false) << where;
-        for (const auto& f : Faults(l, mode_, shape_.pixelRatio))
+        EXPECT_EQ(l["arrangement"], std::string(TurnsUpright(shape_) ? "column" : shape_.arrangement))
+            << where;
+        for (const auto& f : Faults(l, mode_, shape_))
             ADD_FAILURE() << where << ": " << f;
     }
 
     void Upright() {
-        if (shape_.w > shape_.h && shape_.touch) Resize(shape_.h, shape_.w, UprightSafe(shape_));
+        if (TurnsUpright(shape_)) Resize(shape_.h, shape_.w, UprightSafe(shape_));
     }
 
     // Spells the level's word, or with backwards its letters in reverse order (a wrong answer);
@@ -330,7 +348,7 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
         std::vector<std::string> args{
             "--data-dir", dir,          "--seed",      "5",
             "--date",     "2026-12-23", "--stats-url", crowd ? server.Url() : "http://127.0.0.1:9/"};
-        const bool sideways = shape.w > shape.h && shape.touch;
+        const bool sideways = TurnsUpright(shape);
         const int w = sideways ? shape.h : shape.w, h = sideways ? shape.w : shape.h;
         std::vector<int> safe = shape.safe;
         if (sideways) safe = UprightSafe(shape);
@@ -350,12 +368,18 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
         walk.Tap("dailyBonusClaim");
         walk.Step(3);
         walk.Check("menu");
+        // Escape on the menu asks whether to quit; Escape again says no.
+        walk.Send(json{{"op", "key"}, {"key", "escape"}});
+        ASSERT_TRUE(Visible(walk.State(), "quitPanel")) << shape.name << " " << lang;
+        walk.Check("quit confirm");
+        walk.Send(json{{"op", "key"}, {"key", "escape"}});
+        ASSERT_FALSE(Visible(walk.State(), "quitPanel")) << shape.name << " " << lang;
         walk.Tap("albumButton");
         walk.Step(0.2);
         walk.Check("album");
         walk.Tap("albumPicture:1:0");
         walk.Check("album picture");
-        walk.Tap("albumPanel"); // the large picture goes
+        walk.Tap("albumLargeClose"); // the large picture goes
         walk.Tap("albumClose");
         walk.Tap("settingsButton");
         walk.Check("settings");
@@ -402,6 +426,21 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
             if (i == 0) {
                 if (crowd) {
                     EXPECT_TRUE(Visible(walk.State(), "networkPanel")) << shape.name << " " << lang;
+                    // The histogram beside the crowd text, on screen and clear of the text.
+                    const json layout = walk.Send(json{{"op", "layout"}});
+                    const json *chart = nullptr, *text = nullptr;
+                    for (const auto& e : layout["elements"]) {
+                        if (e["name"] == "crowdChart") chart = &e;
+                        if (e["name"] == "crowdText") text = &e;
+                    }
+                    EXPECT_NE(chart, nullptr) << shape.name << " " << mode.name << " " << lang;
+                    if (chart) {
+                        EXPECT_TRUE(Inside(R((*chart)["rect"]), R(layout["safe"])))
+                            << shape.name << " " << mode.name << " " << lang;
+                        if (text)
+                            EXPECT_LE(Overlap(R((*chart)["rect"]), R((*text)["rect"])), 0)
+                                << shape.name << " " << mode.name << " " << lang;
+                    }
                 }
                 walk.Check("level end");
             }
@@ -431,7 +470,8 @@ TEST_P(LayoutCheck, EveryScreenAndPanelInEveryLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LayoutCheck,
-                         ::testing::Combine(::testing::Range(0, 6), ::testing::Range(0, 4)),
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kShapes))),
+                                            ::testing::Range(0, static_cast<int>(std::size(kModes)))),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>>& i) {
                              return std::string(kShapes[std::get<0>(i.param)].name) + "_" +
                                     kModes[std::get<1>(i.param)].name;

@@ -1,10 +1,13 @@
 // The screen changing under a running game (a rotation, a resized window) through the protocol: the
 // level keeps its letters, ink and cover and the touch mapping follows the new geometry; a phone turned
-// sideways holds the game and, turned back, the level ends as it would have; and the language menu
+// sideways holds the game and, turned back, the level ends as it would have; a tablet on its side plays
+// across the screen; and the language menu
 // closes by its control and by a tap outside (Escape: WindowPlayTest).
 #include "GameProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace sw::test {
 namespace {
@@ -117,6 +120,95 @@ TEST_F(ScreenChange, TurnedSidewaysTheGameIsHeldAndTurnedBackItEndsTheLevelAsItW
     // The reward of the ink left when the word was spelled: the hold spent none of it.
     EXPECT_DOUBLE_EQ(s["level"]["ink"].get<double>(), ink);
     EXPECT_GT(s["prefs"]["coins"].get<int>(), 30);
+}
+
+// The layout's entry of the stable name, or null.
+const json* Entry(const json& layout, const std::string& name) {
+    for (const auto& e : layout["elements"])
+        if (e["name"] == name) return &e;
+    return nullptr;
+}
+
+TEST_F(ScreenChange, ATabletOnItsSidePlaysALevelAcrossTheScreen) {
+    // The ink of a stroke across an upright tablet's cover, for the comparison below.
+    Open({"--screen", "1536x2048", "--touch", "--pixel-ratio", "2"});
+    Stroke(0.5);
+    const double upright = State()["level"]["ink"];
+    ASSERT_LT(upright, 1.0);
+
+    // An iPad held sideways: the portrait column would make the tiles 42 CSS pixels.
+    Open({"--screen", "2048x1536", "--touch", "--pixel-ratio", "2"});
+    json l = Send(json{{"op", "layout"}});
+    EXPECT_EQ(l["arrangement"], "landscape");
+    EXPECT_EQ(l["turned"], false);
+    EXPECT_FALSE(Visible(State(), "turnPanel"));
+    // The picture on the left beyond the column, the rows on its right; every tile a finger's size.
+    const json *card = Entry(l, "pictureCard"), *answer = Entry(l, "slot:0");
+    ASSERT_TRUE(card && answer);
+    const double stageX = l["stage"][0];
+    EXPECT_LT((*card)["rect"][0].get<double>(), stageX);
+    EXPECT_LE((*card)["rect"][0].get<double>() + (*card)["rect"][2].get<double>(),
+              (*answer)["rect"][0].get<double>());
+    int tiles = 0;
+    for (const auto& e : l["elements"]) {
+        const std::string name = e["name"];
+        if (name.rfind("letter:", 0) != 0 && name.rfind("slot:", 0) != 0 && name != "hint1") continue;
+        ++tiles;
+        EXPECT_GE(std::min(e["rect"][2].get<double>(), e["rect"][3].get<double>()) / 2, 44) << name;
+    }
+    EXPECT_GT(tiles, 3);
+
+    // A stroke in cover coordinates spends what it spends on an upright tablet: the touch mapping
+    // follows the cover to its new place.
+    Stroke(0.5);
+    EXPECT_NEAR(State()["level"]["ink"].get<double>(), upright, (1.0 - upright) * 0.005);
+
+    // The one-letter hint (30 coins, the first start's coins), then the rest of the word by taps.
+    EXPECT_EQ(Send(json{{"op", "tap"}, {"name", "hint1"}})["hit"], "hint1");
+    Step(1);
+    json s = State();
+    ASSERT_EQ(s["level"]["slots"][0]["filled"], true);
+    EXPECT_EQ(s["level"]["slots"][0]["green"], true);
+    const std::string word = s["level"]["word"];
+    const json& pool = s["level"]["pool"];
+    std::vector<bool> used(pool.size(), false);
+    for (size_t i = 1; i < s["level"]["slots"].size(); ++i) {
+        const std::string letter = word.substr(i, 1); // pack 1's English words are plain ASCII
+        for (size_t k = 0; k < pool.size(); ++k)
+            if (!used[k] && pool[k]["active"] == true && pool[k]["label"] == letter) {
+                used[k] = true;
+                EXPECT_EQ(Send(json{{"op", "tap"}, {"name", "letter:" + std::to_string(k)}})["hit"],
+                          "letter:" + std::to_string(k));
+                break;
+            }
+    }
+    Step(4);
+    s = State();
+    EXPECT_EQ(s["prefs"]["pack1"], 1);
+    ASSERT_TRUE(Visible(s, "nextPanel"));
+    l = Send(json{{"op", "layout"}});
+    for (const char* name : {"nextButton", "answerGlow"})
+        EXPECT_TRUE(Entry(l, name)) << name;
+    EXPECT_EQ(Send(json{{"op", "tap"}, {"name", "nextButton"}})["hit"], "nextButton");
+    Step(1.5);
+    s = State();
+    EXPECT_EQ(s["level"]["level"], 1);
+    EXPECT_EQ(Send(json{{"op", "layout"}})["arrangement"], "landscape");
+    Spell();
+    Step(4);
+    EXPECT_EQ(State()["prefs"]["pack1"], 2);
+
+    // Turned upright and back on the third level: the column, then across the screen again, where a
+    // stroke spends what it spent at the start.
+    EXPECT_EQ(Send(json{{"op", "tap"}, {"name", "nextButton"}})["hit"], "nextButton");
+    Step(1.5);
+    for (auto [w, h, arrangement] : {std::tuple{1536, 2048, "column"}, std::tuple{2048, 1536, "landscape"}}) {
+        ASSERT_EQ(Resize(w, h)["ok"], true);
+        Step(0.1);
+        EXPECT_EQ(Send(json{{"op", "layout"}})["arrangement"], arrangement) << w << "x" << h;
+    }
+    Stroke(0.5);
+    EXPECT_NEAR(State()["level"]["ink"].get<double>(), upright, (1.0 - upright) * 0.005);
 }
 
 TEST_F(ScreenChange, TheLanguageMenuClosesByItsControlAndByATapOutside) {

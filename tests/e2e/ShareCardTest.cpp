@@ -1,6 +1,7 @@
-// The share card through the protocol: after a solved level, shareButton writes a PNG into the
-// pictures folder that keeps covered what the player left covered and shows what they scratched,
-// copies one line of text in the player's language, and says where the card went.
+// The share card through the protocol: after a solved level, shareButton writes a PNG (a headless
+// run: into its data folder, never the user's pictures) that keeps covered what the player left
+// covered and shows what they scratched, with the game's name, the pack and level, the ink and the
+// coins drawn in; copies one line of text in the player's language, and says where the card went.
 #include "GameProcess.h"
 #include "platform/FileSystem.h"
 #include "platform/Png.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -49,7 +51,8 @@ TEST(ShareCard, ThePngKeepsCoveredWhatThePlayerLeftCovered) {
     unsetenv("XDG_PICTURES_DIR");
     ASSERT_TRUE(s.contains("share")) << s.dump();
     const std::string where = s["share"]["where"];
-    EXPECT_EQ(where, pictures + "/scratchword-1-1.png");
+    EXPECT_EQ(where, dir + "/cards/scratchword-1-1.png");
+    EXPECT_FALSE(FileExists(pictures + "/scratchword-1-1.png")) << "a headless run wrote into the pictures";
     // Spanish, with the pack, the level and the ink left.
     const std::string text = s["share"]["text"];
     EXPECT_NE(text.find("nivel 1"), std::string::npos) << text;
@@ -61,12 +64,27 @@ TEST(ShareCard, ThePngKeepsCoveredWhatThePlayerLeftCovered) {
     const Texture cover = Load(std::string(SW_SOURCE_ASSETS_DIR) + "/cover.png");
     const Texture picture = Load(std::string(SW_SOURCE_ASSETS_DIR) + "/packs/1/01.png");
     const int side = card.width();
-    ASSERT_EQ(card.height(), side + 128);
+    constexpr int kBand = 220, kHeader = 80; // under the picture, over it
+    ASSERT_EQ(card.height(), side + kBand + kHeader);
+    // The texts are drawn in: light pixels of letters on the name's strip and in the band's title
+    // and ink lines, where a card without text has only the ground's one colour.
+    auto lettered = [&](int y0, int y1) {
+        const Color ground = card.GetPixel(2, y0);
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < side; ++x)
+                if (Distance(card.GetPixel(x, y), ground) > 0.5f) ++n;
+        return n;
+    };
+    EXPECT_GT(lettered(kBand + side + 4, kBand + side + kHeader - 4), 300) << "the game's name";
+    EXPECT_GT(lettered(160, 212), 300) << "the pack and the level";
+    EXPECT_GT(lettered(118, 156), 200) << "the ink left";
+    EXPECT_GT(lettered(20, 68), 300) << "the coins";
     auto at = [&](const Texture& t, double u, double v) {
         return t.GetPixel(static_cast<int>(u * (t.width() - 1)), static_cast<int>(v * (t.height() - 1)));
     };
     auto onCard = [&](double u, double v) {
-        return card.GetPixel(static_cast<int>(u * (side - 1)), 128 + static_cast<int>(v * (side - 1)));
+        return card.GetPixel(static_cast<int>(u * (side - 1)), kBand + static_cast<int>(v * (side - 1)));
     };
     // Far from the stroke: the cover exactly as it is.
     for (double u : {0.05, 0.3, 0.5, 0.7, 0.95})
@@ -79,6 +97,35 @@ TEST(ShareCard, ThePngKeepsCoveredWhatThePlayerLeftCovered) {
             Distance(onCard(u, 0.5), at(cover, u, 0.5)) > 0.1f)
             ++shown;
     EXPECT_GE(shown, points2 - 1) << "the scratched line shows the picture";
+}
+
+} // namespace
+} // namespace sw::test
+
+namespace sw::test {
+namespace {
+
+// A pack's last level has no next panel: the win panel's own share button makes its card.
+TEST(ShareCard, ThePacksLastLevelIsSharedFromTheWinPanel) {
+    const std::string dir = TempDir("share-last");
+    WriteFileAtomic(dir + "/prefs.txt",
+                    "i\tcoins\t500\ni\tcomplete\t9\ni\tpack1\t9\ni\tlanguage\t1\ni\tsounds\t1\n"
+                    "s\tdcoins\t2026-12-23 00:00:00\n");
+    GameSession g({"--data-dir", dir, "--lang", "en", "--date", "2026-12-23", "--seed", "3", "--stats-url",
+                   "http://127.0.0.1:9/", "--ads", "none", "--pack", "1"});
+    g.Send(json{{"op", "step"}, {"seconds", 1}});
+    SpellWord(g);
+    g.Send(json{{"op", "step"}, {"seconds", 4}});
+    json s = g.Send(json{{"op", "state"}});
+    ASSERT_NE(std::find(s["visible"].begin(), s["visible"].end(), "winPanel"), s["visible"].end())
+        << s.dump();
+    EXPECT_EQ(g.Send(json{{"op", "tap"}, {"name", "winShareButton"}})["hit"], "winShareButton");
+    s = g.Send(json{{"op", "state"}});
+    EXPECT_EQ(s["share"]["where"], dir + "/cards/scratchword-1-10.png");
+    EXPECT_NE(s["share"]["text"].get<std::string>().find("level 10"), std::string::npos) << s["share"].dump();
+    EXPECT_NE(s["share"]["said"].get<std::string>().find("Card saved"), std::string::npos)
+        << s["share"].dump();
+    EXPECT_TRUE(FileExists(dir + "/cards/scratchword-1-10.png"));
 }
 
 } // namespace

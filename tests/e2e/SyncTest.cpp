@@ -71,9 +71,10 @@ class Device {
 };
 
 // The whole story, on the server started with these options (its database kept over the stop).
-void TwoDevicesPlayApart(const std::vector<std::string>& serverOptions) {
+void TwoDevicesPlayApart(const std::string& database = "") {
+    const std::vector<std::string> serverOptions = {"--sync-rate", "0"};
     StatsServerProcess server;
-    ASSERT_TRUE(server.Start(serverOptions));
+    ASSERT_TRUE(server.Start(serverOptions, database));
 
     Device a("sync-a", server.Url());
     EXPECT_EQ(a.State()["sync"], (json{{"code", ""}, {"linked", false}, {"last", "never"}}));
@@ -105,7 +106,7 @@ void TwoDevicesPlayApart(const std::vector<std::string>& serverOptions) {
     EXPECT_GT(gainA, gainB) << "the hint cost B more than the ink it kept";
     EXPECT_EQ(b.SyncNow(), "offline");
 
-    ASSERT_TRUE(server.Start(serverOptions));
+    ASSERT_TRUE(server.Start(serverOptions, database));
     for (Device* d : {&a, &b, &a, &b})
         EXPECT_EQ(d->SyncNow(), "ok");
     for (Device* d : {&a, &b}) {
@@ -129,7 +130,7 @@ void TwoDevicesPlayApart(const std::vector<std::string>& serverOptions) {
 
 TEST(Sync, TwoDevicesPlayApartWhileTheServerIsDownAndAgreeAfterward) {
     if (!StatsServerProcess::Available()) GTEST_SKIP() << "the statistics server is not built";
-    TwoDevicesPlayApart({"--sync-rate", "0"});
+    TwoDevicesPlayApart();
 }
 
 // The same on PostgreSQL (every code is fresh, so the database may be shared with other runs).
@@ -137,7 +138,7 @@ TEST(Sync, TwoDevicesPlayApartOnPostgres) {
     if (!StatsServerProcess::Available()) GTEST_SKIP() << "the statistics server is not built";
     const char* uri = std::getenv("SW_PG_URI");
     if (!uri || !*uri) GTEST_SKIP() << "SW_PG_URI is not set";
-    TwoDevicesPlayApart({"--sync-rate", "0", "--db", uri});
+    TwoDevicesPlayApart(uri);
 }
 
 TEST(Sync, AnUnknownOrMistypedCodeLinksNothingAndChangesNothing) {

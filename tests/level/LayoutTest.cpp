@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -218,8 +219,9 @@ TEST_F(LevelViewLayoutTest, RowsMoveDownOnTallerScreens) {
 std::vector<float> Geometry(const LevelView& v) {
     std::vector<float> out;
     auto add = [&out](Vec2 p) { out.insert(out.end(), {p.x, p.y}); };
-    for (const Element* e : {v.pictureCard, v.picture, v.cover, v.coinsPanel, v.networkPanel, v.answerPanel,
-                             v.answerGlow, v.letterPanel, v.helperPanel, v.hint1, v.hint2, v.clear}) {
+    for (const Element* e :
+         {v.pictureCard, v.picture, v.cover, v.coinsPanel, v.networkPanel, v.answerPanel, v.answerGlow,
+          v.letterPanel, v.helperPanel, v.hint1, v.hint2, v.clear, v.nextPanel}) {
         add(e->sizeDelta);
         add(e->anchoredPosition);
         add(e->anchorMin);
@@ -268,6 +270,92 @@ TEST_F(LevelViewLayoutTest, WithoutALevelLargeTilesChangeNothing) {
     view.SetLargeTiles(true);
     view.LayOut();
     EXPECT_EQ(Geometry(view), plain);
+}
+
+TEST(LevelViewArrangementTest, SidewaysTouchScreensThatShrinkTheColumnsTilesSpreadOrTurnByTheirSize) {
+    using A = LevelView::Arrangement;
+    struct Case {
+        const char* what;
+        int w, h;
+        float ratio;
+        bool touch;
+        float canvasScale; // pixels per canvas unit: h / 1280 for a stage that follows the height
+        A expected;
+    };
+    const Case cases[] = {
+        {"an iPad sideways: 42 CSS px tiles in the column", 2048, 1536, 2, true, 1536 / 1280.0f,
+         A::Landscape},
+        {"an iPad Air sideways keeps 44.8 CSS px tiles", 2360, 1640, 2, true, 1640 / 1280.0f, A::Column},
+        {"an iPad upright", 1536, 2048, 2, true, 2048 / 1280.0f, A::Column},
+        {"a phone sideways", 2532, 1170, 3, true, 1170 / 1280.0f, A::TurnUpright},
+        {"a small tablet sideways: 600 CSS px high", 1200, 600, 1, true, 600 / 1280.0f, A::Landscape},
+        {"just under 600 CSS px high is a phone", 1198, 599, 1, true, 599 / 1280.0f, A::TurnUpright},
+        {"a desktop window of the same shape, no touch", 2048, 1536, 2, false, 1536 / 1280.0f, A::Column},
+        {"a phone upright (its stage follows the width)", 1170, 2532, 3, true, 1170 / 720.0f, A::Column},
+    };
+    for (const Case& c : cases) {
+        ScreenInfo screen;
+        screen.width = c.w;
+        screen.height = c.h;
+        screen.pixelRatio = c.ratio;
+        screen.touch = c.touch;
+        EXPECT_EQ(LevelView::ArrangementFor(screen, c.canvasScale), c.expected) << c.what;
+    }
+}
+
+// An iPad held sideways, touch, two pixels per CSS pixel.
+class LevelViewLandscapeTest : public test::EngineFixture {
+  protected:
+    static ScreenInfo Tablet() {
+        ScreenInfo s;
+        s.width = 2048;
+        s.height = 1536;
+        s.safeArea = {0, 0, 2048, 1536};
+        s.pixelRatio = 2;
+        s.touch = true;
+        return s;
+    }
+    LevelViewLandscapeTest() : EngineFixture(Tablet()) {}
+};
+
+TEST_F(LevelViewLandscapeTest, TheLevelSpreadsAcrossTheScreenAndGoesBackToTheColumnWhenTurnedUpright) {
+    Root().CanvasScaler()->match = 1; // a 3 : 4 stage follows the height, as the canvas bounds set it
+    LevelView& view = LevelView::Build(Root());
+    view.screen->SetActive(true);
+    view.SetLevelShape(6, 12);
+    ScreenInfo upright = Tablet();
+    std::swap(upright.width, upright.height);
+    upright.safeArea = {0, 0, 1536, 2048};
+    engine.SetScreen(upright);
+    view.LayOut();
+    Root().LayoutTree(); // the grid and the row place their cells, as every frame does
+    ASSERT_EQ(view.CurrentArrangement(), LevelView::Arrangement::Column);
+    const std::vector<float> column = Geometry(view);
+
+    engine.SetScreen(Tablet());
+    view.LayOut();
+    Root().LayoutTree(); // the grid and the row place their cells, as every frame does
+    ASSERT_EQ(view.CurrentArrangement(), LevelView::Arrangement::Landscape);
+    // The screen reaches past the stage's column to the whole screen; the picture sits in its left half
+    // and the rows in its right, in large tiles.
+    const Rect screen = engine.ScreenRect(*view.screen);
+    EXPECT_NEAR(screen.x, 0, 0.5);
+    EXPECT_NEAR(screen.width, 2048, 0.5);
+    const Rect card = engine.ScreenRect(*view.pictureCard);
+    EXPECT_LE(card.XMax(), 1024);
+    for (Element* e : {view.Slot(0), view.Tile(0), view.hint1, view.hint2, view.clear}) {
+        const Rect r = engine.ScreenRect(*e);
+        EXPECT_GE(r.x, 1024) << e->Name();
+        EXPECT_GE(std::min(r.width, r.height) / 2, 44) << e->Name();
+    }
+    EXPECT_NE(Geometry(view), column);
+
+    engine.SetScreen(upright);
+    view.LayOut();
+    Root().LayoutTree(); // the grid and the row place their cells, as every frame does
+    EXPECT_EQ(Geometry(view), column);
+    EXPECT_EQ(view.screen->anchorMin, (Vec2{0, 0}));
+    EXPECT_EQ(view.screen->anchorMax, (Vec2{1, 1}));
 }
 
 } // namespace

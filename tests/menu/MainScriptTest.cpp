@@ -20,6 +20,14 @@ std::vector<std::string> Texts(const std::string& field) {
     return v;
 }
 
+// A counted text with the one form its name says; the number is tested on its own.
+std::vector<std::string> Counted(const std::string& field) {
+    std::vector<std::string> v = Texts(field);
+    for (auto& s : v)
+        s = "other:" + s;
+    return v;
+}
+
 Element& Label(Element& parent, const std::string& name) {
     Element& e = parent.AddChild(name);
     e.AddText();
@@ -67,19 +75,19 @@ class MainScriptTest : public test::EngineFixture {
         t.settingsVkGroup = Texts("settingsVkGroup");
         t.language = Texts("language");
         t.buycoinsText = Texts("buycoinsText");
-        t.buycoinsDescriptionText = Texts("buycoinsDescriptionText");
+        t.buycoinsDescriptionText = Counted("buycoinsDescriptionText");
         t.continueText = Texts("continueText");
         t.yesText = Texts("yesText");
         t.noText = Texts("noText");
         t.hintText = Texts("hintText");
-        t.hintDescription1Text = Texts("hintDescription1Text");
-        t.hintDescription2Text = Texts("hintDescription2Text");
+        t.hintDescription1Text = Counted("hintDescription1Text");
+        t.hintDescription2Text = Counted("hintDescription2Text");
         t.unlockDescription = Texts("unlockDescription");
         t.endPackText = Texts("endPackText");
         t.endPackDescription = Texts("endPackDescription");
-        t.endPackBonus = Texts("endPackBonus");
+        t.endPackBonus = Counted("endPackBonus");
         t.dailyBonusText = Texts("dailyBonusText");
-        t.dailyBonusDescription = Texts("dailyBonusDescription");
+        t.dailyBonusDescription = Counted("dailyBonusDescription");
 
         Element& c = Root().AddChild("controller");
         menu = &c.AddComponent<MainScript>();
@@ -188,6 +196,22 @@ TEST_F(MainScriptTest, DamagedSoundValueKeepsTheMixerInRangeAndTheLabel) {
     menu->SetSounds(true); // |2 - 1| = 1
     EXPECT_EQ(engine.Prefs().GetInt("sounds"), 1);
     EXPECT_EQ(Sound(), "on:0");
+}
+
+TEST_F(MainScriptTest, CountedTextsSayTheNumbersTheSceneGaveInTheLanguagesPluralForm) {
+    LangSystem::lng.hintDescription1Text[0] = "one:за {n} монету|few:за {n} монеты|many:за {n} монет";
+    LangSystem::lng.hintDescription2Text[0] = LangSystem::lng.hintDescription1Text[0];
+    LangSystem::lng.dailyBonusDescription[1] = "one:Here is {n} coin|other:Here are {n} coins";
+    menu->hint1Coins = 30;
+    menu->hint2Coins = 22;
+    menu->dailyCoins = 1;
+    Start();
+    Step();
+    menu->ChangeLanguage(0);
+    EXPECT_EQ(menu->hintDescription1Text->Text()->text, "за 30 монет");
+    EXPECT_EQ(menu->hintDescription2Text->Text()->text, "за 22 монеты");
+    menu->ChangeLanguage(1);
+    EXPECT_EQ(menu->dailyBonusDescriptionText->Text()->text, "Here is 1 coin");
 }
 
 TEST_F(MainScriptTest, ChangeLanguageRewritesEveryMenuTextTheFlagAndTheTiles) {

@@ -27,6 +27,12 @@ std::string Fetch(int port, int pack, int level) {
         .body;
 }
 
+std::string Bands(int port, int pack, int level) {
+    return HttpTestClient::PostOnce(port, "/pictures/get_bands.php",
+                                    "pack=" + std::to_string(pack) + "&level=" + std::to_string(level))
+        .body;
+}
+
 int Report(int port, int pack, int level, int percent) {
     return HttpTestClient::PostOnce(port, "/pictures/set_params.php",
                                     "pack=" + std::to_string(pack) + "&level=" + std::to_string(level) +
@@ -95,6 +101,8 @@ TEST(StatsServerSchema, AnUnversionedSqliteFileIsMigratedAndKeepsItsFigures) {
     StatsServerProcess server;
     ASSERT_TRUE(server.Start({"--db", db})) << server.Stderr();
     EXPECT_EQ(Fetch(server.Port(), 3, 1), R"({"percent":50,"people":4})");
+    // The old reports were never banded: their bands are 0, new ones count.
+    EXPECT_EQ(Bands(server.Port(), 3, 1), R"({"bands":[0,0,0,0,0,0,0,0,0,0]})");
     EXPECT_EQ(Report(server.Port(), 3, 2, 9), 200);
     EXPECT_EQ(server.Stop(SIGTERM), 0);
     EXPECT_EQ(SqliteUserVersion(db), sw::SqliteSchemaSteps().back().version);
@@ -102,6 +110,7 @@ TEST(StatsServerSchema, AnUnversionedSqliteFileIsMigratedAndKeepsItsFigures) {
     // Started again on the migrated file: nothing to do, everything there.
     ASSERT_TRUE(server.Start({"--db", db})) << server.Stderr();
     EXPECT_EQ(Fetch(server.Port(), 3, 2), R"({"percent":8,"people":2})");
+    EXPECT_EQ(Bands(server.Port(), 3, 2), R"({"bands":[1,0,0,0,0,0,0,0,0,0]})");
 }
 
 TEST(StatsServerSchema, ASqliteFileFromANewerServerIsRefusedUntouched) {
@@ -185,6 +194,7 @@ TEST_F(StatsServerSchemaPostgres, AnUnversionedDatabaseIsMigratedAndKeepsItsFigu
     ASSERT_TRUE(b.Start({"--db", uri})) << b.Stderr();
     EXPECT_EQ(Fetch(a.Port(), 3, 1), R"({"percent":50,"people":4})");
     EXPECT_EQ(Fetch(b.Port(), 3, 1), R"({"percent":50,"people":4})");
+    EXPECT_EQ(Bands(b.Port(), 3, 1), R"({"bands":[0,0,0,0,0,0,0,0,0,0]})");
     EXPECT_EQ(Exec("SELECT string_agg(version::text, ',') FROM sw_schema_version"),
               std::to_string(sw::PostgresSchemaSteps().back().version));
 

@@ -231,6 +231,55 @@ TEST_F(NetworkTest, AgainstTheRealStatisticsServer) {
     EXPECT_NEAR(replies[1].first, (40 + 60 + 47) / 3.0f, 1e-3);
     EXPECT_EQ(replies[1].second, 3);
     EXPECT_TRUE(LogLines().empty());
+
+    // The bands of the same reports: 40 and 47 in the fifth tenth, 60 in the seventh.
+    std::vector<NetBands> bands;
+    network->onBands = [&](int pack, int level, const NetBands& b) {
+        EXPECT_EQ(pack, 101);
+        EXPECT_EQ(level, 3);
+        bands.push_back(b);
+    };
+    network->LoadBands(101, 3);
+    RunUntilSettled();
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].counts, (std::array<int, 10>{0, 0, 0, 0, 2, 0, 1, 0, 0, 0}));
+}
+
+TEST_F(NetworkTest, BandsArePostedAsTheFetchIsAndEveryBadReplyLeavesThemOut) {
+    const std::vector<Reply> failures = {
+        {404, R"({"bands":[0,0,0,0,0,0,0,0,0,0]})"},
+        {200, "<html>busy</html>"},
+        {200, R"({"bands":[1,2,3]})"},
+        {200, R"({"bands":[0,0,0,0,0,0,0,0,0,-1]})"},
+        {200, R"({"bands":[0,0,0,0,0,0,0,0,0,1.5]})"},
+        {200, R"({"bands":[0,0,0,0,0,0,0,0,0,99999999999]})"},
+        {200, R"({"people":3})"},
+    };
+    Reply next{200, R"({"bands":[1,0,0,0,0,0,0,0,0,2147483647],"more":1})"};
+    ScriptedHttpServer server([&](const auto&) { return next; });
+    Use(server);
+    std::vector<NetBands> bands;
+    network->onBands = [&](int, int, const NetBands& b) { bands.push_back(b); };
+    Start();
+    network->LoadBands(101, 3);
+    RunUntilSettled();
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].counts, (std::array<int, 10>{1, 0, 0, 0, 0, 0, 0, 0, 0, 2147483647}));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].path, "/pictures/get_bands.php");
+    EXPECT_EQ(server.Requests()[0].body, "pack=101&level=3");
+    for (const auto& f : failures) {
+        next = f;
+        const std::size_t before = LogLines().size();
+        network->LoadBands(2, 5);
+        RunUntilSettled();
+        EXPECT_EQ(LogLines().size(), before + 1) << f.status << " " << f.body;
+        EXPECT_EQ(bands.size(), 1u) << f.body;
+        EXPECT_EQ(http.InFlight(), 0);
+    }
+    for (const auto& [percent, band] :
+         std::vector<std::pair<int, int>>{{0, 0}, {9, 0}, {10, 1}, {89, 8}, {90, 9}, {100, 9}})
+        EXPECT_EQ(NetBands::BandOf(percent), band) << percent;
 }
 
 } // namespace

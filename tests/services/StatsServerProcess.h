@@ -23,15 +23,16 @@ class StatsServerProcess {
     }
     static bool Available() { return ::access(BinaryPath().c_str(), X_OK) == 0; }
 
-    // False when the binary is missing or does not report its port within 10 s. extra: more options.
-    bool Start(const std::vector<std::string>& extra = {}) {
-        // A second start after Stop opens the same database again.
+    // False when the binary is missing or does not report its port within 10 s. extra: more options;
+    // database: a PostgreSQL URI to use instead of the fresh SQLite file. A second start after Stop
+    // opens the same database again.
+    bool Start(const std::vector<std::string>& extra = {}, const std::string& database = "") {
         if (folder_.empty()) {
             char dir[] = "/tmp/sw-services-stats-XXXXXX";
             if (!::mkdtemp(dir)) return false;
             folder_ = dir;
         }
-        const std::string db = folder_ + "/stats.db";
+        const std::string db = database.empty() ? folder_ + "/stats.db" : database;
         // No drain at the end: a test stops its server as soon as it is done with it.
         // A restart takes the port it had, so the clients' address still reaches it.
         std::vector<std::string> args = {BinaryPath(),      "--port", std::to_string(port_), "--db", db,

@@ -40,6 +40,7 @@ const char* const kFieldNames[] = {"menuText",
                                    "networkStat4",
                                    "networkStat5",
                                    "networkStat6",
+                                   "networkFirst",
                                    "turnUpright",
                                    "adTagline",
                                    "adWatchToEnd",
@@ -71,7 +72,16 @@ const char* const kFieldNames[] = {"menuText",
                                    "syncLinked",
                                    "syncUnknown",
                                    "syncBad",
-                                   "syncOffline"};
+                                   "syncOffline",
+                                   "coinsCount",
+                                   "percentSign",
+                                   "quitText",
+                                   "shareCardTitle",
+                                   "shareCardInk",
+                                   "adPackLine",
+                                   "adOpenPack",
+                                   "adAlbumLine",
+                                   "adOpenAlbum"};
 
 // A complete language file: text j of member m reads "m:j".
 nlohmann::json FullFile() {

@@ -246,6 +246,9 @@ async function tabsAndReloads(browser, srv) {
   // localStorage full: the quick copy cannot be made; the save still reaches IndexedDB whole.
   let noQuickCopy = 0;
   b.on("console", (msg) => { if (/no quick copy/.test(msg.text())) noQuickCopy++; });
+  // Earlier saves first: a quick copy dropped once it is stored would free room after the fill.
+  await b.waitForFunction(() => Module.swSync && !Module.swSync.running &&
+    !Object.keys(localStorage).some((k) => k.startsWith("scratchword-mirror:")), null, { timeout: 10000 });
   await b.evaluate(() => {
     let i = 0;
     for (const size of [256 * 1024, 16 * 1024, 1024, 64])

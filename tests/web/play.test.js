@@ -83,9 +83,11 @@ async function main() {
     s = await waitState(page, (x) => x.level.ink < 1, "ink spent by the swipe");
     check(s.level.ink < 1, "the swipe scratches the cover (ink " + s.level.ink.toFixed(3) + ")");
     await page.waitForTimeout(300);
-    await page.screenshot({ path: path.join(process.cwd(), "web-level.png") });
+    // Into a folder of its own, never the working folder (a run from the repository's root left it there).
+    const shot = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "sw-web-")), "web-level.png");
+    await page.screenshot({ path: shot });
     if (process.env.SW_WEB_UPDATE_DOCS === "1" && process.env.SW_DOCS_DIR)
-      fs.copyFileSync(path.join(process.cwd(), "web-level.png"), path.join(process.env.SW_DOCS_DIR, "web-level.png"));
+      fs.copyFileSync(shot, path.join(process.env.SW_DOCS_DIR, "web-level.png"));
 
     // Spell the word with taps on the letter tiles.
     const word = Array.from(s.level.word);

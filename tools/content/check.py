@@ -13,6 +13,8 @@ import struct
 import sys
 import unicodedata
 
+from langs import LANGS
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ASSETS = os.path.join(ROOT, 'assets')
 LANG_FIELDS = ('menuText packNames premiumPackNames settingsText settingsSoundsOn settingsSoundsOff '
@@ -39,7 +41,7 @@ def main():
         problems.append('Russian alphabet line must hold 33 letters')
     with open(os.path.join(ASSETS, 'packs.json'), encoding='utf-8') as f:
         packs = json.load(f)
-    seen = [set() for _ in range(8)]
+    seen = [set() for _ in LANGS]
     ids = {p['id'] for p in packs}
     if not set(range(1, 13)) <= ids or not {101, 102, 103} <= ids:
         problems.append('packs 1..12 and 101..103 are required')
@@ -80,7 +82,7 @@ def main():
     for name, size in (('cover.png', (512, 512)), ('brush.png', (64, 64))):
         if png_size(os.path.join(ASSETS, name)) != size:
             problems.append(f'{name}: wants {size}')
-    for i in range(8):
+    for i in range(len(LANGS)):
         if png_size(os.path.join(ASSETS, 'flags', f'{i}.png')) != (128, 128):
             problems.append(f'flags/{i}.png: wants 128x128')
     for line in problems:

@@ -4,11 +4,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace sw {
 
+namespace {
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// Neither a sound card nor a sound server: SDL's ALSA probe would write a dozen error lines to
+// stderr before failing, so the quiet dummy driver stands in. A driver the user chose is kept.
+bool NoSoundDevice() {
+    if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return false;
+    std::ifstream cards("/proc/asound/cards");
+    std::string first;
+    const bool card = cards && std::getline(cards, first) && first.find("no soundcards") == std::string::npos;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string dir = runtime ? runtime : "";
+    const bool server = !dir.empty() && (Exists(dir + "/pulse/native") || Exists(dir + "/pipewire-0"));
+    return !card && !server;
+}
+} // namespace
+
 SdlAudio::SdlAudio() {
+    if (NoSoundDevice()) {
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        notes_.push_back("sound: no sound device found, playing silently");
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         notes_.push_back(std::string("sound off: no audio system (") + SDL_GetError() + ")");
         return;

@@ -260,12 +260,11 @@ int SdlText::FittedSize(const Request& r) {
     return size;
 }
 
-SdlText::Block SdlText::Render(const Request& r) {
-    Block block;
+SDL_Surface* SdlText::RenderSurface(const Request& r, int* pixelSize) {
     const int size = FittedSize(r);
-    block.pixelSize = size;
+    if (pixelSize) *pixelSize = size;
     TTF_Font* font = Font(r.bold, size);
-    if (!font) return block;
+    if (!font) return nullptr;
     Laid laid = LayoutWith(font, r, true);
     const int skip = TTF_FontLineSkip(font);
     std::vector<SDL_Surface*> lines;
@@ -278,8 +277,9 @@ SdlText::Block SdlText::Render(const Request& r) {
         lines.push_back(s);
     }
     const int height = static_cast<int>(lines.size() - 1) * skip + TTF_FontHeight(font);
+    SDL_Surface* all = nullptr;
     if (width > 0 && height > 0) {
-        SDL_Surface* all = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        all = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
         if (all) {
             SDL_FillRect(all, nullptr, 0x00FFFFFF);
             for (size_t i = 0; i < lines.size(); ++i) {
@@ -291,21 +291,45 @@ SdlText::Block SdlText::Render(const Request& r) {
                 SDL_SetSurfaceBlendMode(lines[i], SDL_BLENDMODE_NONE);
                 SDL_BlitSurface(lines[i], nullptr, all, &dst);
             }
-            block.texture = SDL_CreateTextureFromSurface(renderer_, all);
-            if (block.texture) {
-                SDL_SetTextureBlendMode(block.texture, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(block.texture, SDL_ScaleModeLinear);
-                block.width = width;
-                block.height = height;
-            } else {
-                LogOnce(std::string("text not drawn: ") + SDL_GetError());
-            }
-            SDL_FreeSurface(all);
         }
     }
     for (SDL_Surface* s : lines)
         if (s) SDL_FreeSurface(s);
+    return all;
+}
+
+SdlText::Block SdlText::Render(const Request& r) {
+    Block block;
+    SDL_Surface* all = RenderSurface(r, &block.pixelSize);
+    if (!all) return block;
+    block.texture = SDL_CreateTextureFromSurface(renderer_, all);
+    if (block.texture) {
+        SDL_SetTextureBlendMode(block.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(block.texture, SDL_ScaleModeLinear);
+        block.width = all->w;
+        block.height = all->h;
+    } else {
+        LogOnce(std::string("text not drawn: ") + SDL_GetError());
+    }
+    SDL_FreeSurface(all);
     return block;
+}
+
+std::optional<Texture> SdlText::Pixels(const Request& r) {
+    if (!File(r.bold)) return std::nullopt;
+    SDL_Surface* all = RenderSurface(r, nullptr);
+    if (!all) return std::nullopt;
+    Texture out(all->w, all->h);
+    SDL_LockSurface(all);
+    for (int y = 0; y < all->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(all->pixels) + static_cast<std::ptrdiff_t>(y) * all->pitch);
+        for (int x = 0; x < all->w; ++x) // ARGB8888: alpha in the top byte; the texture's rows run bottom-up
+            out.SetPixel(x, all->h - 1 - y, {1, 1, 1, static_cast<float>(row[x] >> 24) / 255.0f});
+    }
+    SDL_UnlockSurface(all);
+    SDL_FreeSurface(all);
+    return out;
 }
 
 const SdlText::Block* SdlText::Get(const Request& request) {

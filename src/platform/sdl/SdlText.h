@@ -11,8 +11,10 @@
 #include <SDL_ttf.h>
 
 #include "platform/TextRequest.h"
+#include "platform/Texture.h"
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <string>
 #include <unordered_map>
@@ -55,6 +57,9 @@ class SdlText {
     int FittedSize(const Request& request);
     // Layout only, for tests and measuring: the lines the text breaks into at this size.
     std::vector<std::string> Layout(const Request& request, int pixelSize, int* widest = nullptr);
+    // The block as pixels (white, the text's coverage in alpha), for pictures the game makes itself;
+    // nothing without a font or for an empty text. Needs no renderer.
+    std::optional<Texture> Pixels(const Request& request);
 
   private:
     struct FontFile {
@@ -71,6 +76,7 @@ class SdlText {
     const FontFile* File(bool bold);
     bool Fits(const Request& r, int pixelSize);
     Block Render(const Request& r);
+    SDL_Surface* RenderSurface(const Request& r, int* pixelSize); // the caller frees it; null: nothing
     void LogOnce(const std::string& line);
 
     SDL_Renderer* renderer_;
