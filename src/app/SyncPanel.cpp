@@ -46,15 +46,16 @@ void SyncPanel::Build(Element& settingsCard, Element& parent) {
     enter_ = &Button(*card, "syncEnter", {0.5f, 1}, {0, -780}, {480, 92}, kGreen, "", 30, kCard);
     enter_->Button()->onClick = [this] { LinkTyped(false); };
     unlink_ = &Button(*card, "syncUnlink", {0.5f, 1}, {0, -890}, {480, 92}, kViolet, "", 28, kCard);
+    // Both end with the panel closed: opening it again would make a code, and a record, at once.
     unlink_->Button()->onClick = [this] {
         sync_.Unlink();
-        Open();
+        panel_->SetActive(false);
     };
     forget_ = &Button(*card, "syncForget", {0.5f, 1}, {0, -1000}, {480, 92}, kRed, "", 26, kCard);
     forget_->Button()->onClick = [this] {
         sync_.StartForget([this](const std::string& r) {
             if (r == "ok")
-                Open();
+                panel_->SetActive(false);
             else
                 result_->Text()->text = LangSystem::Text(LangSystem::lng.syncOffline, Language());
         });

@@ -246,6 +246,41 @@ TEST(Sync, AKillMidSyncLosesNothingAndMakesNoCoinTwice) {
     EXPECT_EQ(other.State()["prefs"]["pack1"], static_cast<int>(kills.size()));
 }
 
+// "Forget my progress on the server" deletes the record and unlinks; the code then links nothing, and
+// "Unlink this device" keeps the progress here.
+TEST(Sync, ForgettingDeletesTheServersCopyAndUnlinkingKeepsTheProgress) {
+    if (!StatsServerProcess::Available()) GTEST_SKIP() << "the statistics server is not built";
+    StatsServerProcess server;
+    ASSERT_TRUE(server.Start({"--sync-rate", "0"}));
+    Device a("sync-forget", server.Url());
+    a.SolveLevel();
+    const std::string code = a.ShowCode();
+    EXPECT_EQ(a.SyncNow(), "ok");
+    a.Tap("settingsButton");
+    a.Tap("syncButton");
+    EXPECT_EQ(a.Tap("syncForget")["hit"], "syncForget");
+    a.game.Send(json{{"op", "settle"}, {"timeout", 5}});
+    a.Step(0.1);
+    json s = a.State();
+    EXPECT_EQ(s["sync"], (json{{"code", ""}, {"linked", false}, {"last", "never"}}));
+    EXPECT_EQ(std::find(s["visible"].begin(), s["visible"].end(), "syncPanel"), s["visible"].end());
+    EXPECT_EQ(s["prefs"]["pack1"], 1);
+    Device b("sync-forget-b", server.Url());
+    EXPECT_EQ(b.Link(code), "unknown");
+
+    const std::string second = a.ShowCode();
+    EXPECT_NE(second, code);
+    EXPECT_EQ(a.SyncNow(), "ok");
+    a.Tap("settingsButton");
+    a.Tap("syncButton");
+    EXPECT_EQ(a.Tap("syncUnlink")["hit"], "syncUnlink");
+    s = a.State();
+    EXPECT_EQ(s["sync"], (json{{"code", ""}, {"linked", false}, {"last", "never"}}));
+    EXPECT_EQ(s["prefs"]["pack1"], 1);
+    EXPECT_EQ(b.Link(second), "linked") << "unlinking leaves the server's copy";
+    EXPECT_EQ(b.State()["prefs"]["pack1"], 1);
+}
+
 // The panel's QR code, as a phone's camera would read it off the screen: the browser game's link
 // with the code after "#sync=".
 TEST(Sync, TheQrCodeOnScreenReadsAsTheLinkWithTheCode) {
