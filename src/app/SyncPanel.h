@@ -3,7 +3,9 @@
 // transfer code (syncCode) and a QR code of a link that opens the browser game with it, "I have a
 // code" (syncEnter, which links with the code typed in syncField; a device with progress of its own
 // asks first, in syncConfirmPanel), "Unlink this device" (syncUnlink) and "Forget my progress on the
-// server" (syncForget). Closed by syncClose. The sync itself is app/SyncService's.
+// server" (syncForget); those two close the panel, since opening it makes a code. Closed by syncClose.
+// The sync itself is app/SyncService's; a link or a delete goes on in the background and the panel
+// says how it went when it is over (syncResult).
 
 #include "app/SceneElements.h"
 
