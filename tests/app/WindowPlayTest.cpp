@@ -7,6 +7,7 @@
 #include "level/LevelScript.h"
 #include "level/LevelView.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlText.h"
 #include "support/TempFolders.h"
 
 #include <SDL.h>
@@ -234,6 +235,29 @@ TEST_F(WindowPlayTest, EscapeLeavesAnEndedLevelAndOnTheMenuAsksToQuit) {
     KeyboardPlay page(game->Scene(), /*canQuit=*/false);
     page.OnEscape();
     EXPECT_FALSE(el.quitPanel->ActiveInHierarchy());
+}
+
+// Beside each other on the level's end, "Продолжить" and the longer "Поделиться" are drawn at one size.
+TEST_F(WindowPlayTest, TheLevelEndsButtonsShareOneTextSize) {
+    Start("ru", "1");
+    auto text = std::make_shared<SdlText>(nullptr, std::string(SW_SOURCE_ASSETS_DIR) + "/fonts");
+    game->GetEngine().GetBackend().textImage = [text](const TextRequest& r) { return text->Pixels(r); };
+    for (int t : TilesForWord())
+        Click("letter:" + std::to_string(t));
+    Run(4.0f);
+    const SceneElements& el = game->Scene().Elements();
+    ASSERT_EQ(Level().AnswerWord(), Level().Word());
+    ASSERT_TRUE(el.level->nextPanel->ActiveInHierarchy());
+    const TextPart& next = *el.level->nextButton->Child(0).Text();
+    const TextPart& share = *game->GetEngine().Find("shareButton")->Child(0).Text();
+    EXPECT_EQ(share.text, "Поделиться");
+    EXPECT_GT(share.fontSize, 0);
+    EXPECT_FLOAT_EQ(next.fontSize, share.fontSize);
+    // And the shared size fits the narrower button's word on one line.
+    TextRequest r{share.text, static_cast<int>(share.fontSize), 100000, 100000, true, false, false};
+    const auto natural = text->Pixels(r);
+    ASSERT_TRUE(natural.has_value());
+    EXPECT_LE(natural->width(), 200 - 24);
 }
 
 TEST_F(WindowPlayTest, EscapeClosesTheLanguageMenuAndTheWheelScrollsThePackGrid) {
