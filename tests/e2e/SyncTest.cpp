@@ -147,6 +147,13 @@ TEST(Sync, AnUnknownOrMistypedCodeLinksNothingAndChangesNothing) {
     ASSERT_TRUE(server.Start({"--sync-rate", "0"}));
     Device a("sync-own", server.Url());
     a.SolveLevel();
+    // A hint in the next level, written to the save's journal (not yet folded into save.json).
+    a.Tap("pack:1");
+    a.Step(0.5);
+    a.Tap("hint1");
+    a.Step(0.5);
+    a.Tap("menuButton");
+    a.Step(0.6);
     const json before = a.State()["prefs"];
     for (const auto& [typed, result] : std::vector<std::pair<std::string, std::string>>{
              {"K7QM-3XPA-9DVT-EH2C", "unknown"}, // well formed, nobody's
@@ -168,7 +175,12 @@ TEST(Sync, AnUnknownOrMistypedCodeLinksNothingAndChangesNothing) {
     EXPECT_EQ(a.State()["prefs"]["pack1"], 0);
     EXPECT_EQ(a.Coins(), 30);
     EXPECT_TRUE(std::filesystem::exists(a.dir + "/before-link/prefs.txt"));
-    EXPECT_TRUE(std::filesystem::exists(a.dir + "/before-link/save.json"));
+    std::string kept;
+    {
+        std::ifstream in(a.dir + "/before-link/save.json");
+        std::getline(in, kept, '\0');
+    }
+    EXPECT_NE(kept.find("\"hint1Count\":1"), std::string::npos) << "the copy holds the hint bought last";
 }
 
 TEST(Sync, WithoutAServerTheGamePlaysOnAndSaysOffline) {
