@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "app/GameScene.h"
 #include "app/KeyboardPlay.h"
+#include "app/SyncService.h"
 #include "level/LevelScript.h"
 #include "level/LevelView.h"
 #include "platform/sdl/SdlBackend.h"
@@ -123,6 +124,33 @@ TEST_F(WindowPlayTest, KeysTypeLettersTakeThemBackAndLeaveTheLevel) {
     EXPECT_TRUE(game->Scene().Elements().menuPanel->ActiveInHierarchy());
     EXPECT_EQ(KeyboardPlay::UpperLetter("ё"), "Ё");
     EXPECT_EQ(KeyboardPlay::UpperLetter("é"), "É");
+}
+
+// The sync panel's code field takes the keys while it is open; a code that is not whole links
+// nothing, and says so in the player's language.
+TEST_F(WindowPlayTest, KeysTypeATransferCodeIntoTheSyncPanel) {
+    KeyboardPlay keys(game->Scene());
+    keys.OnKey({"", Key::Escape});
+    Run(0.5f);
+    Click("settingsButton");
+    Engine& e = game->GetEngine();
+    EXPECT_EQ(e.Find("syncButton")->Child(0).Text()->text, "Play on another device");
+    Click("syncButton");
+    ASSERT_TRUE(e.Find("syncPanel")->ActiveInHierarchy());
+    const std::string code = e.Find("syncCode")->Text()->text;
+    EXPECT_EQ(code.size(), 19u) << code;
+    EXPECT_TRUE(e.Find("syncQr")->ActiveInHierarchy());
+    for (const char* k : {"k", "7", "q", "m", "-", "3", "x", "?", "p"})
+        keys.OnKey({k});
+    keys.OnKey({"", Key::Backspace});
+    EXPECT_EQ(e.Find("syncField")->Text()->text, "K7QM-3X");
+    const std::string prefsBefore = e.Prefs().ToText();
+    Click("syncEnter");
+    EXPECT_EQ(e.Find("syncResult")->Text()->text, "That is not a whole code.");
+    EXPECT_EQ(e.Prefs().ToText(), prefsBefore);
+    EXPECT_EQ(game->Scene().Sync().State().code, code) << "the device keeps its own code";
+    Click("syncClose");
+    EXPECT_FALSE(e.Find("syncPanel")->ActiveInHierarchy());
 }
 
 // The window resized to a wide shape (640 x 360 points: 1920 x 1080 screen pixels at scale 3): the game
