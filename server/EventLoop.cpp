@@ -220,10 +220,12 @@ void EventLoop::Refuse(int fd) {
     // destroy the reply before it is read: take it off the socket first.
     char sink[4096];
     [[maybe_unused]] const ssize_t got = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+    // Counted before the client can see the refusal, so whoever it tells
+    // finds it in the metrics.
+    service.ConnectionRefused();
     // One try: a socket just accepted has room for a few hundred bytes.
     [[maybe_unused]] const ssize_t n = ::send(fd, kBusyReply.data(), kBusyReply.size(), MSG_NOSIGNAL);
     ::close(fd);
-    service.ConnectionRefused();
 }
 
 bool EventLoop::EvictOldestSilent() {
@@ -231,8 +233,8 @@ bool EventLoop::EvictOldestSilent() {
         const auto it = connections.find(acceptOrder.front());
         acceptOrder.pop_front();
         if (it == connections.end() || !it->second->fresh) continue;
-        Close(*it->second);
         service.ConnectionRefused();
+        Close(*it->second);
         return true;
     }
     return false;
@@ -261,8 +263,8 @@ bool EventLoop::EvictIdleOrSlow() {
     }
     Connection* victim = idlest ? idlest : slowest;
     if (!victim) return false;
-    Close(*victim);
     service.ConnectionRefused();
+    Close(*victim);
     return true;
 }
 

@@ -90,6 +90,11 @@ g.shot("menu.png")
 g.send(op="tap", name="settingsButton")
 g.send(op="step", frames=3)
 g.shot("settings.png")
+g.send(op="tap", name="settingsClose")
+# Escape on the menu asks whether to quit.
+g.send(op="key", key="escape")
+g.send(op="step", frames=3)
+g.shot("quit.png")
 g.close()
 level_shot("level.png", "en", "1080x1920", "0,0,1080,1920", strokes)
 level_shot("level-notch.png", "ru", "1080x2340", "0,0,1080,2250", strokes)
@@ -136,6 +141,12 @@ g.send(op="step", seconds=4)
 g.send(op="settle", timeout=5)
 g.send(op="step", seconds=1)  # the histogram's bars have grown
 g.shot("level-end.png")
+# The share card of that level, with the crowd's mark: the game's own PNG, copied as it is.
+g.send(op="tap", name="shareButton")
+card = g.send(op="state").get("share", {}).get("where", "")
+if card:
+    shutil.copy(card, os.path.join(out, "share-card.png"))
+    print("wrote", os.path.join(out, "share-card.png"))
 g.send(op="tap", name="nextButton")
 g.send(op="step", seconds=1)
 g.send(op="settle", timeout=5)
@@ -145,6 +156,18 @@ g.shot("win.png")
 g.close()
 if server:
     server.kill()
+
+# A house ad: the interstitial on the third move on sells one of our own packs or the album.
+g = Game("--lang", "pt", "--seed", "4", "--pack", "1", "--ads", "fill", "--date", "2026-12-23",
+         prefs="i\tcoins\t120\ni\tlanguage\t3\ni\tsounds\t1\ns\tdcoins\t2026-12-23 00:00:00\n")
+g.send(op="step", seconds=1)
+for _ in range(3):
+    g.spell()
+    g.send(op="step", seconds=4)
+    g.send(op="tap", name="nextButton")
+    g.send(op="step", seconds=1)
+g.shot("ad.png")
+g.close()
 
 # A desktop window (1920 x 1080): the portrait game in the middle, the background to the edges.
 level_shot("level-wide.png", "fr", "1920x1080", "0,0,1920,1080", strokes)

@@ -19,6 +19,8 @@ export TMPDIR="$run/tmp"
 mkdir -p "$TMPDIR"
 # Others may pass through (not list): the nginx check's workers read the site it stages in here.
 chmod 711 "$run" "$TMPDIR"
+# The npm packages first: the server embeds the ops page's chart library (uPlot) when it builds.
+bash tools/web-install.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)"
 # The browser game: built with emscripten and played in headless Chromium by the web test.

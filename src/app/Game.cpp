@@ -6,6 +6,7 @@
 #include "platform/PreferencesFile.h"
 #include "platform/Store.h"
 #include "state/DataFiles.h"
+#include "sync/SyncState.h"
 
 #include <dirent.h>
 
@@ -67,6 +68,7 @@ std::unique_ptr<Game> Game::Create(const Options& options, std::unique_ptr<Backe
     // is read; the preferences come from it before any component reads them.
     std::vector<std::string> files = DataFiles::All();
     files.push_back(Comfort::kFileName);
+    files.push_back(SyncState::kFileName);
     Store& store = g->engine_->AttachStore(options.dataDir, files);
     g->prefsFile_ = PreferencesFile::Attach(*g->engine_, store, DataFiles::kPrefs);
     // In script mode stdout carries only replies; the log goes to stderr when asked for.

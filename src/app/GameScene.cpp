@@ -10,10 +10,16 @@
 #include "app/SceneLayout.h"
 #include "app/SceneWiring.h"
 #include "app/ShareCard.h"
+#include "app/SyncPanel.h"
+#include "app/SyncService.h"
 #include "level/LevelTransitions.h"
 #include "level/LevelView.h"
+#include "menu/MainScript.h"
 #include "platform/AdKit.h"
 #include "platform/Http.h"
+#include "services/Network.h"
+#include "state/PrefKeys.h"
+#include "state/SaveGame.h"
 
 namespace sw {
 
@@ -46,6 +52,7 @@ void GameScene::Build() {
     defaults.reducedMotion = options_.reducedMotion;
     comfort_ = std::make_unique<Comfort>(engine_, defaults);
     comfortLayout_ = std::make_unique<ComfortLayout>(engine_, elements_, c, *comfort_);
+    BuildSync();
     // The first layout is the creation hooks'; every later change of the screen lays the scene out again.
     engine_.OnScreenChanged([this] {
         layout_->ScreenChanged();
@@ -53,6 +60,33 @@ void GameScene::Build() {
     });
     // What the comfort switches change goes over what the frame's game steps set, before each layout.
     engine_.OnBeforeLayout([this] { comfortLayout_->Apply(); });
+}
+
+void GameScene::BuildSync() {
+    const SceneComponents& c = wiring_->Components();
+    SyncService::Parts p;
+    p.http = &wiring_->Http();
+    p.baseUrl = c.network->baseUrl;
+    p.save = c.save;
+    p.main = c.main;
+    p.comfort = comfort_.get();
+    const SceneElements& e = elements_;
+    // Calm: the menu with nothing moving on it (no level, no fade), so no stroke or word is under way.
+    // A cover still being encoded would land over what the merge puts in its entry: it waits for it.
+    p.calm = [&e, save = c.save] {
+        return e.menuPanel->ActiveInHierarchy() && !e.levelPanel->ActiveInHierarchy() &&
+               !e.fadePanel->ActiveInHierarchy() && !save->CoversPending();
+    };
+    p.refreshed = [this, &e] {
+        wiring_->Components().main->UpdateAllPacks();
+        if (e.moneyText->Text())
+            e.moneyText->Text()->text = std::to_string(engine_.Prefs().GetInt(PrefKeys::kCoins));
+    };
+    sync_ = std::make_unique<SyncService>(engine_, std::move(p));
+    engine_.OnPauseListener([this](bool paused) { sync_->OnPause(paused); });
+    syncPanel_ = std::make_unique<SyncPanel>(engine_, elements_, *sync_, wiring_->GetSettings().webGameUrl);
+    Element* settingsCard = engine_.Find("settingsClose")->Parent();
+    syncPanel_->Build(*settingsCard, *elements_.settingsPanel->Parent());
 }
 
 void GameScene::AfterStart() {
@@ -68,6 +102,8 @@ nlohmann::json GameScene::Layout(const TextFitFn& fits) {
 void GameScene::BeforeFrame() {
     wiring_->BeforeFrame();
     wiring_->Http().Poll();
+    sync_->BeforeFrame();
+    syncPanel_->BeforeFrame();
     // The album's pictures in view stay decoded beside the level's.
     pictures_->BeforeFrame(album_->BeforeFrame());
     share_->BeforeFrame();
@@ -95,6 +131,7 @@ nlohmann::json GameScene::Snapshot() {
     if (!share_->LastText().empty())
         s["share"] = {
             {"text", share_->LastText()}, {"where", share_->LastWhere()}, {"said", share_->LastSaid()}};
+    s["sync"] = sync_->Snapshot();
     const AdKit& ads = wiring_->Ads();
     s["ads"] = {{"banner", ads.ShownTitle("banner")},
                 {"interstitial", ads.ShownTitle("interstitial")},

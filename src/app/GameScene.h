@@ -26,6 +26,8 @@ class PictureStreaming;
 class SceneAutomation;
 class SceneLayout;
 class SceneWiring;
+class SyncService;
+class SyncPanel;
 
 class GameScene {
   public:
@@ -45,6 +47,8 @@ class GameScene {
     LevelScript* Level() const;
     Album& GetAlbum() { return *album_; }
     ShareCard& GetShareCard() { return *share_; }
+    SyncService& Sync() { return *sync_; }
+    SyncPanel& GetSyncPanel() { return *syncPanel_; }
     nlohmann::json Snapshot();
     Vec2 CoverToScreen(Vec2 cover) const;
     // Queues a tap at the named element's centre; the next frame delivers it through the input path.
@@ -58,6 +62,7 @@ class GameScene {
     nlohmann::json Layout(const TextFitFn& fits);
 
   private:
+    void BuildSync();
     Engine& engine_;
     const Assets& assets_;
     const Options& options_;
@@ -72,6 +77,8 @@ class GameScene {
     std::unique_ptr<HouseAds> houseAds_;
     std::unique_ptr<Comfort> comfort_;
     std::unique_ptr<ComfortLayout> comfortLayout_;
+    std::unique_ptr<SyncService> sync_;
+    std::unique_ptr<SyncPanel> syncPanel_;
 };
 
 } // namespace sw

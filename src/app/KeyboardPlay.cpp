@@ -1,6 +1,7 @@
 #include "app/KeyboardPlay.h"
 
 #include "app/GameScene.h"
+#include "app/SyncPanel.h"
 #include "level/LevelScript.h"
 #include "level/Utf16.h"
 
@@ -81,6 +82,8 @@ std::string KeyboardPlay::UpperLetter(const std::string& utf8Letter) {
 }
 
 void KeyboardPlay::OnText(const std::string& utf8) {
+    // The sync panel's code field takes the keys while it is open.
+    if (scene_.GetSyncPanel().Typing()) return scene_.GetSyncPanel().Type(utf8);
     for (char32_t c : Decode(utf8)) {
         if (scene_.CloseTopPanel(false)) return; // a dialog on top takes no letters
         LevelScript* l = scene_.Level();
@@ -101,6 +104,7 @@ void KeyboardPlay::OnText(const std::string& utf8) {
 }
 
 void KeyboardPlay::OnBackspace() {
+    if (scene_.GetSyncPanel().Typing()) return scene_.GetSyncPanel().Type("\b");
     LevelScript* l = scene_.Level();
     if (!l || !scene_.Elements().levelPanel->ActiveInHierarchy() || scene_.CloseTopPanel(false)) return;
     const auto& ids = l->AnswerIDs();

@@ -2,9 +2,9 @@
 // Desktop keys, as desktop players expect them: a typed letter places the first tile in the pool that
 // carries it (or, when no tile carries the plain letter, the first that carries it with an accent:
 // `e` places Ê), Backspace takes back the last letter that is not hinted, Escape closes the open
-// panel or ad, leaves the level (at its end too) and on the menu asks whether to quit. Each goes through the
-// same tap handlers a finger would use. OnKey is the one key map of every shell: the window and the browser
-// hand it what their backends read.
+// panel or ad, leaves the level (at its end too) and on the menu asks whether to quit; while the sync panel
+// is open, keys type its code. Each goes through the same tap handlers a finger would use. OnKey is the one
+// key map of every shell: the window and the browser hand it what their backends read.
 
 #include "platform/Input.h"
 

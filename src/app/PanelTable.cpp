@@ -28,6 +28,8 @@ constexpr PanelRow kPanels[] = {
     {"saveNotice",      [](E e) { return e.saveNotice; }},
     {"albumPanel",      [](E e) { return e.albumPanel; },                "albumClose",     5, false},
     {"quitPanel",       [](E e) { return e.quitPanel; },                 "quitNo",         8, true},
+    {"syncPanel",       nullptr,                                          "syncClose",      9, true},
+    {"syncConfirmPanel", nullptr,                                         "syncConfirmNo", 10, true},
 };
 // clang-format on
 } // namespace

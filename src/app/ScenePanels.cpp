@@ -69,7 +69,7 @@ void SceneBuilder::BuildPanels(Element& parent) {
 
     // Settings.
     Element* card = nullptr;
-    e_.settingsPanel = &Dialog(parent, "settingsPanel", {600, 980}, &card);
+    e_.settingsPanel = &Dialog(parent, "settingsPanel", {600, 1100}, &card);
     e_.labels.settingsTitle = &Title(*card, "settingsTitle", 70);
     CloseButton(*card, "settingsClose");
     e_.soundSwitch = &Button(*card, "soundSwitch", {0.5f, 1}, {0, -190}, {480, 100}, kGreen, "", 34, kCard);

@@ -68,6 +68,7 @@ class SceneWiring {
     void BeforeFrame();
     HttpClient& Http() { return *http_; }
     AdKit& Ads() { return *adKit_; }
+    const Settings& GetSettings() const { return settings_; }
     const SceneComponents& Components() const { return c_; }
 
   private:

@@ -1,8 +1,10 @@
 #include "app/ScriptRunner.h"
 
 #include "app/Game.h"
+#include "app/GameScene.h"
 #include "app/KeyboardPlay.h"
 #include "app/Options.h"
+#include "app/SyncService.h"
 
 #include <nlohmann/json.hpp>
 
@@ -219,6 +221,20 @@ json Resize(Command& c) {
     return {{"ok", true}};
 }
 
+// The sync's waits are on the wall clock, like settle's, for the server's replies.
+constexpr double kSyncWaitSeconds = 30;
+
+// As typing the code in the sync panel and confirming the link.
+json SyncLink(Command& c) {
+    auto code = c.cmd.find("code");
+    if (code == c.cmd.end() || !code->is_string()) return Error("syncLink needs a \"code\" text");
+    return {{"ok", true}, {"result", c.game.Scene().Sync().Link(*code, kSyncWaitSeconds)}};
+}
+
+json SyncNow(Command& c) {
+    return {{"ok", true}, {"result", c.game.Scene().Sync().SyncNow(kSyncWaitSeconds)}};
+}
+
 // Every op the protocol knows, and its handler.
 const std::pair<std::string_view, json (*)(Command&)> kCommands[] = {
     {"step", Step},
@@ -232,6 +248,8 @@ const std::pair<std::string_view, json (*)(Command&)> kCommands[] = {
     {"screenshot", Screenshot},
     {"layout", Layout},
     {"resize", Resize},
+    {"syncLink", SyncLink},
+    {"syncNow", SyncNow},
     {"quit", Quit},
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The automation protocol: one JSON command per input line, exactly one JSON reply per line.
-// Commands: step, tap, drag, settle, state, pause, resume, screenshot, layout, resize, quit (see the
-// README).
+// Commands: step, tap, drag, settle, state, pause, resume, screenshot, layout, resize, syncLink, syncNow,
+// quit (see the README).
 
 #include <istream>
 #include <ostream>

@@ -42,6 +42,7 @@ Settings Settings::Load(const std::string& path, std::string& error) {
         s.httpTimeoutSeconds = *it;
     s.vkUrl = Str(j, "vkUrl", "");
     s.rateUrl = Str(j, "rateUrl", "");
+    s.webGameUrl = Str(j, "webGameUrl", s.webGameUrl);
     return s;
 }
 

@@ -13,6 +13,8 @@ struct Settings {
     bool isTest = true;
     AdIds testIds, releaseIds;
     std::string vkUrl, rateUrl;
+    // The browser game, which a device's sync link opens with the transfer code after "#sync=".
+    std::string webGameUrl = "https://scratchword.example/play/";
     double httpTimeoutSeconds = 10; // the longest a statistics transfer may take (0.1 to 600)
 
     // Reads the file; a missing or broken file keeps the defaults and says why in error.

@@ -136,7 +136,41 @@ void ShareCard::BeforeFrame() {
         }
         Element& share = *panel->Find(panel == e_.winPanel ? "winShareButton" : "shareButton");
         share.Child(0).Text()->text = LangSystem::Text(LangSystem::lng.shareText, g);
+        OneSize(panel == e_.winPanel ? *e_.winButton : *e_.level->nextButton, share);
     }
+}
+
+// The two buttons of a row say their words at one size: the smaller of the sizes each fits at (a
+// long "Поделиться" beside "Продолжить" would otherwise be drawn smaller than its neighbour).
+void ShareCard::OneSize(Element& first, Element& second) {
+    const TextImage& draw = engine_.GetBackend().textImage;
+    if (!draw) return;
+    Element* labels[] = {&first.Child(0), &second.Child(0)};
+    std::string key;
+    for (Element* l : labels)
+        key += l->Text()->text + "\n";
+    auto& [lastKey, size] = fitted_[&first];
+    if (key == lastKey) return;
+    lastKey = key;
+    size = 0;
+    for (Element* l : labels) {
+        // The size the label was built with, kept the first time it is seen.
+        const float design = designSizes_.try_emplace(l, l->Text()->fontSize).first->second;
+        const float box = l->Parent()->sizeDelta.x - 24; // the label's offsets inside its button
+        TextRequest r;
+        r.text = l->Text()->text;
+        r.pixelSize = static_cast<int>(design);
+        r.boxWidth = 100000;
+        r.boxHeight = 100000;
+        r.wrap = false;
+        r.shrinkToFit = false;
+        const std::optional<Texture> natural = r.text.empty() ? std::nullopt : draw(r);
+        const float fits =
+            natural && natural->width() > box ? design * box / static_cast<float>(natural->width()) : design;
+        size = size == 0 ? fits : std::min(size, fits);
+    }
+    for (Element* l : labels)
+        l->Text()->fontSize = std::floor(size);
 }
 
 Texture ShareCard::Compose(const Texture* picture, const Texture* cover, float ink, float crowd, int coins,

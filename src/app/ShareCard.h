@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ class ShareCard {
   private:
     // The panel's line for what became of the card.
     void Say(const Backend::Shared& shared);
+    void OneSize(Element& first, Element& second);
 
     Engine& engine_;
     const SceneElements& e_;
@@ -71,7 +73,9 @@ class ShareCard {
     Element* winMessage_ = nullptr; // on the win panel
     Element* saidOn_ = nullptr;     // the message line of the panel the last card came from
     std::string lastText_, lastWhere_;
-    bool pending_ = false; // the share sheet has not answered yet
+    bool pending_ = false;                                           // the share sheet has not answered yet
+    std::map<const Element*, std::pair<std::string, float>> fitted_; // a row's texts and their one size
+    std::map<const Element*, float> designSizes_;                    // each label's own size
 };
 
 } // namespace sw

@@ -16,6 +16,7 @@
 #include "app/GameScene.h"
 #include "app/KeyboardPlay.h"
 #include "app/Options.h"
+#include "app/SyncPanel.h"
 #include "level/LevelScript.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -57,6 +58,20 @@ EM_JS(char*, sw_query_args, (), {
 // clang-format off
 EM_JS(char*, sw_origin, (), {
     const text = window.location.origin + "/";
+    const size = lengthBytesUTF8(text) + 1;
+    const p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+});
+// clang-format on
+
+// The code of a sync link ("#sync=K7QM-..."), taken off the address so it stays in no history entry
+// or bookmark; "" without one. The fragment never goes to a server.
+// clang-format off
+EM_JS(char*, sw_take_sync_code, (), {
+    const m = /^#sync=([A-Za-z0-9-]{1,40})$/.exec(window.location.hash);
+    if (m) history.replaceState(history.state, "", window.location.pathname + window.location.search);
+    const text = m ? m[1] : "";
     const size = lengthBytesUTF8(text) + 1;
     const p = _malloc(size);
     stringToUTF8(text, p, size);
@@ -395,6 +410,9 @@ int main() {
         [](const sw::SpriteRef& sprite) { return PictureReady(sprite); });
     raw->onKey = [](const sw::KeyInput& key) { app->keys->OnKey(key); };
     app->picture = app->game->GetEngine().Find("picture");
+    // Opened by another device's sync link: offer to link with its code.
+    if (const std::string code = TakeString(sw_take_sync_code()); !code.empty())
+        app->game->Scene().GetSyncPanel().Offer(code);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
     app->last = emscripten_get_now();
     emscripten_set_main_loop_arg(Tick, nullptr, 0, 0);

@@ -204,6 +204,15 @@ bool LevelScript::NextLevel() {
     for (int i = 0; i < pool; ++i)
         v.SetTileLabel(i, model.Labels()[static_cast<std::size_t>(i)]);
     v.SetLevelShape(allLetters, pool);
+    // The pack's longest word in this language: large tiles keep room for it from the first level on.
+    int longest = 0;
+    for (int k = 0; k < maxLevels; ++k) {
+        std::string part;
+        std::vector<std::string> each;
+        if (LevelContent::Word(words, k, maxLevels, Language(), part, each).empty())
+            longest = std::max(longest, static_cast<int>(each.size()));
+    }
+    v.SetPackLongest(std::min(longest, v.SlotCount()));
     v.LayOut();
 
     // The crowd figures for this level arrive later, if at all.

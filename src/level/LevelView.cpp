@@ -5,6 +5,7 @@
 #include "level/CrowdChart.h"
 #include "level/LetterParam.h"
 #include "level/SceneStyle.h"
+#include "level/WordRule.h"
 #include "platform/Engine.h"
 #include "platform/Texture.h"
 
@@ -435,21 +436,24 @@ void LevelView::PlaceLargeHints(int cols) {
 }
 
 Vec2 LevelView::SizeLargeAnswer(int cols) {
-    // The answer row wraps into rows of at most cols cells, the clear control among them.
+    // The answer row wraps into rows of at most cols cells, the clear control among them, the rows of
+    // equal length (STRAW / BERRY), never a long row and a stub (STRAWB / ERRY).
     const float t = kLargeTile;
     Element& row = *answerPanel;
     int cells = 0;
     for (int i = 0; i < row.ChildCount(); ++i)
         if (row.Child(i).ActiveSelf()) ++cells;
     cells = std::max(cells, 1);
-    row.Row()->maxPerRow = cols;
+    const int rows = Rows(cells, cols);
+    const int perRow = (cells + rows - 1) / rows;
+    row.Row()->maxPerRow = perRow;
     for (Element* slot : slots) {
         slot->sizeDelta = {t, t};
         SetFont(&slot->Child(AnswerParam::kFaceChild), kLargeFont);
     }
     clear->sizeDelta = {t, t};
     SetFont(&clear->Child(0), kLargeClearFont);
-    return {Extent(std::min(cells, cols)), Extent(Rows(cells, cols))};
+    return {Extent(std::min(cells, perRow)), Extent(rows)};
 }
 
 void LevelView::LayOutLarge() {
@@ -467,11 +471,16 @@ void LevelView::LayOutLarge() {
     // end), then the picture in the room left under the top bar. y from the level screen's centre.
     const float h = panel.y;
     const float downBottom = downPanel->OffsetMin().y;
-    const float answerCentre = downBottom + kGap + pool.y + kRowGap + answer.y / 2;
+    // The room kept: for the pack's longest word and its pool, whatever this level needs, so that the
+    // picture keeps one size from level to level; the answer rows in the middle of theirs.
+    const int longest = std::max(packLongest_, letters_);
+    const float keptPool = std::max(pool.y, Extent(Rows(WordRule::PoolSizeFor(longest) + 2, cols)));
+    const float keptAnswer = std::max(answer.y, Extent(Rows(longest + 1, cols)));
+    const float answerCentre = downBottom + kGap + keptPool + kRowGap + keptAnswer / 2;
     answerPanel->anchoredPosition.y = answerCentre - h / 2;
     answerGlow->anchoredPosition.y = answerCentre - h / 2;
     answerGlow->sizeDelta = {answer.x + 40, answer.y + 40};
-    const float inkCentre = answerCentre + answer.y / 2 + kRowGap + coinsPanel->sizeDelta.y / 2;
+    const float inkCentre = answerCentre + keptAnswer / 2 + kRowGap + coinsPanel->sizeDelta.y / 2;
     for (Element* e : {coinsPanel, networkPanel})
         e->anchoredPosition.y = inkCentre - h / 2;
     const float crowdTop = inkCentre + (1 - networkPanel->pivot.y) * networkPanel->sizeDelta.y;

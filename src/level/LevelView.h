@@ -109,6 +109,9 @@ class LevelView : public Component {
     // --- Layout -----------------------------------------------------------------------------------
     // The level being played: its word's length and its pool's size (0, 0 for none).
     void SetLevelShape(int letters, int pool);
+    // The open pack's longest word, in letters (0: none): with large tiles the rows keep room for it,
+    // so the picture stays one size through the pack.
+    void SetPackLongest(int letters) { packLongest_ = letters; }
     void SetLargeTiles(bool on) { largeTiles_ = on; }
     bool LargeTiles() const { return largeTiles_; }
     // Lays the screen out for the stage as it is now and the shape and switch above.
@@ -145,6 +148,7 @@ class LevelView : public Component {
     Vec2 SizeLargeAnswer(int cols);
 
     int letters_ = 0, pool_ = 0;
+    int packLongest_ = 0;
     bool largeTiles_ = false;
     Arrangement arrangement_ = Arrangement::Column;
     float answerSize_ = 0, letterSize_ = 0;

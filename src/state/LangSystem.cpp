@@ -19,7 +19,7 @@ namespace {
 using List = std::vector<std::string> lang::*;
 
 // The language file's member names, in the record's declared order.
-const std::array<std::pair<const char*, List>, 62> kFields{{
+const std::array<std::pair<const char*, List>, 72> kFields{{
     {"menuText", &lang::menuText},
     {"packNames", &lang::packNames},
     {"premiumPackNames", &lang::premiumPackNames},
@@ -73,6 +73,16 @@ const std::array<std::pair<const char*, List>, 62> kFields{{
     {"shareSaved", &lang::shareSaved},
     {"shareCopied", &lang::shareCopied},
     {"shareFailed", &lang::shareFailed},
+    {"syncTitle", &lang::syncTitle},
+    {"syncIntro", &lang::syncIntro},
+    {"syncEnter", &lang::syncEnter},
+    {"syncUnlink", &lang::syncUnlink},
+    {"syncForget", &lang::syncForget},
+    {"syncConfirm", &lang::syncConfirm},
+    {"syncLinked", &lang::syncLinked},
+    {"syncUnknown", &lang::syncUnknown},
+    {"syncBad", &lang::syncBad},
+    {"syncOffline", &lang::syncOffline},
     {"coinsCount", &lang::coinsCount},
     {"percentSign", &lang::percentSign},
     {"quitText", &lang::quitText},

@@ -96,6 +96,8 @@ struct lang {
     std::vector<std::string> adOpenPack;
     std::vector<std::string> adAlbumLine;
     std::vector<std::string> adOpenAlbum;
+    std::vector<std::string> syncTitle, syncIntro, syncEnter, syncUnlink, syncForget, syncConfirm;
+    std::vector<std::string> syncLinked, syncUnknown, syncBad, syncOffline;
 };
 
 class LangSystem : public Component {

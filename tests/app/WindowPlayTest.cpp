@@ -3,9 +3,11 @@
 #include "app/Game.h"
 #include "app/GameScene.h"
 #include "app/KeyboardPlay.h"
+#include "app/SyncService.h"
 #include "level/LevelScript.h"
 #include "level/LevelView.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlText.h"
 #include "support/TempFolders.h"
 
 #include <SDL.h>
@@ -124,6 +126,33 @@ TEST_F(WindowPlayTest, KeysTypeLettersTakeThemBackAndLeaveTheLevel) {
     EXPECT_EQ(KeyboardPlay::UpperLetter("é"), "É");
 }
 
+// The sync panel's code field takes the keys while it is open; a code that is not whole links
+// nothing, and says so in the player's language.
+TEST_F(WindowPlayTest, KeysTypeATransferCodeIntoTheSyncPanel) {
+    KeyboardPlay keys(game->Scene());
+    keys.OnKey({"", Key::Escape});
+    Run(0.5f);
+    Click("settingsButton");
+    Engine& e = game->GetEngine();
+    EXPECT_EQ(e.Find("syncButton")->Child(0).Text()->text, "Play on another device");
+    Click("syncButton");
+    ASSERT_TRUE(e.Find("syncPanel")->ActiveInHierarchy());
+    const std::string code = e.Find("syncCode")->Text()->text;
+    EXPECT_EQ(code.size(), 19u) << code;
+    EXPECT_TRUE(e.Find("syncQr")->ActiveInHierarchy());
+    for (const char* k : {"k", "7", "q", "m", "-", "3", "x", "?", "p"})
+        keys.OnKey({k});
+    keys.OnKey({"", Key::Backspace});
+    EXPECT_EQ(e.Find("syncField")->Text()->text, "K7QM-3X");
+    const std::string prefsBefore = e.Prefs().ToText();
+    Click("syncEnter");
+    EXPECT_EQ(e.Find("syncResult")->Text()->text, "That is not a whole code.");
+    EXPECT_EQ(e.Prefs().ToText(), prefsBefore);
+    EXPECT_EQ(game->Scene().Sync().State().code, code) << "the device keeps its own code";
+    Click("syncClose");
+    EXPECT_FALSE(e.Find("syncPanel")->ActiveInHierarchy());
+}
+
 // The window resized to a wide shape (640 x 360 points: 1920 x 1080 screen pixels at scale 3): the game
 // is the portrait column in the middle, and Backspace takes back the last letter (it once tapped the
 // tile lying over the slot instead).
@@ -206,6 +235,29 @@ TEST_F(WindowPlayTest, EscapeLeavesAnEndedLevelAndOnTheMenuAsksToQuit) {
     KeyboardPlay page(game->Scene(), /*canQuit=*/false);
     page.OnEscape();
     EXPECT_FALSE(el.quitPanel->ActiveInHierarchy());
+}
+
+// Beside each other on the level's end, "Продолжить" and the longer "Поделиться" are drawn at one size.
+TEST_F(WindowPlayTest, TheLevelEndsButtonsShareOneTextSize) {
+    Start("ru", "1");
+    auto text = std::make_shared<SdlText>(nullptr, std::string(SW_SOURCE_ASSETS_DIR) + "/fonts");
+    game->GetEngine().GetBackend().textImage = [text](const TextRequest& r) { return text->Pixels(r); };
+    for (int t : TilesForWord())
+        Click("letter:" + std::to_string(t));
+    Run(4.0f);
+    const SceneElements& el = game->Scene().Elements();
+    ASSERT_EQ(Level().AnswerWord(), Level().Word());
+    ASSERT_TRUE(el.level->nextPanel->ActiveInHierarchy());
+    const TextPart& next = *el.level->nextButton->Child(0).Text();
+    const TextPart& share = *game->GetEngine().Find("shareButton")->Child(0).Text();
+    EXPECT_EQ(share.text, "Поделиться");
+    EXPECT_GT(share.fontSize, 0);
+    EXPECT_FLOAT_EQ(next.fontSize, share.fontSize);
+    // And the shared size fits the narrower button's word on one line.
+    TextRequest r{share.text, static_cast<int>(share.fontSize), 100000, 100000, true, false, false};
+    const auto natural = text->Pixels(r);
+    ASSERT_TRUE(natural.has_value());
+    EXPECT_LE(natural->width(), 200 - 24);
 }
 
 TEST_F(WindowPlayTest, EscapeClosesTheLanguageMenuAndTheWheelScrollsThePackGrid) {

@@ -81,5 +81,32 @@ TEST(HouseAds, TheInterstitialSellsOurOwnAndATapOpensWhatItShows) {
     }
 }
 
+// The rewarded video's card shows a pack of ours; a tap on it counts only once the video has paid,
+// and then the coins come and the pack opens.
+TEST(HouseAds, TheVideosCardOpensItsPackOnlyOnceTheVideoHasPaid) {
+    const std::string dir = TempDir("house-video");
+    GameSession g({"--data-dir", dir, "--lang", "en", "--date", "2026-12-23", "--seed", "3", "--stats-url",
+                   "http://127.0.0.1:9/", "--ads", "fill"});
+    g.Send(json{{"op", "step"}, {"seconds", 1.5}});
+    g.Send(json{{"op", "tap"}, {"name", "coinsButton"}});
+    g.Send(json{{"op", "step"}, {"seconds", 0.5}});
+    g.Send(json{{"op", "tap"}, {"name", "watchVideo"}});
+    g.Send(json{{"op", "step"}, {"seconds", 1}});
+    json s = g.Send(json{{"op", "state"}});
+    ASSERT_TRUE(Visible(s, "adVideo")) << s.dump();
+    const int sold = PremiumPackNamed(s, s["ads"]["video"]);
+    ASSERT_NE(sold, 0) << s["ads"].dump();
+    const int coins = s["prefs"]["coins"];
+    g.Send(json{{"op", "tap"}, {"name", "adVideoCard"}});
+    EXPECT_TRUE(Visible(g.Send(json{{"op", "state"}}), "adVideo")) << "a tap before the end costs nothing";
+    g.Send(json{{"op", "step"}, {"seconds", 5}});
+    g.Send(json{{"op", "tap"}, {"name", "adVideoCard"}});
+    g.Send(json{{"op", "step"}, {"seconds", 3}});
+    s = g.Send(json{{"op", "state"}});
+    EXPECT_EQ(s["prefs"]["coins"], coins + 15);
+    ASSERT_EQ(s["screen"], "level") << s.dump();
+    EXPECT_EQ(s["level"]["pack"], sold);
+}
+
 } // namespace
 } // namespace sw::test

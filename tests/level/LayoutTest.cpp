@@ -1,6 +1,7 @@
 // Fitting the canvas to the safe area, and the level screen's layout.
 
 #include "level/LevelView.h"
+#include "level/WordRule.h"
 #include "platform/Engine.h"
 #include "platform/SetCanvasBounds.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -356,6 +357,50 @@ TEST_F(LevelViewLandscapeTest, TheLevelSpreadsAcrossTheScreenAndGoesBackToTheCol
     EXPECT_EQ(Geometry(view), column);
     EXPECT_EQ(view.screen->anchorMin, (Vec2{0, 0}));
     EXPECT_EQ(view.screen->anchorMax, (Vec2{1, 1}));
+}
+
+} // namespace
+} // namespace sw
+
+namespace sw {
+namespace {
+
+class LargeTilesPackTest : public test::EngineFixture {
+  protected:
+    LevelView& View() {
+        Element& stage = Root().AddChild("stage");
+        stage.sizeDelta = {720, 1280};
+        LevelView& v = LevelView::Build(stage);
+        v.SetLargeTiles(true);
+        return v;
+    }
+    // A level of n letters: its slots shown, the rest hidden, as the controller leaves them.
+    static void Level(LevelView& v, int n) {
+        for (int i = 0; i < v.SlotCount(); ++i)
+            v.Slot(i)->SetActive(i < n);
+        v.SetLevelShape(n, WordRule::PoolSizeFor(n));
+        v.LayOut();
+    }
+};
+
+// Through a pack whose longest word has 10 letters, the picture keeps one size, and a word that needs
+// two rows breaks into rows of equal length (CHERR / IES, not CHERRI / ES).
+TEST_F(LargeTilesPackTest, ThePictureKeepsOneSizeAndLongWordsBreakIntoEqualRows) {
+    LevelView& v = View();
+    v.SetPackLongest(10);
+    std::vector<float> sides;
+    for (int n : {3, 5, 8, 10}) {
+        Level(v, n);
+        sides.push_back(v.picture->sizeDelta.x);
+        const int cells = n + 1; // the letters and the clear control
+        const int perRow = v.answerPanel->Row()->maxPerRow;
+        const int rows = (cells + perRow - 1) / perRow;
+        // Every row but the last is full, and the last lacks at most one cell of the others.
+        EXPECT_GE(cells - (rows - 1) * perRow, perRow - 1) << n << " letters in rows of " << perRow;
+    }
+    for (float s : sides)
+        EXPECT_FLOAT_EQ(s, sides.front());
+    EXPECT_GE(sides.front(), 200);
 }
 
 } // namespace

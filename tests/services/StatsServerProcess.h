@@ -24,14 +24,19 @@ class StatsServerProcess {
     static bool Available() { return ::access(BinaryPath().c_str(), X_OK) == 0; }
 
     // False when the binary is missing or does not report its port within 10 s. extra: more options;
-    // database: a PostgreSQL URI to use instead of the fresh SQLite file.
+    // database: a PostgreSQL URI to use instead of the fresh SQLite file. A second start after Stop
+    // opens the same database again.
     bool Start(const std::vector<std::string>& extra = {}, const std::string& database = "") {
-        char dir[] = "/tmp/sw-services-stats-XXXXXX";
-        if (!::mkdtemp(dir)) return false;
-        folder_ = dir;
+        if (folder_.empty()) {
+            char dir[] = "/tmp/sw-services-stats-XXXXXX";
+            if (!::mkdtemp(dir)) return false;
+            folder_ = dir;
+        }
         const std::string db = database.empty() ? folder_ + "/stats.db" : database;
         // No drain at the end: a test stops its server as soon as it is done with it.
-        std::vector<std::string> args = {BinaryPath(), "--port", "0", "--db", db, "--drain-seconds", "0"};
+        // A restart takes the port it had, so the clients' address still reaches it.
+        std::vector<std::string> args = {BinaryPath(),      "--port", std::to_string(port_), "--db", db,
+                                         "--drain-seconds", "0"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
@@ -66,12 +71,17 @@ class StatsServerProcess {
         port_ = std::atoi(address.substr(address.rfind(':') + 1).c_str());
         return port_ > 0;
     }
-    ~StatsServerProcess() {
+    // Stops the server and keeps its database for the next Start.
+    void Stop() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             int status = 0;
             ::waitpid(pid_, &status, 0);
         }
+        pid_ = -1;
+    }
+    ~StatsServerProcess() {
+        Stop();
         if (!folder_.empty()) {
             std::error_code ec;
             std::filesystem::remove_all(folder_, ec);

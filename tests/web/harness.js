@@ -76,9 +76,9 @@ function startProxy(targetPort) {
   return new Promise((resolve) => s.listen(0, "127.0.0.1", () => { proxy.port = s.address().port; resolve(proxy); }));
 }
 
-async function startServer(dir, siteDir = site) {
+async function startServer(dir, siteDir = site, extra = []) {
   const port = await freePort();
-  const child = spawn(server, ["--bind", "127.0.0.1", "--port", String(port), "--db", path.join(dir, "stats.db"), "--web", siteDir],
+  const child = spawn(server, ["--bind", "127.0.0.1", "--port", String(port), "--db", path.join(dir, "stats.db"), "--web", siteDir, ...extra],
                       { stdio: ["ignore", "pipe", "pipe"] });
   child.stderr.on("data", (d) => process.stderr.write("server: " + d));
   const deadline = Date.now() + 10000;
@@ -238,5 +238,5 @@ function report(measurements, goals) {
   process.exit(counts.failed ? 1 : 0);
 }
 
-module.exports = { site, check, counts, median, sleep, startServer, launch, phone, waitReady, frameIntervals, touch,
+module.exports = { site, server, check, counts, median, sleep, startServer, launch, phone, waitReady, frameIntervals, touch,
                    swipe, tapElement, waitState, waitStored, longestTaskAfter, idleDraws, report, build: JSON.parse(fs.readFileSync(path.join(site, "build.json"), "utf8")) };

@@ -84,10 +84,10 @@ async function main() {
     check(s.level.ink < 1, "the swipe scratches the cover (ink " + s.level.ink.toFixed(3) + ")");
     await page.waitForTimeout(300);
     // Into a folder of its own, never the working folder (a run from the repository's root left it there).
-    const shot = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "sw-web-")), "web-level.png");
-    await page.screenshot({ path: shot });
+    const levelShot = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "sw-web-")), "web-level.png");
+    await page.screenshot({ path: levelShot });
     if (process.env.SW_WEB_UPDATE_DOCS === "1" && process.env.SW_DOCS_DIR)
-      fs.copyFileSync(shot, path.join(process.env.SW_DOCS_DIR, "web-level.png"));
+      fs.copyFileSync(levelShot, path.join(process.env.SW_DOCS_DIR, "web-level.png"));
 
     // Spell the word with taps on the letter tiles.
     const word = Array.from(s.level.word);
