@@ -5,6 +5,9 @@ kill that nothing the game promised to keep was lost.
 
     tools/kill-soak.py [--kills N] [--game PATH] [--assets DIR] [--seed S]
 
+Its parts are in tools/killsoak/: files (the data folder as the next start reads it), game (the
+headless game on its script protocol), table (the kill table) and soak (the random soak).
+
 What the engine promises, and so what is checked:
 
 * The files are replaced as one commit (".next" files, a commit record, renames)
