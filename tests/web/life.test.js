@@ -2,7 +2,8 @@
 // levels, durable storage asked for, a quiet console (no log lines, never the answer, no pixel
 // read-back at a stroke's end, one pack of missing pictures offline without a line per picture),
 // the game played by keyboard alone through the page's accessible buttons, an honest word after a
-// share, and one deal of a level's letters however often it opens. Same environment as play.test.js (SW_WEB_TESTS=1, a built site, chromium).
+// share, and one deal of a level's letters however often it opens. Same environment as play.test.js
+// (SW_WEB_TESTS=1, a built site, chromium).
 "use strict";
 const fs = require("fs");
 const os = require("os");
