@@ -36,7 +36,7 @@ class ScriptedHttpServer {
         int status = 200;
         std::string body;
         bool hang = false; // read the request, then never answer (the connection stays open)
-        std::vector<std::pair<std::string, std::string>> headers; // sent after the content type
+        std::vector<std::pair<std::string, std::string>> headers{}; // sent after the content type
     };
     using Script = std::function<Reply(const Request&)>;
 

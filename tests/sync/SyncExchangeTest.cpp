@@ -113,7 +113,9 @@ TEST(SyncExchange, WritesThatKeepCrossingGiveUpForNowAsOffline) {
         puts += r.method == "PUT";
         EXPECT_EQ(r.headers.at("x-sync-code"), "K7QM-3XPA-9DVT-EH2C");
         EXPECT_EQ(r.path, "/sync/record"); // the code never in the address
-        if (r.method == "PUT") EXPECT_EQ(r.headers.at("if-match"), "\"1\"");
+        if (r.method == "PUT") {
+            EXPECT_EQ(r.headers.at("if-match"), "\"1\"");
+        }
     }
     EXPECT_EQ(puts, SyncExchange::kMaxWrites);
 }

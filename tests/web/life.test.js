@@ -1,8 +1,9 @@
 // Browser tests of a player's long life with the web build: memory that stays flat over strokes and
 // levels, durable storage asked for, a quiet console (no log lines, never the answer, no pixel
 // read-back at a stroke's end, one pack of missing pictures offline without a line per picture),
-// the game played by keyboard alone through the page's accessible buttons, and an honest word after
-// a share. Same environment as play.test.js (SW_WEB_TESTS=1, a built site, chromium).
+// the game played by keyboard alone through the page's accessible buttons, an honest word after a
+// share, and one deal of a level's letters however often it opens. Same environment as play.test.js
+// (SW_WEB_TESTS=1, a built site, chromium).
 "use strict";
 const fs = require("fs");
 const os = require("os");
@@ -234,6 +235,33 @@ async function honestShare(browser, srv) {
   await context.close();
 }
 
+// One deal per level: pack 1's first level shows the same pool when it is left and opened again,
+// after a reload, and in a new tab with another seed of the game's random source (re-opening a level
+// must never reveal which letters are the word's).
+async function oneDeal(browser, srv) {
+  const pool = async (page) => (await state(page)).level.pool.map((t) => t.label).join("");
+  const deals = [];
+  for (const seed of [1, 987654]) {
+    const context = await phone(browser, true);
+    const page = await context.newPage();
+    await page.goto(srv.url + "?lang=en&date=2026-03-01&seed=" + seed);
+    await waitReady(page);
+    await openPack(page, 1);
+    deals.push(await pool(page));
+    await tapElement(page, "menuButton");
+    await waitState(page, (x) => x.screen === "menu", "the menu");
+    await openPack(page, 1);
+    deals.push(await pool(page));
+    await page.reload();
+    await waitReady(page);
+    await openPack(page, 1);
+    deals.push(await pool(page));
+    await context.close();
+  }
+  check(deals[0].length === 10 && deals.every((d) => d === deals[0]),
+        "a level left, reloaded and opened with another seed deals one pool (" + deals.join(", ") + ")");
+}
+
 async function main() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "sw-web-life-"));
   const srv = await startServer(dir);
@@ -242,7 +270,8 @@ async function main() {
   for (const [name, run] of [["long session", () => longSession(browser, srv, m)],
                              ["offline pictures", () => offlinePictures(browser, srv, m)],
                              ["keyboard only", () => keyboardOnly(browser, srv, m)],
-                             ["honest share", () => honestShare(browser, srv)]]) {
+                             ["honest share", () => honestShare(browser, srv)],
+                             ["one deal", () => oneDeal(browser, srv)]]) {
     if (process.env.SW_WEB_ONLY && name.indexOf(process.env.SW_WEB_ONLY) < 0) continue; // one part, while working on it
     try {
       await run();
