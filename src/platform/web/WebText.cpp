@@ -14,8 +14,10 @@ constexpr std::uint64_t kKeepFrames = 120;
 // texture. Returns width << 16 | height (0 for nothing drawn).
 // clang-format off
 EM_JS(int, sw_text_render, (const char* utf8, int size, int boxW, int boxH, int bold, int wrap, int shrink, int align, int upload), {
-    const T = Module.swText || (Module.swText = {canvas: document.createElement("canvas")});
-    const ctx = T.ctx || (T.ctx = T.canvas.getContext("2d"));
+    // Blocks read back on the CPU (the share card) have a canvas of their own, one made for reading.
+    const all = Module.swText || (Module.swText = {});
+    const T = all[upload ? "gl" : "cpu"] || (all[upload ? "gl" : "cpu"] = {canvas: document.createElement("canvas")});
+    const ctx = T.ctx || (T.ctx = T.canvas.getContext("2d", {willReadFrequently: !upload}));
     const text = UTF8ToString(utf8);
     const family = Module.swFontFamily || "sans-serif";
     const fontAt = (px) => (bold ? "bold " : "") + px + "px " + family;
@@ -117,7 +119,7 @@ EM_JS(int, sw_text_render, (const char* utf8, int size, int boxW, int boxH, int 
 // The coverage (alpha) of the block last drawn, w x h bytes from its top row down.
 // clang-format off
 EM_JS(void, sw_text_alpha, (unsigned char* out, int w, int h), {
-    const rgba = Module.swText.ctx.getImageData(0, 0, w, h).data;
+    const rgba = Module.swText.cpu.ctx.getImageData(0, 0, w, h).data;
     for (let i = 0; i < w * h; i++) HEAPU8[out + i] = rgba[i * 4 + 3];
 });
 // clang-format on
