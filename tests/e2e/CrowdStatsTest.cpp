@@ -143,24 +143,26 @@ TEST(CrowdStats, TheLevelEndChartsTheSeededBandsFromPostgres) {
     const char* base = std::getenv("SW_PG_URI");
     if (!base || !*base) GTEST_SKIP() << "SW_PG_URI is not set";
     if (!StatsServerProcess::Available()) GTEST_SKIP() << "the statistics server is not built";
-    // A schema of the test's own, so the seeded level starts empty.
-    const std::string schema =
+    // A database of the test's own, so the seeded level starts empty and no other test's server
+    // (their notifications are database-wide) announces figures into it.
+    const std::string database =
         "sw_e2e_bands_" + std::to_string(getpid()) + "_" + std::to_string(std::time(nullptr));
-    const std::string uri = std::string(base) +
-                            (std::string(base).find('?') == std::string::npos ? "?" : "&") +
-                            "options=-csearch_path%3D" + schema;
-    ASSERT_EQ(
-        std::system(
-            ("psql -q '" + std::string(base) + "' -c 'CREATE SCHEMA " + schema + "' >/dev/null").c_str()),
-        0);
+    const std::string b(base);
+    const std::size_t query = b.find('?');
+    const std::size_t slash = b.rfind('/', query == std::string::npos ? b.size() : query);
+    ASSERT_NE(slash, std::string::npos) << "SW_PG_URI names no database";
+    const std::string uri =
+        b.substr(0, slash + 1) + database + (query == std::string::npos ? "" : b.substr(query));
+    auto admin = [&](const std::string& sql) {
+        return std::system(("psql -q '" + b + "' -c '" + sql + "' >/dev/null 2>&1").c_str());
+    };
+    ASSERT_EQ(admin("CREATE DATABASE " + database), 0);
     {
         StatsServerProcess server;
         ASSERT_TRUE(server.Start({}, uri));
         ExpectChartOfSeededBands(server);
     }
-    std::system(
-        ("psql -q '" + std::string(base) + "' -c 'DROP SCHEMA " + schema + " CASCADE' >/dev/null 2>&1")
-            .c_str());
+    admin("DROP DATABASE " + database + " WITH (FORCE)");
 }
 
 TEST(CrowdStats, TheFirstPlayerIsToldSoInTheirLanguage) {
