@@ -1,6 +1,7 @@
 // Assembles the browser game's site from the linked module and the staged assets:
 //
 //   site/index.html, sw.js, manifest.json, favicon.ico    stable names (revalidated by the server)
+//   site/manifest.<lang>.json                             the manifest in each other language
 //   site/scratchword.<hash>.{js,wasm,data}                content-hashed (cached for good)
 //   site/assets/fonts/<face>.<hash>.woff2                 the game's fonts cut to its own glyphs
 //   site/icons/<name>.<hash>.png                          the app icons
@@ -123,55 +124,73 @@ function main() {
     put(name, "icons/" + name + ".png", fs.readFileSync(path.join(icons, name + ".png")));
   put("favicon.ico", "favicon.ico", fs.readFileSync(path.join(icons, "favicon.ico")), false);
 
-  const manifest = {
-    id: "./",
-    name: "Scratchword",
-    short_name: "Scratchword",
-    description: "Scratch the cover, guess the word.",
-    start_url: "./",
-    scope: "./",
-    display: "standalone",
-    orientation: "portrait",
-    background_color: "#000000",
-    theme_color: "#000000",
-    icons: [
-      { src: files["icon-192"].url, sizes: "192x192", type: "image/png", purpose: "any" },
-      { src: files["icon-512"].url, sizes: "512x512", type: "image/png", purpose: "any" },
-      { src: files["maskable-512"].url, sizes: "512x512", type: "image/png", purpose: "maskable" },
-    ],
-  };
-  put("manifest.json", "manifest.json", Buffer.from(JSON.stringify(manifest, null, 1) + "\n"), false);
-
-  // The build's version: every file the page and its worker are made of, so any change makes a new one.
-  const shellNames = ["scratchword.js", "scratchword.wasm", "scratchword.data", "NotoSans-Bold", "NotoSans-Regular",
-                      "icon-192", "apple-touch-icon", "favicon.ico", "manifest.json"].concat(soundNames);
-  const template = fs.readFileSync(path.join(args.page, "index.html"), "utf8");
-  const workerTemplate = fs.readFileSync(path.join(args.page, "sw.js"), "utf8");
-  const version = sha(template + workerTemplate + shellNames.map((n) => files[n].url + ":" + files[n].size).join(",") +
-                      JSON.stringify(pictures)).slice(0, HASH_DIGITS);
-  const build = { version, files, pictures };
-
   // The game's languages (codes by index) and which device language picks which, as the game itself
   // has them (tools/content/langs.py reads the game's table): the page speaks the game's language
   // before the game runs.
   const languages = JSON.parse(execFileSync("python3", [path.join(args.page, "..", "tools", "content", "langs.py"), "--json"],
                                             { encoding: "utf8" }));
   const count = languages.languages.length;
-  // The page's own notices (leaving, another tab, pictures that did not load) speak the player's
-  // language too: the language table's "page*" texts, one per language, go into the page.
   const lang = JSON.parse(fs.readFileSync(path.join(args.assets, "lang.json"), "utf8"));
-  const pageTexts = {};
-  for (const [key, texts] of Object.entries(lang)) {
-    if (!/^page[A-Z]/.test(key)) continue;
+  const eight = (key) => {
+    const texts = lang[key];
     if (!Array.isArray(texts) || texts.length !== count || !texts.every((t) => typeof t === "string" && t))
       throw new Error("build-site: lang.json " + key + " needs " + count + " texts");
-    pageTexts[key] = texts;
-  }
+    return texts;
+  };
+
+  // One manifest per language, all of one app (one id): an install takes the description in the
+  // language the page speaks, which points its manifest link at that language's file before any
+  // install. manifest.json, the English one, is what a page without its script links.
+  const manifestNames = [];
+  languages.languages.forEach((code, i) => {
+    const manifest = {
+      id: "./",
+      name: "Scratchword",
+      short_name: "Scratchword",
+      description: eight("pageDescription")[i],
+      lang: code,
+      dir: "ltr",
+      start_url: "./",
+      scope: "./",
+      display: "standalone",
+      orientation: "portrait",
+      background_color: "#000000",
+      theme_color: "#000000",
+      icons: [
+        { src: files["icon-192"].url, sizes: "192x192", type: "image/png", purpose: "any" },
+        { src: files["icon-512"].url, sizes: "512x512", type: "image/png", purpose: "any" },
+        { src: files["maskable-512"].url, sizes: "512x512", type: "image/png", purpose: "maskable" },
+      ],
+    };
+    const rel = code === "en" ? "manifest.json" : "manifest." + code + ".json";
+    put(rel, rel, Buffer.from(JSON.stringify(manifest, null, 1) + "\n"), false);
+    manifestNames.push(rel);
+  });
+
+  // The build's version: every file the page and its worker are made of, so any change makes a new one.
+  const shellNames = ["scratchword.js", "scratchword.wasm", "scratchword.data", "NotoSans-Bold", "NotoSans-Regular",
+                      "icon-192", "apple-touch-icon", "favicon.ico"].concat(manifestNames, soundNames);
+  const template = fs.readFileSync(path.join(args.page, "index.html"), "utf8");
+  const workerTemplate = fs.readFileSync(path.join(args.page, "sw.js"), "utf8");
+  const version = sha(template + workerTemplate + shellNames.map((n) => files[n].url + ":" + files[n].size).join(",") +
+                      JSON.stringify(pictures)).slice(0, HASH_DIGITS);
+  const build = { version, files, pictures, manifests: manifestNames };
+
+  // The page's own notices (leaving, another tab, pictures that did not load) speak the player's
+  // language too: the language table's "page*" texts, one per language, go into the page.
+  const pageTexts = {};
+  for (const key of Object.keys(lang)) if (/^page[A-Z]/.test(key) && key !== "pageNoScript") pageTexts[key] = eight(key);
+  // A page without its script cannot know the player's language: its line is said in all of them.
+  const escape = (t) => t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+  const noScript = languages.languages.map((code, i) => ({ code, t: eight("pageNoScript")[i] }))
+    .sort((a, b) => (a.code === "en" ? -1 : b.code === "en" ? 1 : 0))
+    .map((l) => '<p lang="' + l.code + '">' + escape(l.t) + "</p>").join("");
   const fill = (source) => source
     .replace(/\/\*SW_BUILD\*\/null/g, JSON.stringify(build))
     .replace(/\/\*SW_TEXTS\*\/null/g, JSON.stringify(pageTexts))
     .replace(/\/\*SW_LANGUAGES\*\/null/g, JSON.stringify(languages.languages))
     .replace(/\/\*SW_DEVICE_LANGUAGES\*\/null/g, JSON.stringify(languages.device))
+    .replace(/<!--SW_NOSCRIPT-->/g, () => noScript)
     .replace(/\{\{([a-zA-Z0-9.-]+)\}\}/g, (all, name) => {
       if (name === "version") return version;
       if (!files[name]) throw new Error("build-site: no file named " + name + " for the page");

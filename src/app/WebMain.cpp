@@ -24,6 +24,7 @@
 #include "platform/web/WebAudio.h"
 #include "platform/web/WebBackend.h"
 #include "platform/web/WebStorage.h"
+#include "platform/web/WebText.h"
 #include "state/PrefKeys.h"
 
 #include <emscripten.h>
@@ -397,6 +398,10 @@ int main() {
         return 1;
     }
     raw->Attach(app->game->GetEngine());
+    // The share card's texts, drawn by the page's text path, as the game's own text is.
+    app->game->GetEngine().GetBackend().textImage = [](const sw::TextRequest& r) {
+        return sw::WebText::Pixels(r);
+    };
     // Every commit of the data folder is mirrored at once and copied to the browser's storage soon after.
     if (sw::Store* store = app->game->GetEngine().GetStore())
         store->OnCommitted([](const std::vector<std::string>& paths) {

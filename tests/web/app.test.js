@@ -49,6 +49,16 @@ async function installAndOffline(browser, srv, m) {
         sizes.has("192x192/any") && sizes.has("512x512/any") && sizes.has("512x512/maskable") && iconsExist &&
         manifest.icons.every((i) => pngSize(i.src) === i.sizes),
         "the manifest names the app, standalone and portrait, with 192, 512 and maskable icons of those sizes");
+  // One manifest per language, of one app: the description in that language, from the language table.
+  const table = JSON.parse(fs.readFileSync(path.join(__dirname, "..", "..", "assets", "lang.json"), "utf8"));
+  const perLanguage = [];
+  for (const file of build.manifests || [])
+    perLanguage.push(await (await page.request.get(srv.url + file)).json());
+  check(perLanguage.length === table.pageDescription.length && new Set(perLanguage.map((x) => x.description)).size === perLanguage.length &&
+        perLanguage.every((x, i) => x.description === table.pageDescription[i] && x.id === manifest.id && x.lang &&
+                                     JSON.stringify(x.icons) === JSON.stringify(manifest.icons)),
+        "one manifest per language, one app, each with the description in its language (" +
+        perLanguage.map((x) => x.lang + ": " + x.description).join(" / ") + ")");
 
   // The moment the menu shows, on the page's own clock (window.__readyAt), for what was asked for before it.
   await page.addInitScript(() => {
@@ -385,6 +395,10 @@ async function conventions(browser, srv) {
   await page.waitForFunction(() => document.documentElement.lang === "fr", null, { timeout: 5000 }).catch(() => {});
   const lang = await page.evaluate(() => document.documentElement.lang);
   check(lang === "fr", "<html lang> follows the game's language (" + lang + ")");
+  const head = await page.evaluate(() => ({ manifest: document.querySelector('link[rel="manifest"]').getAttribute("href"),
+                                            description: document.querySelector('meta[name="description"]').content }));
+  check(head.manifest === "manifest.fr.json" && /devine le mot/.test(head.description),
+        "the page links the French manifest and describes itself in French (" + JSON.stringify(head) + ")");
   const label = await page.evaluate(() => document.getElementById("canvas").getAttribute("aria-label") || "");
   check(label.length > 10, "the canvas has a label for screen readers");
   // A player's ?date= changes nothing: the daily bonus keeps today.
@@ -416,8 +430,13 @@ async function conventions(browser, srv) {
   context = await browser.newContext({ javaScriptEnabled: false });
   page = await context.newPage();
   await page.goto(srv.url);
-  const noscript = await page.evaluate(() => document.body.innerText);
-  check(/JavaScript/.test(noscript), "without JavaScript the page says it needs it");
+  const noscript = await page.evaluate(() => [...document.querySelectorAll(".notice p[lang]")]
+    .filter((p) => p.offsetParent !== null).map((p) => ({ lang: p.lang, text: p.innerText })));
+  const said = JSON.parse(fs.readFileSync(path.join(__dirname, "..", "..", "assets", "lang.json"), "utf8")).pageNoScript;
+  check(noscript.length === said.length && said.every((t) => noscript.some((p) => p.text === t)) &&
+        new Set(noscript.map((p) => p.lang)).size === said.length,
+        "without JavaScript the page says it needs it, in each of the " + said.length + " languages (" +
+        noscript.map((p) => p.lang).join(", ") + ")");
   await context.close();
   context = await browser.newContext();
   page = await context.newPage();
@@ -616,7 +635,8 @@ async function main() {
   srv.stop();
   report(m, [
     [m.repeatVisitMenuBytes < 30 * 1024, "under 30 KB on the wire before the menu on a repeat visit"],
-    [m.firstVisitMenuBytes < 1.0e6, "under 1.0 MB on the wire before the menu on a first visit"],
+    [m.firstVisitMenuBytes <= 650e3, "at most 650 KB on the wire when the menu shows on a first visit (" +
+     m.firstVisitMenuBytes + " B)"],
     [m.firstVisitBeforeMenuBytes <= 650e3, "at most 650 KB asked for before the menu on a first visit (" +
      m.firstVisitBeforeMenuBytes + " B)"],
     [m.slowMenuFloorMs && m.slowMenuMs <= 1.1 * m.slowMenuFloorMs,

@@ -209,7 +209,8 @@ async function honestShare(browser, srv) {
   await context.addInitScript(() => {
     window.__answers = ["AbortError", "ok", "NotAllowedError"];
     navigator.canShare = (d) => !!(d && d.files);
-    navigator.share = () => {
+    navigator.share = (d) => {
+      window.__card = d.files[0];
       const a = window.__answers.shift();
       return a === "ok" ? Promise.resolve() : Promise.reject(new DOMException("no", a));
     };
@@ -232,6 +233,33 @@ async function honestShare(browser, srv) {
   check(cancelled === "" && shared === "Card shared" && /^Card saved: scratchword-1-1\.png · Text copied$/.test(failed),
         "a share says what happened: nothing when cancelled, \"shared\", else saved and copied (" +
         JSON.stringify([cancelled, shared, failed]) + ")");
+  // The card's texts are drawn into it: the name over the picture; the pack and level, the ink, the
+  // coins' count in the band. Each text's rows hold the soft edges of type (many shades), where a
+  // flat fill, a bar or a hard-edged coin holds a few.
+  const shades = await page.evaluate(async () => {
+    const image = await createImageBitmap(window.__card);
+    const c = document.createElement("canvas");
+    c.width = image.width;
+    c.height = image.height;
+    const ctx = c.getContext("2d");
+    ctx.drawImage(image, 0, 0);
+    const H = image.height;
+    const rows = { name: [8, 72], title: [H - 212, H - 160], ink: [H - 156, H - 118], coins: [H - 66, H - 22] };
+    const out = {};
+    for (const [name, [top, bottom]] of Object.entries(rows)) {
+      const px = ctx.getImageData(0, top, image.width, bottom - top).data;
+      const seen = new Set();
+      for (let i = 0; i < px.length; i += 4) seen.add((px[i] << 16) | (px[i + 1] << 8) | px[i + 2]);
+      out[name] = seen.size;
+    }
+    return out;
+  });
+  if (process.env.SW_WEB_CARD) // where to keep the card, to look at it
+    fs.writeFileSync(process.env.SW_WEB_CARD, Buffer.from(await page.evaluate(async () =>
+      Array.from(new Uint8Array(await window.__card.arrayBuffer())))));
+  check(Object.values(shades).every((n) => n >= 12),
+        "the share card carries its texts: the name, the pack and level, the ink, the coins (shades per row " +
+        JSON.stringify(shades) + ")");
   await context.close();
 }
 

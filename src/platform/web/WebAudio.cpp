@@ -64,8 +64,9 @@ EM_JS(void, sw_audio_master, (float db), {
 
 // Compressed clips: Module.swAudio.files maps a clip's asset path to its state ("wanted", "fetching",
 // "ready" with its buffer id, "failed" with the time it failed). Nothing is fetched before the menu
-// shows: the menu needs no sound, and its bytes would only slow the first visit. The page's
-// Module.locateFile gives the file's content-hashed name; the service worker keeps it for later visits.
+// shows and the page is idle after it: the menu needs no sound, and its bytes would only slow the
+// first visit. The page's Module.locateFile gives the file's content-hashed name; the service worker
+// keeps it for later visits.
 // clang-format off
 EM_JS(void, sw_audio_files_init, (), {
     const A = Module.swAudio || (Module.swAudio = {buffers: [null], playing: {}, gainDb: 0});
@@ -115,8 +116,12 @@ EM_JS(void, sw_audio_file_want, (const char* path), {
 // clang-format off
 EM_JS(void, sw_audio_menu_shown, (), {
     const A = Module.swAudio;
-    A.menuShown = true;
-    for (const path of Object.keys(A.files)) A.fetchFile(path);
+    const fetchAll = () => {
+        A.menuShown = true;
+        for (const path of Object.keys(A.files)) A.fetchFile(path);
+    };
+    // The page says when it is idle after the menu (or the player first touches it).
+    if (Module.swWhenIdle) Module.swWhenIdle(fetchAll); else fetchAll();
 });
 // clang-format on
 

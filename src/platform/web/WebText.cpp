@@ -10,12 +10,14 @@ namespace {
 constexpr std::uint64_t kKeepFrames = 120;
 }
 
-// Lays out and draws the block on a shared 2D canvas, then uploads it into the bound GL texture.
-// Returns width << 16 | height (0 for nothing drawn).
+// Lays out and draws the block on a shared 2D canvas and, with upload, puts it into the bound GL
+// texture. Returns width << 16 | height (0 for nothing drawn).
 // clang-format off
-EM_JS(int, sw_text_render, (const char* utf8, int size, int boxW, int boxH, int bold, int wrap, int shrink, int align), {
-    const T = Module.swText || (Module.swText = {canvas: document.createElement("canvas")});
-    const ctx = T.ctx || (T.ctx = T.canvas.getContext("2d"));
+EM_JS(int, sw_text_render, (const char* utf8, int size, int boxW, int boxH, int bold, int wrap, int shrink, int align, int upload), {
+    // Blocks read back on the CPU (the share card) have a canvas of their own, one made for reading.
+    const all = Module.swText || (Module.swText = {});
+    const T = all[upload ? "gl" : "cpu"] || (all[upload ? "gl" : "cpu"] = {canvas: document.createElement("canvas")});
+    const ctx = T.ctx || (T.ctx = T.canvas.getContext("2d", {willReadFrequently: !upload}));
     const text = UTF8ToString(utf8);
     const family = Module.swFontFamily || "sans-serif";
     const fontAt = (px) => (bold ? "bold " : "") + px + "px " + family;
@@ -106,9 +108,19 @@ EM_JS(int, sw_text_render, (const char* utf8, int size, int boxW, int boxH, int 
     ctx.textAlign = align == 0 ? "left" : align == 2 ? "right" : "center";
     const x = align == 0 ? 0 : align == 2 ? w : w / 2;
     laid.lines.forEach((line, i) => ctx.fillText(line, x, i * m.height + m.ascent));
-    GLctx.pixelStorei(GLctx.UNPACK_FLIP_Y_WEBGL, false);
-    GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, GLctx.RGBA, GLctx.UNSIGNED_BYTE, T.canvas);
+    if (upload) {
+        GLctx.pixelStorei(GLctx.UNPACK_FLIP_Y_WEBGL, false);
+        GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, GLctx.RGBA, GLctx.UNSIGNED_BYTE, T.canvas);
+    }
     return (w << 16) | h;
+});
+// clang-format on
+
+// The coverage (alpha) of the block last drawn, w x h bytes from its top row down.
+// clang-format off
+EM_JS(void, sw_text_alpha, (unsigned char* out, int w, int h), {
+    const rgba = Module.swText.cpu.ctx.getImageData(0, 0, w, h).data;
+    for (let i = 0; i < w * h; i++) HEAPU8[out + i] = rgba[i * 4 + 3];
 });
 // clang-format on
 
@@ -130,7 +142,7 @@ const WebText::Block& WebText::Get(const Request& r) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             int packed = sw_text_render(r.text.c_str(), r.pixelSize, r.boxWidth, r.boxHeight, r.bold, r.wrap,
-                                        r.shrinkToFit, static_cast<int>(r.align));
+                                        r.shrinkToFit, static_cast<int>(r.align), 1);
             ++rendered_;
             if (packed > 0) {
                 entry.block = {tex, packed >> 16, packed & 0xFFFF};
@@ -142,6 +154,21 @@ const WebText::Block& WebText::Get(const Request& r) {
     }
     it->second.lastUsed = frame_;
     return it->second.block;
+}
+
+std::optional<Texture> WebText::Pixels(const Request& r) {
+    if (r.text.empty()) return std::nullopt;
+    const int packed = sw_text_render(r.text.c_str(), r.pixelSize, r.boxWidth, r.boxHeight, r.bold, r.wrap,
+                                      r.shrinkToFit, static_cast<int>(r.align), 0);
+    if (packed <= 0) return std::nullopt;
+    const int w = packed >> 16, h = packed & 0xFFFF;
+    std::vector<unsigned char> alpha(static_cast<std::size_t>(w) * h);
+    sw_text_alpha(alpha.data(), w, h);
+    Texture out(w, h);
+    for (int y = 0; y < h; ++y) // the texture's rows run bottom-up
+        for (int x = 0; x < w; ++x)
+            out.SetPixel(x, h - 1 - y, {1, 1, 1, alpha[static_cast<std::size_t>(y) * w + x] / 255.0f});
+    return out;
 }
 
 void WebText::EndFrame() {

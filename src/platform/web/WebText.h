@@ -8,7 +8,10 @@
 #include <GLES2/gl2.h>
 
 #include "platform/TextRequest.h"
+#include "platform/Texture.h"
+
 #include <cstdint>
+#include <optional>
 
 #include <string>
 #include <unordered_map>
@@ -30,6 +33,9 @@ class WebText {
     WebText& operator=(const WebText&) = delete;
 
     const Block& Get(const Request& request);
+    // The block as white pixels whose alpha is the text's coverage, for images made on the CPU (the
+    // share card); nothing for an empty text.
+    static std::optional<Texture> Pixels(const Request& request);
     // Releases blocks not asked for in the last few frames. Call once per drawn frame.
     void EndFrame();
     int Rendered() const { return rendered_; } // blocks rasterised so far
