@@ -22,7 +22,19 @@ class SceneBuilder {
     void BuildBackground();
     void BuildLevelScreen(Element& parent);
     void BuildMenuScreen(Element& parent);
+    // The panels over both screens, each by its builder, in drawing order.
     void BuildPanels(Element& parent);
+    void BuildTopBar(Element& parent);
+    void BuildSettings(Element& parent);
+    void BuildLanguageMenu(Element& parent);
+    void BuildCoinsPanel(Element& parent);
+    void BuildUnlockMenu(Element& parent);
+    void BuildDailyBonus(Element& parent);
+    void BuildWinPanel(Element& parent);
+    void BuildQuitPanel(Element& parent);
+    void BuildFlyingCoins(Element& parent);
+    void BuildSaveNotice(Element& parent);
+    void BuildFade();
 
     Engine& engine_;
     const Assets& assets_;

@@ -47,6 +47,20 @@ Element& Paragraph(Element& card, const std::string& name, float fromTop, float 
 } // namespace
 
 void SceneBuilder::BuildPanels(Element& parent) {
+    BuildTopBar(parent);
+    BuildSettings(parent);
+    BuildLanguageMenu(parent);
+    BuildCoinsPanel(parent);
+    BuildUnlockMenu(parent);
+    BuildDailyBonus(parent);
+    BuildWinPanel(parent);
+    BuildQuitPanel(parent);
+    BuildFlyingCoins(parent);
+    BuildSaveNotice(parent);
+    BuildFade();
+}
+
+void SceneBuilder::BuildTopBar(Element& parent) {
     // Shared top bar: the coin counter (with its coin, the target of the flying coins).
     e_.coinsCounter = &Card(parent, "coinsButton", {1, 1}, {-130, -60}, {220, 84}, kTranslucent, 42);
     e_.coinsCounter->AddButton();
@@ -66,7 +80,9 @@ void SceneBuilder::BuildPanels(Element& parent) {
                             {0, 16.0f - i * 16}, {44, 7}, kCard, 3.5f);
         bar.Image()->raycastTarget = false;
     }
+}
 
+void SceneBuilder::BuildSettings(Element& parent) {
     // Settings.
     Element* card = nullptr;
     e_.settingsPanel = &Dialog(parent, "settingsPanel", {600, 1100}, &card);
@@ -96,8 +112,11 @@ void SceneBuilder::BuildPanels(Element& parent) {
     e_.labels.rateLabel = &e_.rateButton->Child(0);
     e_.groupButton = &Button(*card, "groupButton", {0.5f, 1}, {0, -880}, {480, 96}, kViolet, "", 30, kCard);
     e_.labels.groupLabel = &e_.groupButton->Child(0);
+}
 
+void SceneBuilder::BuildLanguageMenu(Element& parent) {
     // Language menu: one choice per language, under its close control; a tap outside the card closes it too.
+    Element* card = nullptr;
     e_.languageMenu = &Dialog(parent, "languageMenu", {600, 980}, &card);
     CloseButton(*card, "languageClose");
     e_.languageMenu->AddComponent<OutsideTap>().card = card;
@@ -114,8 +133,11 @@ void SceneBuilder::BuildPanels(Element& parent) {
         b.Child(0).SetOffsetMax({-24, 0});
         e_.languageChoices.push_back(&b);
     }
+}
 
+void SceneBuilder::BuildCoinsPanel(Element& parent) {
     // Coins panel with the rewarded video.
+    Element* card = nullptr;
     e_.buyCoinsPanel = &Dialog(parent, "buyCoinsPanel", {600, 560}, &card);
     e_.labels.buyTitle = &Title(*card, "buycoinsText", 70);
     CloseButton(*card, "buyCoinsClose");
@@ -128,9 +150,12 @@ void SceneBuilder::BuildPanels(Element& parent) {
     note.SetActive(false);
     e_.watchVideo = &Button(*card, "watchVideo", {0.5f, 0}, {0, 90}, {420, 104}, kGreen,
                             "+" + std::to_string(Admob::rewardCoins), 40, kCard);
+}
 
+void SceneBuilder::BuildUnlockMenu(Element& parent) {
     // Unlock dialog: body (child 0) -> name (0), description (1), group (2) -> lock (0), picture (1), count
     // (2).
+    Element* card = nullptr;
     e_.unlockMenu = &Dialog(parent, "unlockMenu", {560, 640}, &card);
     Element& nameBox = Box(*card, "unlockName", {0.5f, 1}, {0, -70}, {400, 70});
     nameBox.AddText().fontSize = 42;
@@ -148,8 +173,11 @@ void SceneBuilder::BuildPanels(Element& parent) {
     count.AddText().fontSize = 40;
     count.Text()->color = kInk;
     CloseButton(*card, "unlockClose");
+}
 
+void SceneBuilder::BuildDailyBonus(Element& parent) {
     // Daily bonus.
+    Element* card = nullptr;
     e_.daylyCoinsPanel = &Dialog(parent, "daylyCoinsPanel", {600, 600}, &card);
     e_.labels.dailyTitle = &Title(*card, "dailyBonusText", 70);
     e_.labels.dailyDescription = &Paragraph(*card, "dailyBonusDescriptionText", 130, 130);
@@ -157,9 +185,12 @@ void SceneBuilder::BuildPanels(Element& parent) {
     e_.dailyBonusClaim =
         &Button(*card, "dailyBonusClaim", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "", 40, kCard);
     e_.labels.continueLabels.push_back(&e_.dailyBonusClaim->Child(0));
+}
 
+void SceneBuilder::BuildWinPanel(Element& parent) {
     // Win panel after a pack's last level.
     // As wide as the crowd panel of the level end under it, so nothing of that sticks out.
+    Element* card = nullptr;
     e_.winPanel = &Dialog(parent, "winPanel", {680, 640}, &card);
     e_.labels.endPackTitle = &Title(*card, "endPackText", 80, 80, 48);
     e_.labels.endPackDescription = &Paragraph(*card, "endPackDescriptionText", 150, 150);
@@ -169,8 +200,11 @@ void SceneBuilder::BuildPanels(Element& parent) {
     e_.labels.endPackBonus = &Label(bonusBox, "endPackBonusText", "", 40, kGoldDark, TextAlign::Left);
     e_.winButton = &Button(*card, "winButton", {0.5f, 0}, {0, 90}, {420, 104}, kGreen, "", 40, kCard);
     e_.labels.continueLabels.push_back(&e_.winButton->Child(0));
+}
 
+void SceneBuilder::BuildQuitPanel(Element& parent) {
     // The question before the game closes (Escape on the menu of the desktop).
+    Element* card = nullptr;
     e_.quitPanel = &Dialog(parent, "quitPanel", {560, 330}, &card);
     e_.labels.quitTitle = &Title(*card, "quitText", 80, 90, 44);
     e_.quitYes = &Button(*card, "quitYes", {0.5f, 0}, {-130, 90}, {220, 104}, kRed, "", 40, kCard);
@@ -179,7 +213,9 @@ void SceneBuilder::BuildPanels(Element& parent) {
     e_.labels.noLabels.push_back(&e_.quitNo->Child(0));
     e_.quitNo->Button()->onClick = [&panel = *e_.quitPanel] { panel.SetActive(false); };
     e_.quitYes->Button()->onClick = [&engine = engine_] { engine.AskToQuit(); };
+}
 
+void SceneBuilder::BuildFlyingCoins(Element& parent) {
     // Flying reward coins, above both screens.
     Element& flyLayer = parent.AddChild("coinLayer");
     flyLayer.Stretch();
@@ -188,12 +224,16 @@ void SceneBuilder::BuildPanels(Element& parent) {
         c.SetActive(false);
         e_.flyingCoins.push_back(&c);
     }
+}
 
+void SceneBuilder::BuildSaveNotice(Element& parent) {
     // The notice that progress cannot be saved: a strip at the top, over both screens.
     e_.saveNotice = &Card(parent, "saveNotice", {0.5f, 1}, {0, -170}, {660, 90}, kInk, 24);
     e_.saveNoticeText = &Label(*e_.saveNotice, "saveNoticeText", "", 32, kCard);
     e_.saveNotice->SetActive(false);
+}
 
+void SceneBuilder::BuildFade() {
     // The fade overlay covers the whole screen, notch included.
     e_.fadePanel = &engine_.Root().AddChild("fadePanel");
     e_.fadePanel->Stretch();
