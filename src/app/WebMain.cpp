@@ -247,10 +247,8 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 
 } // namespace
 
-extern "C" {
-
 // The automation snapshot as JSON text (valid until the next call).
-EMSCRIPTEN_KEEPALIVE const char* sw_state() {
+extern "C" EMSCRIPTEN_KEEPALIVE const char* sw_state() {
     if (!app) return "null";
     app->state = app->game->Snapshot().dump();
     return app->state.c_str();
@@ -258,7 +256,7 @@ EMSCRIPTEN_KEEPALIVE const char* sw_state() {
 
 // {"x","y","width","height"} of the named element in CSS pixels from the canvas's top-left, and
 // whether it is shown; null when no element has that name.
-EMSCRIPTEN_KEEPALIVE const char* sw_rect(const char* name) {
+extern "C" EMSCRIPTEN_KEEPALIVE const char* sw_rect(const char* name) {
     if (!app || !name) return "null";
     sw::Engine& engine = app->game->GetEngine();
     sw::Element* e = engine.Find(name);
@@ -276,7 +274,7 @@ EMSCRIPTEN_KEEPALIVE const char* sw_rect(const char* name) {
 
 // The controls on screen for the page's accessibility layer (AccessibleControls), with rectangles
 // in CSS pixels from the canvas's top-left (valid until the next call).
-EMSCRIPTEN_KEEPALIVE const char* sw_controls() {
+extern "C" EMSCRIPTEN_KEEPALIVE const char* sw_controls() {
     if (!app || app->stopped) return "[]";
     sw::Engine& engine = app->game->GetEngine();
     nlohmann::json controls = sw::AccessibleControls(engine);
@@ -292,7 +290,7 @@ EMSCRIPTEN_KEEPALIVE const char* sw_controls() {
 }
 
 // A tap at a point in CSS pixels from the canvas's top-left (the accessibility layer's buttons).
-EMSCRIPTEN_KEEPALIVE void sw_tap(float x, float y) {
+extern "C" EMSCRIPTEN_KEEPALIVE void sw_tap(float x, float y) {
     if (!app || app->stopped) return;
     sw::Engine& engine = app->game->GetEngine();
     const float css = app->backend->CssPerPixel();
@@ -303,31 +301,31 @@ EMSCRIPTEN_KEEPALIVE void sw_tap(float x, float y) {
 
 // The page changed the canvas's size or the pixel ratio it wants (Module.swPixelRatio): the screen is
 // measured again and the layouts follow in the next frame. 1 when something changed.
-EMSCRIPTEN_KEEPALIVE int sw_resized() {
+extern "C" EMSCRIPTEN_KEEPALIVE int sw_resized() {
     if (!app || app->stopped) return 0;
     return app->backend->FollowScreen() ? 1 : 0;
 }
 
 // Frames rendered so far, and those of them actually drawn (the rest showed nothing new): the page's
 // pixel-ratio step-down watches the drawn ones' pace, tests count idle draws.
-EMSCRIPTEN_KEEPALIVE int sw_frames(int drawn) {
+extern "C" EMSCRIPTEN_KEEPALIVE int sw_frames(int drawn) {
     if (!app) return 0;
     return static_cast<int>(drawn ? app->backend->FramesDrawn() : app->backend->Frames());
 }
 
 // 1 when the game keeps decorative motion small (the player's prefers-reduced-motion), for tests.
-EMSCRIPTEN_KEEPALIVE int sw_reduced_motion_on() {
+extern "C" EMSCRIPTEN_KEEPALIVE int sw_reduced_motion_on() {
     return app && app->game->GetEngine().ReducedMotion() ? 1 : 0;
 }
 
 // The page going away or coming back (pagehide, tests): the same as the tab being hidden.
-EMSCRIPTEN_KEEPALIVE void sw_pause(int paused) {
+extern "C" EMSCRIPTEN_KEEPALIVE void sw_pause(int paused) {
     SetPaused(paused != 0);
 }
 
 // The back button: closes the top panel, else leaves the level; 0 when there was nothing to close
 // (the menu), where the page asks before it is left.
-EMSCRIPTEN_KEEPALIVE int sw_back() {
+extern "C" EMSCRIPTEN_KEEPALIVE int sw_back() {
     if (!app || app->stopped) return 0;
     sw::GameScene& scene = app->game->Scene();
     if (scene.CloseTopPanel(true)) return 1;
@@ -339,7 +337,7 @@ EMSCRIPTEN_KEEPALIVE int sw_back() {
 }
 
 // Another tab takes the game over: everything in memory is stored, then nothing runs or writes here.
-EMSCRIPTEN_KEEPALIVE void sw_stop() {
+extern "C" EMSCRIPTEN_KEEPALIVE void sw_stop() {
     if (!app || app->stopped) return;
     SetPaused(true);
     app->stopped = true;
@@ -347,13 +345,14 @@ EMSCRIPTEN_KEEPALIVE void sw_stop() {
 }
 
 // The page's retry (a button, the browser coming back online): failed pictures are fetched again.
-EMSCRIPTEN_KEEPALIVE void sw_retry_pictures() {
+extern "C" EMSCRIPTEN_KEEPALIVE void sw_retry_pictures() {
     if (app) app->requested.clear();
 }
 
-} // extern "C"
+namespace {
 
-int main() {
+// The options from the page's address, as the desktop reads its command line.
+std::optional<sw::Options> AddressOptions(std::string& error) {
     std::vector<std::string> args{"scratchword"};
     std::istringstream query(TakeString(sw_query_args()));
     for (std::string line; std::getline(query, line);)
@@ -361,43 +360,29 @@ int main() {
     std::vector<const char*> argv;
     for (const auto& a : args)
         argv.push_back(a.c_str());
-    std::string error;
-    auto options = sw::ParseOptions(static_cast<int>(argv.size()), argv.data(), error);
-    if (!options) {
-        sw_show_message(("The address has a bad option: " + error).c_str());
-        return 1;
-    }
-    auto backend = sw::WebBackend::Create(error);
-    if (!backend) {
-        sw_show_message(("This browser cannot show the game: " + error).c_str());
-        return 1;
-    }
-    options->assetsDir = kAssets;
-    options->dataDir = sw::WebStorage::kDataDir;
-    options->settingsFile = "/config/settings.json";
+    return sw::ParseOptions(static_cast<int>(argv.size()), argv.data(), error);
+}
+
+// What the page and the browser settle, whatever the address says.
+void SetPageOptions(sw::Options& options, const sw::WebBackend& backend) {
+    options.assetsDir = kAssets;
+    options.dataDir = sw::WebStorage::kDataDir;
+    options.settingsFile = "/config/settings.json";
     // The page and the statistics come from one server.
-    options->statsUrl = TakeString(sw_origin());
-    options->screen = backend->Screen();
-    options->safeAreaGiven = true;
+    options.statsUrl = TakeString(sw_origin());
+    options.screen = backend.Screen();
+    options.safeAreaGiven = true;
     // The player's prefers-reduced-motion, as the page read it.
-    options->reducedMotion = sw_reduced_motion() != 0;
+    options.reducedMotion = sw_reduced_motion() != 0;
     // The diagnostic log goes to the browser console only when asked for (Module.swDebug): it names
     // the words typed, and a player's console is no place for the answer.
-    options->verbose = sw_debug() != 0;
+    options.verbose = sw_debug() != 0;
+}
 
-    app = new WebApp();
-    app->backend = backend.get();
-    if (!app->catalogue.Open(kAssets, error)) {
-        sw_show_message(("The game's files are damaged: " + error).c_str());
-        return 1;
-    }
-    sw::WebBackend* raw = backend.get();
-    app->game = sw::Game::Create(*options, std::move(backend), error);
-    if (!app->game) {
-        sw_show_message(("The game could not start: " + error).c_str());
-        return 1;
-    }
-    raw->Attach(app->game->GetEngine());
+// The running game's ties to the page: text, storage, keys, the album's pictures, a sync link,
+// visibility.
+void HookGame(sw::WebBackend& backend) {
+    backend.Attach(app->game->GetEngine());
     // The share card's texts, drawn by the page's text path, as the game's own text is.
     app->game->GetEngine().GetBackend().textImage = [](const sw::TextRequest& r) {
         return sw::WebText::Pixels(r);
@@ -413,12 +398,43 @@ int main() {
     // The album decodes a picture only once its pack's pictures are here; asking fetches them.
     app->game->Scene().GetAlbum().SetPictureGate(
         [](const sw::SpriteRef& sprite) { return PictureReady(sprite); });
-    raw->onKey = [](const sw::KeyInput& key) { app->keys->OnKey(key); };
+    backend.onKey = [](const sw::KeyInput& key) { app->keys->OnKey(key); };
     app->picture = app->game->GetEngine().Find("picture");
     // Opened by another device's sync link: offer to link with its code.
     if (const std::string code = TakeString(sw_take_sync_code()); !code.empty())
         app->game->Scene().GetSyncPanel().Offer(code);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+}
+
+} // namespace
+
+int main() {
+    std::string error;
+    auto options = AddressOptions(error);
+    if (!options) {
+        sw_show_message(("The address has a bad option: " + error).c_str());
+        return 1;
+    }
+    auto backend = sw::WebBackend::Create(error);
+    if (!backend) {
+        sw_show_message(("This browser cannot show the game: " + error).c_str());
+        return 1;
+    }
+    SetPageOptions(*options, *backend);
+
+    app = new WebApp();
+    app->backend = backend.get();
+    if (!app->catalogue.Open(kAssets, error)) {
+        sw_show_message(("The game's files are damaged: " + error).c_str());
+        return 1;
+    }
+    sw::WebBackend* raw = backend.get();
+    app->game = sw::Game::Create(*options, std::move(backend), error);
+    if (!app->game) {
+        sw_show_message(("The game could not start: " + error).c_str());
+        return 1;
+    }
+    HookGame(*raw);
     app->last = emscripten_get_now();
     emscripten_set_main_loop_arg(Tick, nullptr, 0, 0);
     return 0;
