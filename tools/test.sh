@@ -52,9 +52,10 @@ grep -E '^[0-9]+: (ok|FAIL|web-measurements|goal|[0-9]+ passed)' "$run/web-tests
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 BUILD_DIR=build-fuzz OUT_DIR="$run/fuzz" bash tools/fuzz.sh "${SW_FUZZ_SECONDS:-5}" || { status=1; cat "$run"/fuzz/*/log | grep -A 20 -E '^==[0-9]+==|broken promise' || true; }
-# Last, so the run ends with the main suite's summary line.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^web_' || status=$?
-# Whatever a test left in the temp folder is a leak to fix: named here, then removed with the run.
+# Whatever the tests so far left in the temp folder is a leak to fix: named here (before the last
+# suite, so the run still ends with its summary line), then removed with the run.
 left=$(find "$TMPDIR" -mindepth 1 -maxdepth 1 | head -n 20)
 [ -z "$left" ] || printf 'warning: the tests left these in the temp folder:\n%s\n' "$left" >&2
+# Last, so the run ends with the main suite's summary line.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^web_' || status=$?
 exit $status

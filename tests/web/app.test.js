@@ -633,6 +633,7 @@ async function main() {
   }
   await browser.close();
   srv.stop();
+  fs.rmSync(dir, { recursive: true, force: true }); // nothing of the run is left behind
   report(m, [
     [m.repeatVisitMenuBytes < 30 * 1024, "under 30 KB on the wire before the menu on a repeat visit"],
     [m.firstVisitMenuBytes <= 650e3, "at most 650 KB on the wire when the menu shows on a first visit (" +

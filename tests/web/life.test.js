@@ -310,6 +310,7 @@ async function main() {
   }
   await browser.close();
   srv.stop();
+  fs.rmSync(dir, { recursive: true, force: true }); // nothing of the run is left behind
   report(m, []);
 }
 main();

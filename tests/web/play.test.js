@@ -83,8 +83,7 @@ async function main() {
     s = await waitState(page, (x) => x.level.ink < 1, "ink spent by the swipe");
     check(s.level.ink < 1, "the swipe scratches the cover (ink " + s.level.ink.toFixed(3) + ")");
     await page.waitForTimeout(300);
-    // Into a folder of its own, never the working folder (a run from the repository's root left it there).
-    const levelShot = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "sw-web-")), "web-level.png");
+    const levelShot = path.join(dir, "web-level.png"); // the run's own folder, never the working folder
     await page.screenshot({ path: levelShot });
     if (process.env.SW_WEB_UPDATE_DOCS === "1" && process.env.SW_DOCS_DIR)
       fs.copyFileSync(levelShot, path.join(process.env.SW_DOCS_DIR, "web-level.png"));
@@ -160,6 +159,7 @@ async function main() {
   } finally {
     await browser.close();
     srv.stop();
+    fs.rmSync(dir, { recursive: true, force: true }); // nothing of the run is left behind
   }
   measurements.swipeToBlank = measurements.swipeFrameMs / measurements.blankFrameMs;
   report(measurements, [

@@ -103,6 +103,7 @@ async function main() {
   await game.close();
   await browser.close();
   srv.stop();
+  fs.rmSync(dir, { recursive: true, force: true }); // nothing of the run is left behind
   report({}, []);
 }
 main();

@@ -87,6 +87,7 @@ async function main() {
   } finally {
     await browser.close();
     srv.stop();
+  fs.rmSync(dir, { recursive: true, force: true }); // nothing of the run is left behind
   }
   report({}, []);
 }
