@@ -6,6 +6,26 @@
 
 namespace sw {
 
+namespace {
+
+// Counts a transfer as pending for as long as its routine holds it.
+struct InFlight {
+    int& n;
+    explicit InFlight(int& count) : n(++count) {}
+    ~InFlight() { --n; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+};
+
+// The body of a transfer that ended well; a failed one is logged once and gives nothing.
+const std::string* ReplyBody(const HttpRequest& request, Log& log) {
+    if (!request.IsError()) return &request.Body();
+    log.Write(request.Error());
+    return nullptr;
+}
+
+} // namespace
+
 void Network::LoadPercent(int pack, int level) {
     StartRoutine(LoadPercentNet(pack, level));
 }
@@ -19,20 +39,14 @@ Routine Network::LoadPercentNet(int pack, int level) {
     // The request belongs to this routine: it goes with the frame when the routine is discarded.
     HttpRequestPtr request = http->PostForm(
         baseUrl + fetchPath, {{"pack", std::to_string(pack)}, {"level", std::to_string(level)}});
-    ++pending_;
-    struct Done {
-        int& n;
-        ~Done() { --n; }
-    } done{pending_};
+    const InFlight counted(pending_);
     while (!request->IsDone())
         co_await NextFrame();
-    if (request->IsError()) {
-        GetEngine().GetLog().Write(request->Error());
-        co_return;
-    }
+    const std::string* body = ReplyBody(*request, GetEngine().GetLog());
+    if (!body) co_return;
     NetParam reply;
     std::string error;
-    if (!NetParam::FromJson(request->Body(), reply, error)) {
+    if (!NetParam::FromJson(*body, reply, error)) {
         GetEngine().GetLog().Write(error);
         co_return;
     }
@@ -48,20 +62,14 @@ Routine Network::LoadBandsNet(int pack, int level) {
     if (!http) co_return;
     HttpRequestPtr request = http->PostForm(
         baseUrl + bandsPath, {{"pack", std::to_string(pack)}, {"level", std::to_string(level)}});
-    ++pending_;
-    struct Done {
-        int& n;
-        ~Done() { --n; }
-    } done{pending_};
+    const InFlight counted(pending_);
     while (!request->IsDone())
         co_await NextFrame();
-    if (request->IsError()) {
-        GetEngine().GetLog().Write(request->Error());
-        co_return;
-    }
+    const std::string* body = ReplyBody(*request, GetEngine().GetLog());
+    if (!body) co_return;
     NetBands reply;
     std::string error;
-    if (!NetBands::FromJson(request->Body(), reply, error)) {
+    if (!NetBands::FromJson(*body, reply, error)) {
         GetEngine().GetLog().Write(error);
         co_return;
     }
@@ -73,11 +81,7 @@ Routine Network::SendPercentNet(int pack, int level, int percent) {
     HttpRequestPtr request = http->PostForm(baseUrl + reportPath, {{"pack", std::to_string(pack)},
                                                                    {"level", std::to_string(level)},
                                                                    {"percent", std::to_string(percent)}});
-    ++pending_;
-    struct Done {
-        int& n;
-        ~Done() { --n; }
-    } done{pending_};
+    const InFlight counted(pending_);
     // Only kept alive until the transfer ends; whatever came back is ignored.
     while (!request->IsDone())
         co_await NextFrame();
