@@ -191,9 +191,17 @@ async function keyboardOnly(browser, srv, m) {
   const s = await state(page);
   for (const ch of Array.from(s.level.word)) {
     const filled = (await state(page)).level.slots.filter((x) => x.filled).length;
-    const tile = await tabTo(page, (f) => /^letter:/.test(f.name) && f.label === "Letter, " + ch, "a tile " + ch);
-    await page.keyboard.press(filled % 2 ? "Space" : "Enter");
-    await waitState(page, (x) => x.level.slots.filter((y) => y.filled).length > filled, "the letter " + ch + " placed (" + tile.name + ")");
+    // A press before the level runs (its picture still coming) places nothing: it is pressed again.
+    let tile = null;
+    for (let tries = 0; tries < 10; tries++) {
+      tile = await tabTo(page, (f) => /^letter:/.test(f.name) && f.label === "Letter, " + ch, "a tile " + ch);
+      await page.keyboard.press(filled % 2 ? "Space" : "Enter");
+      const placed = await waitState(page, (x) => x.level.slots.filter((y) => y.filled).length > filled,
+                                     "the letter " + ch, 1500).catch(() => null);
+      if (placed) break;
+    }
+    check((await state(page)).level.slots.filter((x) => x.filled).length > filled,
+          "the letter " + ch + " placed by keyboard (" + (tile && tile.name) + ")");
   }
   const end = await waitState(page, (x) => x.visible.indexOf("nextPanel") >= 0, "the level solved by keyboard", 20000);
   check(end.prefs.pack1 >= 1, "Tab and Enter alone open a pack, place the letters and solve the level (" + s.level.word + ")");
