@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace sw {
@@ -24,7 +25,24 @@ struct Curve {
     bool on = false;
     std::vector<int> familiarity;
     bool familiarityOk = false;
+    std::vector<int> pinned; // 1-based slots
+    bool pinnedOk = true;    // absent is none pinned
 };
+
+std::vector<int> ReadInts(const nlohmann::json& p, const char* field, int lo, int hi, bool& ok) {
+    std::vector<int> out;
+    auto f = p.find(field);
+    ok = f != p.end() && f->is_array();
+    if (!ok) return out;
+    for (const auto& v : *f) {
+        if (!v.is_number_integer() || v.get<int>() < lo || v.get<int>() > hi) {
+            ok = false;
+            break;
+        }
+        out.push_back(v.get<int>());
+    }
+    return out;
+}
 
 // The curve fields of packs.json by pack id; the catalogue itself is read (and judged) by Assets.
 std::map<int, Curve> ReadCurves(const Assets& assets) {
@@ -37,16 +55,10 @@ std::map<int, Curve> ReadCurves(const Assets& assets) {
         Curve c;
         auto on = p.find("curve");
         c.on = on != p.end() && on->is_boolean() && on->get<bool>();
-        auto f = p.find("familiarity");
-        c.familiarityOk = f != p.end() && f->is_array();
-        if (c.familiarityOk)
-            for (const auto& v : *f) {
-                if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() > 80) {
-                    c.familiarityOk = false;
-                    break;
-                }
-                c.familiarity.push_back(v.get<int>());
-            }
+        c.familiarity = ReadInts(p, "familiarity", 0, 80, c.familiarityOk);
+        // Slot numbers are judged against the pack's level count by the check.
+        if (p.contains("pinned"))
+            c.pinned = ReadInts(p, "pinned", 1, std::numeric_limits<int>::max(), c.pinnedOk);
         curves[p["id"].get<int>()] = c;
     }
     return curves;
@@ -70,20 +82,32 @@ void CheckCurve(const Assets& assets, std::vector<std::string>& faults) {
             faults.push_back(where + ": follows the curve but has no familiarity (0..80) for each level");
             continue;
         }
+        const size_t levels = p.picturePaths.size();
+        if (!c.pinnedOk || std::any_of(c.pinned.begin(), c.pinned.end(),
+                                       [&](int slot) { return static_cast<size_t>(slot) > levels; })) {
+            faults.push_back(where + ": pinned slots must be level numbers 1.." + std::to_string(levels));
+            continue;
+        }
         auto words = p.wordsPath.empty() ? std::nullopt : ReadWholeFile(assets.Path(p.wordsPath));
         if (!words) continue; // reported by the word rules
         auto lines = Split(*words, '\n');
         Mean mean{p.id, 0, 0};
+        // A pinned slot holds a level that replaced a shipped one in place: it may sit anywhere on
+        // the curve, so the rise is judged over the other levels only. Every level counts in the mean.
         int before = -1;
-        for (size_t k = 0; k < std::min(lines.size(), p.picturePaths.size()); ++k) {
+        size_t beforeSlot = 0;
+        for (size_t k = 0; k < std::min(lines.size(), levels); ++k) {
             int d = LevelDifficulty(Split(lines[k], '/'), c.familiarity[k]);
-            if (d < before)
-                faults.push_back(where + " level " + std::to_string(k + 1) + ": difficulty " +
-                                 std::to_string(d) + ", easier than the level before it (" +
-                                 std::to_string(before) + ")");
-            before = d;
             mean.sum += d;
             ++mean.count;
+            if (std::find(c.pinned.begin(), c.pinned.end(), static_cast<int>(k + 1)) != c.pinned.end())
+                continue;
+            if (d < before)
+                faults.push_back(where + " level " + std::to_string(k + 1) + ": difficulty " +
+                                 std::to_string(d) + ", easier than level " + std::to_string(beforeSlot) +
+                                 " before it (" + std::to_string(before) + ")");
+            before = d;
+            beforeSlot = k + 1;
         }
         if (mean.count > 0) (p.premium ? premium : ordinary).push_back(mean);
     }

@@ -6,7 +6,9 @@
 // A level's difficulty is its letters over the eight languages plus its rarity: 60 minus the word's
 // familiarity (ten times its Zipf frequency, which packs.json carries per level), never below 0.
 // Packs marked "curve" in packs.json follow the curve; the others keep the order their players'
-// saved progress counts on.
+// saved progress counts on. A curve pack's "pinned" slots (1-based) hold levels that replaced a
+// shipped level in place, since saved progress counts a shipped pack's levels in order: the rise
+// is judged over its other levels, and the pinned ones still count in the pack's mean.
 
 #include "app/Assets.h"
 

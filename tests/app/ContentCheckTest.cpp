@@ -192,7 +192,7 @@ TEST(ContentCheck, CurvePacksGoFromEasierToHarder) {
              Case{"both rise", curve + R"(,"familiarity":[50,40])", curve + R"(,"familiarity":[30,36])", ""},
              Case{"a level easier than the one before", curve + R"(,"familiarity":[40,50])",
                   curve + R"(,"familiarity":[30,36])",
-                  "pack 1 level 2: difficulty 43, easier than the level before it (53)"},
+                  "pack 1 level 2: difficulty 43, easier than level 1 before it (53)"},
              Case{"a later pack easier", curve + R"(,"familiarity":[50,40])",
                   curve + R"(,"familiarity":[60,60])", "pack 2: easier on average than pack 1 before it"},
              Case{"no familiarity", curve, curve + R"(,"familiarity":[30,36])",
@@ -211,7 +211,7 @@ TEST(ContentCheck, CurvePacksGoFromEasierToHarder) {
                   curve + R"(,"familiarity":[30,36])", ""},
              Case{"a level one point easier", curve + R"(,"familiarity":[50,51])",
                   curve + R"(,"familiarity":[30,36])",
-                  "pack 1 level 2: difficulty 42, easier than the level before it (43)"},
+                  "pack 1 level 2: difficulty 42, easier than level 1 before it (43)"},
              Case{"a pack as hard as the one before", curve + R"(,"familiarity":[50,40])",
                   curve + R"(,"familiarity":[60,24])", ""},
              Case{"a pack one point easier", curve + R"(,"familiarity":[50,40])",
@@ -234,6 +234,70 @@ TEST(ContentCheck, CurvePacksGoFromEasierToHarder) {
         WriteFileAtomic(dir + "/packs.json",
                         R"([{"id":1,"premium":false,"minCompleteLevels":0,"words":"packs/1/words.txt",
                              "pictures":["packs/1/01.png","packs/1/02.png"],"image":"packs/1/tile.png")" +
+                            c.first + R"(},
+                            {"id":2,"premium":false,"minCompleteLevels":3,"words":"packs/2/words.txt",
+                             "pictures":["packs/2/01.png","packs/2/02.png"],"image":"packs/2/tile.png")" +
+                            c.second + "}]");
+        auto faults = Check(dir);
+        if (c.expect.empty()) {
+            EXPECT_EQ(faults, std::vector<std::string>{}) << c.name;
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1u) << c.name << ": " << (faults.empty() ? "" : faults[0]);
+        EXPECT_NE(faults[0].find(c.expect), std::string::npos) << c.name << ": " << faults[0];
+    }
+}
+
+TEST(ContentCheck, APinnedSlotMayBreakTheRiseButStillCountsInThePacksMean) {
+    // Pack 1 has three levels of 33, 33 and 27 letters, pack 2 two of 34 and 36; each level adds
+    // 60 minus its familiarity. A pinned slot holds a level put in a shipped level's place.
+    const std::string latin = "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z";
+    struct Case {
+        std::string name, first, second, expect; // the packs' catalogue entries' tails; expect "" for clean
+    };
+    const std::string curve = R"(,"curve":true)";
+    const std::string harder = curve + R"(,"familiarity":[30,30])"; // 64 and 66
+    for (const Case& c : {
+             // 43, 53, 27: the last level is the easiest.
+             Case{"a pinned slot out of order", curve + R"(,"familiarity":[50,40,60],"pinned":[3])", harder,
+                  ""},
+             Case{"the same slot unpinned", curve + R"(,"familiarity":[50,40,60])", harder,
+                  "pack 1 level 3: difficulty 27, easier than level 2 before it (53)"},
+             Case{"no slot pinned", curve + R"(,"familiarity":[50,40,60],"pinned":[])", harder,
+                  "pack 1 level 3: difficulty 27, easier than level 2 before it (53)"},
+             // 43, 73, 47 and 43, 73, 37: past a pinned slot the rise goes on from the level before it.
+             Case{"a level past a pinned slot", curve + R"(,"familiarity":[50,20,40],"pinned":[2])", harder,
+                  ""},
+             Case{"a level past a pinned slot, easier than the one before",
+                  curve + R"(,"familiarity":[50,20,50],"pinned":[2])", harder,
+                  "pack 1 level 3: difficulty 37, easier than level 1 before it (43)"},
+             // Pack 1's mean is 41 with its pinned level; pack 2's 35, also with both its slots pinned.
+             Case{"a later pack easier, pinned or not", curve + R"(,"familiarity":[50,40,60],"pinned":[3])",
+                  curve + R"(,"familiarity":[60,60],"pinned":[1,2])",
+                  "pack 2: easier on average than pack 1 before it"},
+             Case{"a slot beyond the pack", curve + R"(,"familiarity":[50,40,60],"pinned":[4])", harder,
+                  "pack 1: pinned slots must be level numbers 1..3"},
+             Case{"slot 0", curve + R"(,"familiarity":[50,40,60],"pinned":[0])", harder,
+                  "pack 1: pinned slots must be level numbers 1..3"},
+             Case{"pinned not a list", curve + R"(,"familiarity":[50,40,60],"pinned":3)", harder,
+                  "pack 1: pinned slots must be level numbers 1..3"},
+         }) {
+        auto dir =
+            MakeAssets("ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE\n"
+                       "МОРЕ/SEA/MAR/MAR/LAUT/MER/ZEE/MARE",
+                       latin);
+        WriteFileAtomic(dir + "/packs/1/03.png", Picture(7));
+        std::filesystem::create_directories(dir + "/packs/2");
+        WriteFileAtomic(
+            dir + "/packs/2/words.txt",
+            "ВОДА/SUN/SOL/SOL/MATAHARI/SOLEIL/ZON/SOLE\nЛЕС/FOX/ZORRO/RAPOSA/RUBAH/RENARD/VOS/VOLPE");
+        WriteFileAtomic(dir + "/packs/2/01.png", Picture(4));
+        WriteFileAtomic(dir + "/packs/2/02.png", Picture(5));
+        WriteFileAtomic(dir + "/packs/2/tile.png", Picture(6));
+        WriteFileAtomic(dir + "/packs.json",
+                        R"([{"id":1,"premium":false,"minCompleteLevels":0,"words":"packs/1/words.txt",
+                             "pictures":["packs/1/01.png","packs/1/02.png","packs/1/03.png"],
+                             "image":"packs/1/tile.png")" +
                             c.first + R"(},
                             {"id":2,"premium":false,"minCompleteLevels":3,"words":"packs/2/words.txt",
                              "pictures":["packs/2/01.png","packs/2/02.png"],"image":"packs/2/tile.png")" +

@@ -26,6 +26,10 @@ it for that language, tagged with one of these reasons:
           (American English, Brazilian Portuguese: see FLAGS).
 Every override is reported when it is not among that emoji's CLDR keywords,
 so a reviewer can see which words come from us rather than from CLDR.
+
+A level of a pinned pack (see apply_curve) that took the place of a shipped level carries
+replaces=CODE, the picture it replaced: its slot is pinned, and the content check lets it be
+easier or harder than its neighbours.
 """
 import json
 import math
@@ -118,13 +122,19 @@ def build_words(cldr):
         pack_id, theme, premium, need, emblem, inner, outer = row[:7]
         themes[int(pack_id)] = dict(theme=theme, premium=premium == 'true', need=int(need),
                                     emblem=emblem, inner=inner, outer=outer, levels=[],
-                                    curve=len(row) > 7 and row[7] == 'curve')
+                                    curve=len(row) > 7 and row[7] in ('curve', 'pinned'),
+                                    pinned=len(row) > 7 and row[7] == 'pinned')
     notes = []
     for row in read_tsv('selection.tsv'):
         pack_id, code = int(row[0]), row[1]
-        overrides = {}
+        overrides, replaces = {}, None
         for item in (row[2].split() if len(row) > 2 else []):
             lang, rest = item.split('=', 1)
+            if lang == 'replaces':
+                if not themes[pack_id]['pinned']:
+                    fail(f'{code}: replaces= marks a slot of a pinned pack only')
+                replaces = rest
+                continue
             word, reason = rest.rsplit(':', 1)
             if lang not in LANGS or reason not in REASONS:
                 fail(f'{code}: bad override {item}')
@@ -146,7 +156,7 @@ def build_words(cldr):
             check_word(word, f'{code} {lang}')
             words.append(word)
         name = cldr_entry(cldr['en'], emoji)['tts'][0]
-        themes[pack_id]['levels'].append(dict(code=code, words=words, name=name))
+        themes[pack_id]['levels'].append(dict(code=code, words=words, name=name, replaces=replaces))
     apply_curve(themes, notes)
     check_emblems(cldr, themes)
     seen = [dict() for _ in LANGS]
@@ -211,7 +221,10 @@ def pack_difficulty(pack):
 
 def apply_curve(themes, notes):
     """Curve packs take their ten easiest candidates, easiest first; the early packs of each kind
-    must be the easier ones."""
+    must be the easier ones. A pinned pack has shipped: players' saved progress counts its levels
+    in order, so it keeps the first ten of selection.tsv in their order (its shipped order), and a
+    level marked replaces= holds the slot of the one it replaced whatever its difficulty; the
+    others must still rise."""
     for pack in themes.values():
         for level in pack['levels']:
             level['familiarity'] = familiarity(level['words'][1], level['name'])
@@ -219,8 +232,12 @@ def apply_curve(themes, notes):
     for pack_id, pack in themes.items():
         if not pack['curve']:
             continue
-        ranked = sorted(pack['levels'], key=lambda level: (level['difficulty'], level['code']))
-        pack['levels'], spare = ranked[:10], ranked[10:]
+        if pack['pinned']:
+            pack['levels'], spare = pack['levels'][:10], pack['levels'][10:]
+            check_pinned_order(pack_id, pack)
+        else:
+            ranked = sorted(pack['levels'], key=lambda level: (level['difficulty'], level['code']))
+            pack['levels'], spare = ranked[:10], ranked[10:]
         for level in spare:
             notes.append(f'{level["code"]} ({level["words"][1]}, difficulty {level["difficulty"]}): '
                          f'reserve of pack {pack_id}')
@@ -233,6 +250,18 @@ def apply_curve(themes, notes):
                 fail(f'pack {b} ({pack_difficulty(pb):.1f}) is easier than pack {a} '
                      f'({pack_difficulty(pa):.1f}); by difficulty the themes go '
                      + ', '.join(f'{p["theme"]} {pack_difficulty(p):.1f}' for _, p in order))
+
+
+def check_pinned_order(pack_id, pack):
+    before = None
+    for n, level in enumerate(pack['levels'], 1):
+        if level['replaces']:
+            continue
+        if before and level['difficulty'] < before[1]['difficulty']:
+            fail(f'pack {pack_id} level {n} ({level["words"][1]}, {level["difficulty"]}) is easier than '
+                 f'level {before[0]} ({before[1]["words"][1]}, {before[1]["difficulty"]}): a pinned pack '
+                 f'keeps its shipped order, and only a level marked replaces= may break the curve')
+        before = (n, level)
 
 
 def english_tokens(cldr, code):
@@ -366,6 +395,9 @@ def main():
                       'familiarity': [level['familiarity'] for level in pack['levels']]})
         if pack['curve']:
             packs[-1]['curve'] = True
+        pinned = [n for n, level in enumerate(pack['levels'], 1) if level['replaces']]
+        if pinned:
+            packs[-1]['pinned'] = pinned
     write_text(os.path.join(ASSETS, 'packs.json'), json.dumps(packs, ensure_ascii=False, indent=1) + '\n')
     if notes:
         print('overrides not found among the CLDR keywords (our own choice):')
