@@ -94,10 +94,16 @@ void EventLoop::BeginShutdown(std::chrono::milliseconds grace) {
 }
 
 void EventLoop::Complete(std::uint64_t connectionId, HttpResponse response) {
+    bool first;
     {
         std::lock_guard lock(completionMutex);
+        first = completions.empty();
         completions.push_back(Completion{connectionId, std::move(response)});
+        completionsWaiting.store(true, std::memory_order_release);
     }
+    // One wake per handful: the loop reads the wake before it takes the
+    // answers, so answers added behind a first one are taken with it.
+    if (!first) return;
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
 }
@@ -123,6 +129,9 @@ void EventLoop::Run() {
                 const auto it = connections.find(tag);
                 if (it != connections.end()) HandleEvent(*it->second, events[i].events);
             }
+            // Answers from the writer go out between events, not a whole
+            // round of ready connections later.
+            if (completionsWaiting.load(std::memory_order_acquire)) TakeCompletions();
         }
         if (now - lastSweep >= kSweepInterval) Sweep();
         if (draining && !stopping && now >= graceEnd) {
@@ -278,10 +287,15 @@ void EventLoop::HandleWake() {
     else if (grace == 0 && !stopping)
         StartStop();
 
+    TakeCompletions();
+}
+
+void EventLoop::TakeCompletions() {
     std::vector<Completion> done;
     {
         std::lock_guard lock(completionMutex);
         done.swap(completions);
+        completionsWaiting.store(false, std::memory_order_relaxed);
     }
     for (const Completion& c : done) {
         const auto it = connections.find(c.connectionId);

@@ -115,6 +115,7 @@ class EventLoop {
 
     void AcceptAll();
     void HandleWake();
+    void TakeCompletions(); // the writer's answers, each to its connection
     void HandleEvent(Connection& conn, std::uint32_t events);
     void ReadInput(Connection& conn);
     void ProcessInput(Connection& conn);
@@ -165,6 +166,7 @@ class EventLoop {
     std::atomic<std::int64_t> shutdownGraceMs{kNoShutdown};
     std::mutex completionMutex;
     std::vector<Completion> completions;
+    std::atomic<bool> completionsWaiting{false}; // set with the first of `completions`
 };
 
 } // namespace sw

@@ -2,11 +2,6 @@
 
 namespace sw {
 
-std::uint64_t LevelCache::Key(std::int32_t pack, std::int32_t level) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pack)) << 32) |
-           static_cast<std::uint32_t>(level);
-}
-
 LevelCache::Shard& LevelCache::ShardOf(std::uint64_t key) {
     // Mix the bits so that neighbouring levels of one pack spread over shards.
     return shards[(key * 0x9E3779B97F4A7C15ull) >> 58];
@@ -17,7 +12,7 @@ const LevelCache::Shard& LevelCache::ShardOf(std::uint64_t key) const {
 }
 
 LevelStats LevelCache::Get(std::int32_t pack, std::int32_t level) const {
-    const std::uint64_t key = Key(pack, level);
+    const std::uint64_t key = LevelKey(pack, level);
     const Shard& shard = ShardOf(key);
     std::lock_guard lock(shard.mutex);
     const auto it = shard.levels.find(key);
@@ -25,7 +20,7 @@ LevelStats LevelCache::Get(std::int32_t pack, std::int32_t level) const {
 }
 
 void LevelCache::Add(const LevelDelta& delta) {
-    const std::uint64_t key = Key(delta.pack, delta.level);
+    const std::uint64_t key = LevelKey(delta.pack, delta.level);
     Shard& shard = ShardOf(key);
     std::lock_guard lock(shard.mutex);
     Entry& held = shard.levels[key];
@@ -37,7 +32,7 @@ void LevelCache::Add(const LevelDelta& delta) {
 }
 
 void LevelCache::Raise(std::int32_t pack, std::int32_t level, const LevelStats& stats) {
-    const std::uint64_t key = Key(pack, level);
+    const std::uint64_t key = LevelKey(pack, level);
     Shard& shard = ShardOf(key);
     std::lock_guard lock(shard.mutex);
     Entry& held = shard.levels[key];
@@ -45,7 +40,7 @@ void LevelCache::Raise(std::int32_t pack, std::int32_t level, const LevelStats& 
 }
 
 void LevelCache::RaiseTotals(std::int32_t pack, std::int32_t level, std::int64_t count, std::int64_t sum) {
-    const std::uint64_t key = Key(pack, level);
+    const std::uint64_t key = LevelKey(pack, level);
     Shard& shard = ShardOf(key);
     std::lock_guard lock(shard.mutex);
     Entry& held = shard.levels[key];
@@ -71,7 +66,7 @@ std::uint64_t LevelCache::Stamp() const {
 void LevelCache::Replace(std::span<const LevelDelta> rows, std::uint64_t since) {
     std::array<std::unordered_map<std::uint64_t, Entry>, kShards> fresh;
     for (const LevelDelta& row : rows) {
-        const std::uint64_t key = Key(row.pack, row.level);
+        const std::uint64_t key = LevelKey(row.pack, row.level);
         fresh[static_cast<std::size_t>(&ShardOf(key) - shards.data())][key] =
             Entry{LevelStats{row.count, row.sum, row.bands}, 0};
     }

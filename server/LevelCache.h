@@ -48,12 +48,13 @@ class LevelCache {
         LevelStats stats;
         std::uint64_t stamp = 0; // when last changed, on `clock`
     };
-    struct Shard {
+    // A line each, so that loops reading neighbouring shards do not pull
+    // one cache line back and forth.
+    struct alignas(64) Shard {
         mutable std::mutex mutex;
         std::unordered_map<std::uint64_t, Entry> levels;
     };
 
-    static std::uint64_t Key(std::int32_t pack, std::int32_t level);
     Shard& ShardOf(std::uint64_t key);
     const Shard& ShardOf(std::uint64_t key) const;
 

@@ -33,4 +33,10 @@ struct LevelDelta {
     InkBands bands{};
 };
 
+// One number per level, for maps keyed by level.
+constexpr std::uint64_t LevelKey(std::int32_t pack, std::int32_t level) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pack)) << 32) |
+           static_cast<std::uint32_t>(level);
+}
+
 } // namespace sw
