@@ -43,8 +43,8 @@ template <class Batch> void AddUp(const Batch& batch, std::vector<LevelDelta>& d
 
 } // namespace
 
-ReportWriter::ReportWriter(Opener open, Opened opened, Metrics* metrics)
-    : open(std::move(open)), onOpened(std::move(opened)), metrics(metrics) {
+ReportWriter::ReportWriter(Opener open, Opened opened, Metrics* metrics, std::chrono::microseconds spacing)
+    : open(std::move(open)), onOpened(std::move(opened)), metrics(metrics), spacing(spacing) {
     TryOpen(std::chrono::steady_clock::now()); // ready at once when the store is already open
     thread = std::thread([this] { Run(); });
 }
@@ -55,9 +55,21 @@ ReportWriter::~ReportWriter() {
 
 void ReportWriter::Submit(const StatsReport& report, Done done) {
     if (metrics) metrics->ReportsQueued(1);
+    bool first;
     {
         std::lock_guard lock(mutex);
+        first = queue.empty();
         queue.push_back(Pending{report, std::move(done)});
+    }
+    // The writer waits for a first report only; waking it for each of the
+    // others would cost a switch per report while a batch gathers.
+    if (first) wake.notify_one();
+}
+
+void ReportWriter::Hurry() {
+    {
+        std::lock_guard lock(mutex);
+        hurry = true;
     }
     wake.notify_one();
 }
@@ -91,6 +103,7 @@ bool ReportWriter::TryOpen(Clock::time_point now) {
 void ReportWriter::Run() {
     std::vector<Pending> batch;
     auto lastMaintain = Clock::now();
+    Clock::time_point lastStart{};
     while (true) {
         const auto now = Clock::now();
         if (!store && !TryOpen(now)) {
@@ -109,8 +122,12 @@ void ReportWriter::Run() {
                 if (stopping) return; // everything submitted is answered
                 continue;
             }
+            // Lets the batch gather until its turn; submissions go on meanwhile.
+            if (store && spacing.count() > 0)
+                wake.wait_until(lock, lastStart + spacing, [this] { return stopping || hurry; });
             batch.swap(queue);
         }
+        lastStart = Clock::now();
         Commit(batch);
         batch.clear();
     }

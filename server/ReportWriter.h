@@ -21,7 +21,10 @@ namespace sw {
 // one. A report is acknowledged only after its transaction is durable, and a
 // crash before that loses only reports nobody was told were stored. While a
 // commit runs, the next batch gathers, so batches grow with load and the cost
-// of a commit is shared.
+// of a commit is shared. Under load a commit starts at most once per
+// `spacing`: an fsync costs the same for one report or fifty, and on the
+// same CPUs as the loops every commit saved is time given back to them.
+// A report that finds the writer idle for longer is committed at once.
 //
 // The writer owns the store. It opens it on its own thread, again and again
 // with growing pauses while the database is not there yet (reports get 503
@@ -37,10 +40,14 @@ class ReportWriter {
     // Called on the writer thread once the store is open.
     using Opened = std::function<void(StatsStore& store)>;
 
-    ReportWriter(Opener open, Opened opened, Metrics* metrics = nullptr);
+    ReportWriter(Opener open, Opened opened, Metrics* metrics = nullptr,
+                 std::chrono::microseconds spacing = std::chrono::microseconds(0));
     ~ReportWriter(); // stops after committing everything already submitted
 
     void Submit(const StatsReport& report, Done done);
+    // From now on each batch commits as soon as the last one is done, so a
+    // stopping server answers its last reports without the spacing.
+    void Hurry();
     // Answers what is queued, then ends the thread; the store stays open
     // until the writer is destroyed.
     void Stop();
@@ -60,6 +67,7 @@ class ReportWriter {
     Opener open;
     Opened onOpened;
     Metrics* metrics;
+    std::chrono::microseconds spacing;
     std::unique_ptr<StatsStore> store;
     std::atomic<StatsStore*> opened{nullptr};
     std::chrono::steady_clock::time_point nextOpen{};
@@ -69,6 +77,7 @@ class ReportWriter {
     std::vector<Pending> queue;
     std::vector<LevelDelta> deltas; // the writer thread's, kept for its capacity
     bool stopping = false;
+    bool hurry = false;
     std::thread thread;
 };
 

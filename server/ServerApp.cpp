@@ -82,7 +82,7 @@ const char* SignalName(int signal) {
 // No drain while the store has never opened: nothing is served that a
 // drain would keep.
 void ServeUntilStopped(std::vector<std::unique_ptr<EventLoop>>& loops, std::atomic<bool>& draining,
-                       int signalFd, int failureFd, int drainSeconds, const ReportWriter& writer) {
+                       int signalFd, int failureFd, int drainSeconds, ReportWriter& writer) {
     const int finishedFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::vector<std::thread> running;
     for (auto& loop : loops)
@@ -105,6 +105,7 @@ void ServeUntilStopped(std::vector<std::unique_ptr<EventLoop>>& loops, std::atom
         ServerLog::Error("an event loop failed: shutting down");
     }
     draining.store(true); // readiness fails from now on
+    writer.Hurry();       // the last reports are not held for the spacing
     for (auto& loop : loops)
         loop->BeginShutdown(grace);
 
@@ -300,7 +301,8 @@ int ServerApp::Run(const ServerOptions& options) {
         // them until its last batch is answered. It owns the store, and
         // closes it after the last commit.
         ReportWriter writer(
-            std::move(*opener), [&context](StatsStore& store) { context.store.store(&store); }, &metrics);
+            std::move(*opener), [&context](StatsStore& store) { context.store.store(&store); }, &metrics,
+            std::chrono::microseconds(options.commitSpacingMicros));
         // Between the writer (whose store it uses) and the loops (which it answers).
         SyncWorker sync([&writer] { return writer.Store(); }, kSyncQueueBytes);
         context.sync = &sync;

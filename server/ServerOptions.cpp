@@ -77,6 +77,10 @@ const char* ServerOptions::Usage() {
            "  --sync full|normal     SQLite: fsync every commit (full, default), or leave it to\n"
            "                         checkpoints (normal: a crash of the process loses nothing,\n"
            "                         a power cut may lose the last acknowledged reports)\n"
+           "  --commit-spacing US    under load, start a commit at most once every US microseconds,\n"
+           "                         so that more reports share each fsync; a report arriving\n"
+           "                         while the store is idle is committed at once (default 1000;\n"
+           "                         0: each commit as soon as the last one ends)\n"
            "  --drain-seconds S      after SIGTERM, keep serving this long while /readyz says 503,\n"
            "                         each answer closing its connection; a second SIGTERM stops\n"
            "                         at once (default 5; 0: no drain)\n"
@@ -114,12 +118,25 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
             haveValue = true;
         }
         constexpr std::string_view kKnown[] = {
-            "--bind",          "--port",           "--db",
-            "--web",           "--packs",          "--report-rate",
-            "--trusted-proxy", "--threads",        "--read-timeout",
-            "--write-timeout", "--idle-timeout",   "--max-connections",
-            "--sync",          "--drain-seconds",  "--max-connections-per-address",
-            "--sync-rate",     "--sync-max-bytes", "--ops-token-file",
+            "--bind",
+            "--port",
+            "--db",
+            "--web",
+            "--packs",
+            "--report-rate",
+            "--trusted-proxy",
+            "--threads",
+            "--read-timeout",
+            "--write-timeout",
+            "--idle-timeout",
+            "--max-connections",
+            "--sync",
+            "--drain-seconds",
+            "--max-connections-per-address",
+            "--sync-rate",
+            "--sync-max-bytes",
+            "--ops-token-file",
+            "--commit-spacing",
         };
         if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
             error = "unknown option " + std::string(arg) + " (try --help)";
@@ -177,6 +194,9 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
         } else if (name == "--max-connections-per-address") {
             if (!ParseInt(value, 0, 1000000, options.maxConnectionsPerAddress))
                 return bad("expected 0..1000000");
+        } else if (name == "--commit-spacing") {
+            if (!ParseInt(value, 0, 10000000, options.commitSpacingMicros))
+                return bad("expected microseconds 0..10000000");
         } else if (name == "--drain-seconds") {
             if (!ParseInt(value, 0, 3600, options.drainSeconds)) return bad("expected seconds 0..3600");
         } else if (name == "--idle-timeout") {

@@ -26,7 +26,8 @@ struct ServerOptions {
     int syncMaxBytes = 16 * 1024 * 1024; // a sync record's body
     std::string trustedProxy;            // numeric, normalised; empty: none
     bool fsyncEachCommit = true;
-    bool handover = false; // share a port already served (a rollout's new binary beside the old)
+    int commitSpacingMicros = 1000; // under load, one commit (and fsync) per this long at most
+    bool handover = false;          // share a port already served (a rollout's new binary beside the old)
     bool help = false;
 
     // The options, or empty with `error` set to one line.

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +27,19 @@ std::string Fetch(int port, int pack, int level) {
     return HttpTestClient::PostOnce(port, "/pictures/get_params.php",
                                     "pack=" + std::to_string(pack) + "&level=" + std::to_string(level))
         .body;
+}
+
+// One number from the file, read as an operator's shell would, beside the server.
+long long Query(const std::string& db, const char* sql) {
+    sqlite3* c = nullptr;
+    sqlite3_stmt* q = nullptr;
+    long long value = -1;
+    if (sqlite3_open_v2(db.c_str(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(c, sql, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+        value = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    sqlite3_close(c);
+    return value;
 }
 
 std::vector<ReportBurst::Target> Targets(int port) {
@@ -110,6 +127,101 @@ TEST(StatsServerDurability, TheWalIsCheckpointedBesideTheCommitsAndKeptBounded) 
     ASSERT_TRUE(again.Start({"--db", db})) << again.Stderr();
     for (int i : {1, 777, kReports})
         EXPECT_EQ(People(Fetch(again.Port(), 9, i)), 1) << i;
+}
+
+// Reports are appended to a log and folded into the level totals later; a
+// kill leaves the log, the next start folds it, and every report is counted
+// once whichever table it was in.
+TEST(StatsServerDurability, TheReportLogIsFoldedOnceWhenQuietAtAStartAndAtAStop) {
+    TempFolder folder;
+    const std::string db = folder.Path() + "/stats.sqlite";
+    StatsServerProcess server;
+    ASSERT_TRUE(server.Start({"--db", db})) << server.Stderr();
+    HttpTestClient client(server.Port());
+    const auto report = [&](int level, int percent) {
+        return client
+            .Post("/pictures/set_params.php",
+                  "pack=4&level=" + std::to_string(level) + "&percent=" + std::to_string(percent))
+            .status;
+    };
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(report(1 + i % 3, 40), 200) << i;
+    // Still in the log at first: the totals the file shows add it in.
+    EXPECT_EQ(Query(db, "SELECT sum(count) FROM level_totals"), 30);
+    // Folded once reports pause.
+    for (int tries = 0; tries < 60 && Query(db, "SELECT count(*) FROM report_log") != 0; ++tries)
+        usleep(100'000);
+    EXPECT_EQ(Query(db, "SELECT count(*) FROM report_log"), 0);
+    EXPECT_EQ(Query(db, "SELECT count FROM level_stats WHERE pack = 4 AND level = 1"), 10);
+    EXPECT_EQ(Query(db, "SELECT b4 FROM level_stats WHERE pack = 4 AND level = 1"), 10);
+
+    // More reports, then a kill before they are folded.
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(report(1, 95), 200) << i;
+    ASSERT_TRUE(WIFSIGNALED(server.Stop(SIGKILL)));
+    EXPECT_EQ(Query(db, "SELECT count(*) FROM report_log"), 20);
+
+    ASSERT_TRUE(server.Start({"--db", db})) << server.Stderr();
+    EXPECT_EQ(People(Fetch(server.Port(), 4, 1)), 30);
+    EXPECT_EQ(People(Fetch(server.Port(), 4, 2)), 10);
+    HttpTestClient again(server.Port());
+    ASSERT_EQ(again.Post("/pictures/set_params.php", "pack=4&level=2&percent=0").status, 200);
+    ASSERT_TRUE(WIFEXITED(server.Stop(SIGTERM)));
+    // A stop leaves the file folded: the totals and their bands, each report once.
+    EXPECT_EQ(Query(db, "SELECT count(*) FROM report_log"), 0);
+    EXPECT_EQ(Query(db, "SELECT count FROM level_stats WHERE pack = 4 AND level = 1"), 30);
+    EXPECT_EQ(Query(db, "SELECT b9 FROM level_stats WHERE pack = 4 AND level = 1"), 20);
+    EXPECT_EQ(Query(db, "SELECT sum FROM level_stats WHERE pack = 4 AND level = 1"), 10 * 40 + 20 * 95);
+    EXPECT_EQ(Query(db, "SELECT count FROM level_stats WHERE pack = 4 AND level = 2"), 11);
+    EXPECT_EQ(Query(db, "SELECT b0 FROM level_stats WHERE pack = 4 AND level = 2"), 1);
+}
+
+long Metric(int port, const std::string& name) {
+    HttpTestClient client(port);
+    client.Send("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+    const std::string body = client.Read().body;
+    const std::size_t at = body.find("\n" + name + " ");
+    return at == std::string::npos ? -1 : std::stol(body.substr(at + name.size() + 2));
+}
+
+// Under load commits are spaced out so that reports share them; a report
+// that finds the writer idle is not held for the spacing.
+TEST(StatsServerDurability, ReportsArrivingTogetherShareACommitAndALoneOneIsNotHeld) {
+    TempFolder folder;
+    StatsServerProcess server;
+    ASSERT_TRUE(server.Start({"--db", folder.Path() + "/stats.sqlite", "--commit-spacing", "3000000"}))
+        << server.Stderr();
+    const auto post = [&](int level) {
+        return HttpTestClient::PostOnce(server.Port(), "/pictures/set_params.php",
+                                        "pack=2&level=" + std::to_string(level) + "&percent=50")
+            .status;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(post(1), 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+
+    // Right behind it: twenty at once wait out the three seconds together.
+    std::vector<std::thread> clients;
+    std::vector<int> statuses(20);
+    for (int i = 0; i < 20; ++i)
+        clients.emplace_back([&, i] { statuses[i] = post(2 + i); });
+    for (auto& c : clients)
+        c.join();
+    for (int s : statuses)
+        EXPECT_EQ(s, 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+    const long batches = Metric(server.Port(), "sw_batch_reports_count");
+    EXPECT_GE(batches, 2);
+    EXPECT_LE(batches, 3); // the lone one, and the twenty in one or (arriving across the turn) two
+    EXPECT_EQ(Metric(server.Port(), "sw_batch_reports_sum"), 21);
+
+    // A stop does not wait out the spacing.
+    std::thread late([&] { EXPECT_EQ(post(30), 200); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto stopping = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WIFEXITED(server.Stop(SIGTERM)));
+    late.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(2500));
 }
 
 } // namespace

@@ -120,7 +120,7 @@ function median(bands) {
     // The table against the database.
     const rows = JSON.parse(execFileSync("python3", ["-c",
       "import json,sqlite3,sys; c=sqlite3.connect(sys.argv[1]);" +
-      "print(json.dumps(c.execute('SELECT pack,level,count,b0,b1,b2,b3,b4,b5,b6,b7,b8,b9 FROM level_stats ORDER BY pack,level').fetchall()))",
+      "print(json.dumps(c.execute('SELECT pack,level,count,b0,b1,b2,b3,b4,b5,b6,b7,b8,b9 FROM level_totals ORDER BY pack,level').fetchall()))",
       db], { encoding: "utf8" }));
     const table = await page.$$eval("#levels tbody tr", (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
     let same = rows.length === 12;
