@@ -13,7 +13,9 @@
 # temp folder; a postgresql:// URI measures the shared store), SERVER_CPUS and
 # WRK_CPUS (taskset CPU lists, e.g. "0,1" and "4-7": both servers then run on
 # SERVER_CPUS only, nginx with one worker per CPU and the server with one loop per CPU),
-# SERVER_ARGS (more server options, e.g. "--sync normal"). Needs wrk, and
+# SERVER_ARGS (more server options, e.g. "--sync normal"), BUSY_DISK=1 (a
+# dd oflag=direct loop writes beside the database through every run, the
+# fdatasync probe included). Needs wrk, and
 # nginx for the baseline (skipped when missing). Prints one RESULT line per
 # run, a CONNCHECK line (answers per connection during the server run) and
 # a verdict against the goals. Fetches only (REPORTS=0): p99 within 1.5 x
@@ -46,6 +48,12 @@ fi
 
 conns=${CONNECTIONS:-256}
 wrk_threads=${WRK_THREADS:-4}
+
+if [ "${BUSY_DISK:-}" = 1 ]; then
+  (while :; do dd if=/dev/zero of="$work/busy" bs=1M count=64 oflag=direct status=none || break; done) &
+  pids+=($!)
+  echo "BUSY_DISK a dd oflag=direct loop runs beside the database"
+fi
 
 # fdatasync of a small append in the folder the database lives in, 300 times.
 fsync_line=$(python3 - "$work" <<'PY'
