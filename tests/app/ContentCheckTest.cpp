@@ -86,6 +86,48 @@ std::vector<std::string> Check(const std::string& dir) {
     return CheckContent(a);
 }
 
+// Two packs of as many levels as their words have lines, each catalogue entry
+// ending in its tail (`first`, `second`), checked.
+std::vector<std::string> CheckTwoPacks(const std::string& latin, const std::string& words1,
+                                       const std::string& words2, const std::string& first,
+                                       const std::string& second) {
+    const std::string dir = MakeAssets(words1, latin);
+    // Pack 1's first two pictures and its tile come with MakeAssets.
+    const auto pictures = [&dir](int pack, const std::string& words, int from) {
+        std::string list;
+        const auto levels = std::count(words.begin(), words.end(), '\n') + 1;
+        for (int k = 1; k <= levels; ++k) {
+            const std::string name = "packs/" + std::to_string(pack) + "/0" + std::to_string(k) + ".png";
+            list += std::string(list.empty() ? "" : ",") + "\"" + name + "\"";
+            if (pack == 2 || k > 2) WriteFileAtomic(dir + "/" + name, Picture(from + k));
+        }
+        return list;
+    };
+    std::filesystem::create_directories(dir + "/packs/2");
+    WriteFileAtomic(dir + "/packs/2/words.txt", words2);
+    WriteFileAtomic(dir + "/packs/2/tile.png", Picture(6));
+    const std::string list1 = pictures(1, words1, 4);
+    const std::string list2 = pictures(2, words2, 3);
+    WriteFileAtomic(
+        dir + "/packs.json",
+        R"([{"id":1,"premium":false,"minCompleteLevels":0,"words":"packs/1/words.txt","pictures":[)" + list1 +
+            R"(],"image":"packs/1/tile.png")" + first +
+            R"(},{"id":2,"premium":false,"minCompleteLevels":3,"words":"packs/2/words.txt","pictures":[)" +
+            list2 + R"(],"image":"packs/2/tile.png")" + second + "}]");
+    return Check(dir);
+}
+
+// No fault when `expect` is empty, else that one.
+void ExpectOnlyFault(const std::vector<std::string>& faults, const std::string& expect,
+                     const std::string& name) {
+    if (expect.empty()) {
+        EXPECT_EQ(faults, std::vector<std::string>{}) << name;
+        return;
+    }
+    ASSERT_EQ(faults.size(), 1u) << name << ": " << (faults.empty() ? "" : faults[0]);
+    EXPECT_NE(faults[0].find(expect), std::string::npos) << name << ": " << faults[0];
+}
+
 TEST(ContentCheck, CleanPackPasses) {
     auto dir =
         MakeAssets("ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE",
@@ -223,28 +265,11 @@ TEST(ContentCheck, CurvePacksGoFromEasierToHarder) {
              Case{"familiarity below 0", curve + R"(,"familiarity":[50,40])",
                   curve + R"(,"familiarity":[-1,0])", "pack 2: follows the curve but has no familiarity"},
          }) {
-        auto dir = MakeAssets(
-            "ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE", latin);
-        std::filesystem::create_directories(dir + "/packs/2");
-        WriteFileAtomic(dir + "/packs/2/words.txt",
-                        "МОРЕ/SEA/MAR/MAR/LAUT/MER/ZEE/MARE\nЛЕС/SUN/SOL/SOL/MATAHARI/SOLEIL/ZON/SOLE");
-        WriteFileAtomic(dir + "/packs/2/01.png", Picture(4));
-        WriteFileAtomic(dir + "/packs/2/02.png", Picture(5));
-        WriteFileAtomic(dir + "/packs/2/tile.png", Picture(6));
-        WriteFileAtomic(dir + "/packs.json",
-                        R"([{"id":1,"premium":false,"minCompleteLevels":0,"words":"packs/1/words.txt",
-                             "pictures":["packs/1/01.png","packs/1/02.png"],"image":"packs/1/tile.png")" +
-                            c.first + R"(},
-                            {"id":2,"premium":false,"minCompleteLevels":3,"words":"packs/2/words.txt",
-                             "pictures":["packs/2/01.png","packs/2/02.png"],"image":"packs/2/tile.png")" +
-                            c.second + "}]");
-        auto faults = Check(dir);
-        if (c.expect.empty()) {
-            EXPECT_EQ(faults, std::vector<std::string>{}) << c.name;
-            continue;
-        }
-        ASSERT_EQ(faults.size(), 1u) << c.name << ": " << (faults.empty() ? "" : faults[0]);
-        EXPECT_NE(faults[0].find(c.expect), std::string::npos) << c.name << ": " << faults[0];
+        const auto faults = CheckTwoPacks(
+            latin, "ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE",
+            "МОРЕ/SEA/MAR/MAR/LAUT/MER/ZEE/MARE\nЛЕС/SUN/SOL/SOL/MATAHARI/SOLEIL/ZON/SOLE", c.first,
+            c.second);
+        ExpectOnlyFault(faults, c.expect, c.name);
     }
 }
 
@@ -282,33 +307,13 @@ TEST(ContentCheck, APinnedSlotMayBreakTheRiseButStillCountsInThePacksMean) {
              Case{"pinned not a list", curve + R"(,"familiarity":[50,40,60],"pinned":3)", harder,
                   "pack 1: pinned slots must be level numbers 1..3"},
          }) {
-        auto dir =
-            MakeAssets("ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE\n"
-                       "МОРЕ/SEA/MAR/MAR/LAUT/MER/ZEE/MARE",
-                       latin);
-        WriteFileAtomic(dir + "/packs/1/03.png", Picture(7));
-        std::filesystem::create_directories(dir + "/packs/2");
-        WriteFileAtomic(
-            dir + "/packs/2/words.txt",
-            "ВОДА/SUN/SOL/SOL/MATAHARI/SOLEIL/ZON/SOLE\nЛЕС/FOX/ZORRO/RAPOSA/RUBAH/RENARD/VOS/VOLPE");
-        WriteFileAtomic(dir + "/packs/2/01.png", Picture(4));
-        WriteFileAtomic(dir + "/packs/2/02.png", Picture(5));
-        WriteFileAtomic(dir + "/packs/2/tile.png", Picture(6));
-        WriteFileAtomic(dir + "/packs.json",
-                        R"([{"id":1,"premium":false,"minCompleteLevels":0,"words":"packs/1/words.txt",
-                             "pictures":["packs/1/01.png","packs/1/02.png","packs/1/03.png"],
-                             "image":"packs/1/tile.png")" +
-                            c.first + R"(},
-                            {"id":2,"premium":false,"minCompleteLevels":3,"words":"packs/2/words.txt",
-                             "pictures":["packs/2/01.png","packs/2/02.png"],"image":"packs/2/tile.png")" +
-                            c.second + "}]");
-        auto faults = Check(dir);
-        if (c.expect.empty()) {
-            EXPECT_EQ(faults, std::vector<std::string>{}) << c.name;
-            continue;
-        }
-        ASSERT_EQ(faults.size(), 1u) << c.name << ": " << (faults.empty() ? "" : faults[0]);
-        EXPECT_NE(faults[0].find(c.expect), std::string::npos) << c.name << ": " << faults[0];
+        const auto faults = CheckTwoPacks(
+            latin,
+            "ЁЖИК/CAT/GATO/GATA/KUCING/CHAT/KAT/GATTO\nДОМ/DOG/PERRO/CAO/ANJING/CHIEN/HOND/CANE\n"
+            "МОРЕ/SEA/MAR/MAR/LAUT/MER/ZEE/MARE",
+            "ВОДА/SUN/SOL/SOL/MATAHARI/SOLEIL/ZON/SOLE\nЛЕС/FOX/ZORRO/RAPOSA/RUBAH/RENARD/VOS/VOLPE", c.first,
+            c.second);
+        ExpectOnlyFault(faults, c.expect, c.name);
     }
 }
 
