@@ -64,7 +64,7 @@ class SqliteStatsStore final : public StatsStore {
     void WatchForRestores();
 
     static constexpr std::chrono::milliseconds kRestoreCheckInterval{500};
-    static constexpr std::int64_t kFoldRows = 50000;
+    static constexpr std::int64_t kFoldRows = 200000;
     static constexpr std::chrono::milliseconds kFoldWhenQuiet{1000};
     static constexpr std::chrono::milliseconds kFoldAtLeastEvery{10000};
 
