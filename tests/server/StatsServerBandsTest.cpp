@@ -2,47 +2,20 @@
 // same commit, durable, validated like the fetch, and followed by every
 // instance on a shared PostgreSQL store (when SW_PG_URI is set).
 #include "HttpTestClient.h"
+#include "PgTestDatabase.h"
+#include "StatsRequests.h"
 #include "StatsServerProcess.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 const std::string kBands = "/pictures/get_bands.php";
-
-std::string Bands(int port, int pack, int level) {
-    return HttpTestClient::PostOnce(port, kBands,
-                                    "pack=" + std::to_string(pack) + "&level=" + std::to_string(level))
-        .body;
-}
-
-int Report(int port, int pack, int level, int percent) {
-    return HttpTestClient::PostOnce(port, "/pictures/set_params.php",
-                                    "pack=" + std::to_string(pack) + "&level=" + std::to_string(level) +
-                                        "&percent=" + std::to_string(percent))
-        .status;
-}
-
-// Another instance's commits arrive by notification: ask for up to two seconds.
-std::string BandsUntil(int port, int pack, int level, const std::string& expected) {
-    std::string reply;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        reply = Bands(port, pack, level);
-        if (reply == expected) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return reply;
-}
 
 // The band edges: 9 and 10, 89 and 90, and 100 in the last band.
 const std::vector<int> kEdgePercents{0, 9, 10, 19, 55, 89, 90, 100, 100};
@@ -63,8 +36,7 @@ TEST(StatsServerBands, ReportsAreCountedInTheirBandAndSurviveARestart) {
     ASSERT_TRUE(server.Start({"--db", db})) << server.Stderr();
     EXPECT_EQ(Bands(server.Port(), 2, 3), kEdgeBands);
     // The totals' fetch keeps its exact form beside it.
-    EXPECT_EQ(HttpTestClient::PostOnce(server.Port(), "/pictures/get_params.php", "pack=2&level=3").body,
-              R"({"percent":52.44444444444444,"people":9})");
+    EXPECT_EQ(Fetch(server.Port(), 2, 3), R"({"percent":52.44444444444444,"people":9})");
 }
 
 TEST(StatsServerBands, TheBandsEndpointTakesTheFetchsFormAndRules) {
@@ -83,41 +55,11 @@ TEST(StatsServerBands, TheBandsEndpointTakesTheFetchsFormAndRules) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(HttpTestClient::PostOnce(server.Port(), kBands, c.body).status, c.status) << c.body;
-    HttpTestClient client(server.Port());
-    client.Send("GET " + kBands + " HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_EQ(client.Read().status, 405);
+    EXPECT_EQ(Get(server.Port(), kBands).status, 405);
 }
 
-// Each test in a schema of its own on the shared database.
-class StatsServerBandsPostgres : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        const char* base = std::getenv("SW_PG_URI");
-        if (!base || !*base) GTEST_SKIP() << "SW_PG_URI is not set";
-        baseUri = base;
-        static unsigned testsSoFar = 0;
-        schema = "sw_bands_test_" + std::to_string(getpid()) + "_" + std::to_string(++testsSoFar) + "_" +
-                 std::to_string(std::time(nullptr));
-        Exec("CREATE SCHEMA " + schema);
-        uri = baseUri + (baseUri.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" +
-              schema;
-    }
-    void TearDown() override {
-        if (!schema.empty()) Exec("DROP SCHEMA " + schema + " CASCADE");
-    }
-    void Exec(const std::string& sql) {
-        pg_conn* conn = PQconnectdb((uri.empty() ? baseUri : uri).c_str());
-        ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-        PQsetNoticeProcessor(
-            conn, [](void*, const char*) {}, nullptr);
-        PGresult* r = PQexec(conn, sql.c_str());
-        const ExecStatusType status = PQresultStatus(r);
-        EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << PQresultErrorMessage(r);
-        PQclear(r);
-        PQfinish(conn);
-    }
-    std::string baseUri, uri, schema;
-};
+// Each test in a database of its own on SW_PG_URI's server.
+class StatsServerBandsPostgres : public PgTestDatabase {};
 
 TEST_F(StatsServerBandsPostgres, EachInstanceFollowsTheOthersBands) {
     StatsServerProcess a, b;
@@ -166,12 +108,7 @@ TEST_F(StatsServerBandsPostgres, TotalsAnnouncedByAnOlderServerKeepTheBandsHeld)
     // What a server from before the bands commits and announces: totals only.
     Exec("UPDATE level_stats SET count = count + 1, sum = sum + 20 WHERE pack = 9 AND level = 1;"
          " SELECT pg_notify('sw_level_stats', '9 1 2 115')");
-    std::string fetch;
-    for (int attempt = 0; attempt < 100 && fetch != R"({"percent":57.5,"people":2})"; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        fetch = HttpTestClient::PostOnce(a.Port(), "/pictures/get_params.php", "pack=9&level=1").body;
-    }
-    EXPECT_EQ(fetch, R"({"percent":57.5,"people":2})");
+    EXPECT_EQ(FetchUntil(a.Port(), 9, 1, R"({"percent":57.5,"people":2})"), R"({"percent":57.5,"people":2})");
     EXPECT_EQ(Bands(a.Port(), 9, 1), R"({"bands":[0,0,0,0,0,0,0,0,0,1]})");
 }
 

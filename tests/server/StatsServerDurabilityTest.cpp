@@ -2,6 +2,7 @@
 // of a burst of reports, then started again on the same file.
 #include "HttpTestClient.h"
 #include "ReportBurst.h"
+#include "StatsRequests.h"
 #include "StatsServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,6 @@
 namespace {
 
 constexpr int kClients = 12;
-
-long People(const std::string& reply) {
-    const std::size_t at = reply.find("\"people\":");
-    return at == std::string::npos ? -1 : std::stol(reply.substr(at + 9));
-}
-
-std::string Fetch(int port, int pack, int level) {
-    return HttpTestClient::PostOnce(port, "/pictures/get_params.php",
-                                    "pack=" + std::to_string(pack) + "&level=" + std::to_string(level))
-        .body;
-}
 
 // One number from the file, read as an operator's shell would, beside the server.
 long long Query(const std::string& db, const char* sql) {
@@ -176,14 +166,6 @@ TEST(StatsServerDurability, TheReportLogIsFoldedOnceWhenQuietAtAStartAndAtAStop)
     EXPECT_EQ(Query(db, "SELECT b0 FROM level_stats WHERE pack = 4 AND level = 2"), 1);
 }
 
-long Metric(int port, const std::string& name) {
-    HttpTestClient client(port);
-    client.Send("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
-    const std::string body = client.Read().body;
-    const std::size_t at = body.find("\n" + name + " ");
-    return at == std::string::npos ? -1 : std::stol(body.substr(at + name.size() + 2));
-}
-
 // Under load commits are spaced out so that reports share them; a report
 // that finds the writer idle is not held for the spacing.
 TEST(StatsServerDurability, ReportsArrivingTogetherShareACommitAndALoneOneIsNotHeld) {
@@ -191,11 +173,7 @@ TEST(StatsServerDurability, ReportsArrivingTogetherShareACommitAndALoneOneIsNotH
     StatsServerProcess server;
     ASSERT_TRUE(server.Start({"--db", folder.Path() + "/stats.sqlite", "--commit-spacing", "3000000"}))
         << server.Stderr();
-    const auto post = [&](int level) {
-        return HttpTestClient::PostOnce(server.Port(), "/pictures/set_params.php",
-                                        "pack=2&level=" + std::to_string(level) + "&percent=50")
-            .status;
-    };
+    const auto post = [&](int level) { return Report(server.Port(), 2, level, 50); };
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(post(1), 200);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
@@ -210,10 +188,10 @@ TEST(StatsServerDurability, ReportsArrivingTogetherShareACommitAndALoneOneIsNotH
     for (int s : statuses)
         EXPECT_EQ(s, 200);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
-    const long batches = Metric(server.Port(), "sw_batch_reports_count");
+    const long batches = static_cast<long>(MetricValue(server.Port(), "sw_batch_reports_count"));
     EXPECT_GE(batches, 2);
     EXPECT_LE(batches, 3); // the lone one, and the twenty in one or (arriving across the turn) two
-    EXPECT_EQ(Metric(server.Port(), "sw_batch_reports_sum"), 21);
+    EXPECT_EQ(MetricValue(server.Port(), "sw_batch_reports_sum"), 21);
 
     // A stop does not wait out the spacing.
     std::thread late([&] { EXPECT_EQ(post(30), 200); });

@@ -2,6 +2,7 @@
 // cannot commit, silent and surplus connections, the pack list, the report
 // limit, and the operator's endpoints.
 #include "HttpTestClient.h"
+#include "StatsRequests.h"
 #include "StatsServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +29,6 @@ std::string ReportBody(int pack, int level, int percent) {
 
 std::string FetchBody(int pack, int level) {
     return "pack=" + std::to_string(pack) + "&level=" + std::to_string(level);
-}
-
-HttpTestClient::Response Get(int port, const std::string& target) {
-    HttpTestClient client(port);
-    client.Send("GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
-    return client.Read();
 }
 
 TEST(StatsServerStore, AFailedCommitAnswers503StoresNothingAndFetchesGoOn) {

@@ -4,6 +4,7 @@
 #include "ContentDifficulty.h"
 #include "HttpTestClient.h"
 #include "OpsSite.h"
+#include "StatsRequests.h"
 #include "StatsServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -21,25 +22,11 @@ using nlohmann::json;
 
 const std::string kToken = "sw-ops-test-token-0123456789";
 
-HttpTestClient::Response Get(int port, const std::string& path, const std::string& authorization = "") {
-    HttpTestClient client(port);
-    client.Send("GET " + path + " HTTP/1.1\r\nHost: x\r\n" +
-                (authorization.empty() ? "" : "Authorization: " + authorization + "\r\n") + "\r\n");
-    return client.Read();
-}
-
 std::string TokenFile(const TempFolder& folder, mode_t mode, const std::string& text = kToken + "\n") {
     const std::string path = folder.Path() + "/ops.token";
     std::ofstream(path) << text;
     chmod(path.c_str(), mode);
     return path;
-}
-
-int Report(int port, int pack, int level, int percent) {
-    return HttpTestClient::PostOnce(port, "/pictures/set_params.php",
-                                    "pack=" + std::to_string(pack) + "&level=" + std::to_string(level) +
-                                        "&percent=" + std::to_string(percent))
-        .status;
 }
 
 TEST(StatsServerOps, WithoutATokenFileThereIsNoPage) {

@@ -1,7 +1,9 @@
 // Several server instances on one PostgreSQL store. Runs when SW_PG_URI names
 // a database the tests may write to (tools/server-pg-setup.sh makes one).
 #include "HttpTestClient.h"
+#include "PgTestDatabase.h"
 #include "ReportBurst.h"
+#include "StatsRequests.h"
 #include "StatsServerProcess.h"
 #include "TcpProxy.h"
 
@@ -12,47 +14,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
-
-long People(const std::string& reply) {
-    const std::size_t at = reply.find("\"people\":");
-    return at == std::string::npos ? -1 : std::stol(reply.substr(at + 9));
-}
-
-std::string Fetch(int port, int pack, int level) {
-    return HttpTestClient::PostOnce(port, "/pictures/get_params.php",
-                                    "pack=" + std::to_string(pack) + "&level=" + std::to_string(level))
-        .body;
-}
-
-int Report(int port, int pack, int level, int percent) {
-    return HttpTestClient::PostOnce(port, "/pictures/set_params.php",
-                                    "pack=" + std::to_string(pack) + "&level=" + std::to_string(level) +
-                                        "&percent=" + std::to_string(percent))
-        .status;
-}
-
-// Another instance's reports arrive by notification, a few milliseconds
-// after their commit; after an outage, once the listener is back (its
-// pauses between tries reach 2 s). Ask until `expected` shows, for at most
-// ten seconds, so that a loaded machine is not taken for a lost notification.
-std::string FetchUntil(int port, int pack, int level, const std::string& expected) {
-    std::string reply;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        reply = Fetch(port, pack, level);
-        if (reply == expected || std::chrono::steady_clock::now() > deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return reply;
-}
 
 // Reports until the store takes it again after an outage (at most 5 s); the last status.
 int ReportOnceBack(int port, int pack, int level, int percent) {
@@ -68,77 +35,20 @@ int Status(int port, const std::string& path, const std::string& body) {
     return HttpTestClient::PostOnce(port, path, body).status;
 }
 
-// A sample's value in /metrics ("name{labels}" as written), -1 when absent.
-double MetricValue(int port, const std::string& series) {
-    HttpTestClient client(port);
-    client.Send("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
-    const std::string body = "\n" + client.Read().body;
-    const std::size_t at = body.find("\n" + series + " ");
-    return at == std::string::npos ? -1 : std::atof(body.c_str() + at + series.size() + 2);
-}
-
-int Health(int port) {
-    HttpTestClient client(port);
-    client.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
-    return client.Read().status;
-}
-
-// SW_PG_URI with its database name replaced.
-std::string WithDatabase(const std::string& uri, const std::string& name) {
-    const std::size_t hosts = uri.find("://");
-    const std::size_t slash = uri.find('/', hosts == std::string::npos ? 0 : hosts + 3);
-    if (slash == std::string::npos) return uri + "/" + name;
-    const std::size_t query = uri.find('?', slash);
-    return uri.substr(0, slash + 1) + name + (query == std::string::npos ? "" : uri.substr(query));
-}
-
-bool Exec(PGconn* conn, const std::string& sql, std::string& error) {
-    PGresult* r = PQexec(conn, sql.c_str());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    if (!ok) error = PQerrorMessage(conn);
-    PQclear(r);
-    return ok;
-}
-
-class StatsServerPostgresTest : public ::testing::Test {
+// Two instances on the test's own database: one that locks a table or stops the store must not
+// hold up another test's commits (nor its notifications reach another's instances).
+class StatsServerPostgresTest : public PgTestDatabase {
   protected:
-    // Each test has a database of its own, made from SW_PG_URI's and dropped at its end: tests run
-    // in parallel, and one that locks a table or stops the store must not hold up another's commits
-    // (nor its notifications reach another's instances).
     void SetUp() override {
-        const char* base = std::getenv("SW_PG_URI");
-        if (!base || !*base) GTEST_SKIP() << "SW_PG_URI is not set";
-        adminUri = base;
+        PgTestDatabase::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         static unsigned testsSoFar = 0;
-        database = "sw_test_" + std::to_string(getpid()) + "_" + std::to_string(++testsSoFar) + "_" +
-                   std::to_string(static_cast<unsigned>(std::time(nullptr)) % 100000u);
-        PGconn* admin = PQconnectdb(adminUri.c_str());
-        std::string error = PQerrorMessage(admin);
-        const bool made =
-            PQstatus(admin) == CONNECTION_OK && Exec(admin, "CREATE DATABASE " + database, error);
-        PQfinish(admin);
-        ASSERT_TRUE(made) << error;
-        uri = WithDatabase(adminUri, database);
-        pack = 1000 + static_cast<int>(testsSoFar);
+        pack = 1000 + static_cast<int>(++testsSoFar);
         // Some cases open thousands of connections from this one address.
         ASSERT_TRUE(a.Start({"--db", this->uri, "--max-connections-per-address", "0"})) << a.Stderr();
         ASSERT_TRUE(b.Start({"--db", this->uri})) << b.Stderr();
     }
 
-    void TearDown() override {
-        if (database.empty()) return;
-        // FORCE ends the connections of servers still running (a derived fixture's among them).
-        PGconn* admin = PQconnectdb(adminUri.c_str());
-        std::string error = PQerrorMessage(admin);
-        const bool dropped = PQstatus(admin) == CONNECTION_OK &&
-                             Exec(admin, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)", error);
-        PQfinish(admin);
-        EXPECT_TRUE(dropped) << error;
-    }
-
-    std::string adminUri;
-    std::string database;
-    std::string uri;
     int pack = 0;
     StatsServerProcess a;
     StatsServerProcess b;
@@ -301,14 +211,12 @@ class StatsServerPostgresFaultTest : public StatsServerPostgresTest {
 TEST_F(StatsServerPostgresFaultTest, AStalledDatabaseCostsReports503NotFetchesAndRecovers) {
     proxy->Pause();
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(Status(server.Port(), "/pictures/set_params.php",
-                     "pack=" + std::to_string(pack) + "&level=1&percent=0"),
-              503);
+    EXPECT_EQ(Report(server.Port(), pack, 1, 0), 503);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
     // Cached figures are still answered, at once.
     EXPECT_EQ(Fetch(server.Port(), pack, 1), R"({"percent":60,"people":1})");
     EXPECT_EQ(Fetch(server.Port(), pack, 2), R"({"percent":0,"people":0})");
-    EXPECT_EQ(Health(server.Port()), 503);
+    EXPECT_EQ(Get(server.Port(), "/healthz").status, 503);
 
     proxy->Resume();
     const int status = ReportOnceBack(server.Port(), pack, 1, 20);
@@ -369,17 +277,11 @@ TEST_F(StatsServerPostgresFaultTest, SigtermEndsTheServerWithinASecondWhileTheDa
     EXPECT_EQ(waiting.Read().status, 503);
 }
 
-int Probe(int port, const std::string& path) {
-    HttpTestClient client(port);
-    client.Send("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
-    return client.Read().status;
-}
-
 // Asks `path` every 50 ms until it answers 200; the seconds that took (99 if never within 10 s).
 double SecondsUntilOk(int port, const std::string& path) {
     const auto started = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
-        if (Probe(port, path) == 200)
+        if (Get(port, path).status == 200)
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -389,8 +291,8 @@ double SecondsUntilOk(int port, const std::string& path) {
 TEST_F(StatsServerPostgresFaultTest, AfterTheDatabaseComesBackWithNoTrafficTheServerIsReadyAndTakesReports) {
     proxy->Drop(); // every connection cut, new ones refused: a restart
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(Probe(server.Port(), "/readyz"), 503);
-    EXPECT_EQ(Probe(server.Port(), "/livez"), 200);
+    EXPECT_EQ(Get(server.Port(), "/readyz").status, 503);
+    EXPECT_EQ(Get(server.Port(), "/livez").status, 200);
     proxy->Resume();
     // No report in between: the writer and the listener come back by themselves.
     EXPECT_LT(SecondsUntilOk(server.Port(), "/readyz"), 5.0);
@@ -402,8 +304,8 @@ TEST_F(StatsServerPostgresFaultTest, AfterTheDatabaseComesBackWithNoTrafficTheSe
 TEST(StatsServerPostgresStart, AStartWithTheDatabaseDownWaitsNotReadyAndNeverLogsThePassword) {
     StatsServerProcess server;
     ASSERT_TRUE(server.Start({"--db", "postgresql://user:TOPSECRET@127.0.0.1:1/stats"})) << server.Stderr();
-    EXPECT_EQ(Probe(server.Port(), "/livez"), 200);
-    EXPECT_EQ(Probe(server.Port(), "/readyz"), 503);
+    EXPECT_EQ(Get(server.Port(), "/livez").status, 200);
+    EXPECT_EQ(Get(server.Port(), "/readyz").status, 503);
     EXPECT_EQ(Status(server.Port(), "/pictures/get_params.php", "pack=1&level=1"), 503);
     EXPECT_EQ(Status(server.Port(), "/pictures/set_params.php", "pack=1&level=1&percent=5"), 503);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -423,7 +325,7 @@ TEST_F(StatsServerPostgresFaultTest, AStartWithTheDatabaseDownBecomesReadySoonAf
     ASSERT_TRUE(waiting.Start({"--db", relayed})) << waiting.Stderr();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_TRUE(waiting.Running());
-    EXPECT_EQ(Probe(waiting.Port(), "/readyz"), 503);
+    EXPECT_EQ(Get(waiting.Port(), "/readyz").status, 503);
     proxy->Resume();
     EXPECT_LT(SecondsUntilOk(waiting.Port(), "/readyz"), 5.0) << waiting.Stderr();
     EXPECT_EQ(Fetch(waiting.Port(), pack, 1), R"({"percent":60,"people":1})");

@@ -1,56 +1,21 @@
 // The schema's version and its migrations, and a restore followed by every
 // running instance: SQLite always, PostgreSQL when SW_PG_URI is set (each
-// case in a schema of its own, so a restore never touches the other tests'
+// case in a database of its own, so a restore never touches the other tests'
 // rows).
-#include "HttpTestClient.h"
+#include "PgTestDatabase.h"
 #include "SchemaMigrations.h"
+#include "StatsRequests.h"
 #include "StatsServerProcess.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
-
-std::string Fetch(int port, int pack, int level) {
-    return HttpTestClient::PostOnce(port, "/pictures/get_params.php",
-                                    "pack=" + std::to_string(pack) + "&level=" + std::to_string(level))
-        .body;
-}
-
-std::string Bands(int port, int pack, int level) {
-    return HttpTestClient::PostOnce(port, "/pictures/get_bands.php",
-                                    "pack=" + std::to_string(pack) + "&level=" + std::to_string(level))
-        .body;
-}
-
-int Report(int port, int pack, int level, int percent) {
-    return HttpTestClient::PostOnce(port, "/pictures/set_params.php",
-                                    "pack=" + std::to_string(pack) + "&level=" + std::to_string(level) +
-                                        "&percent=" + std::to_string(percent))
-        .status;
-}
-
-// Asks until `expected` shows, for at most `seconds`.
-std::string FetchUntil(int port, int pack, int level, const std::string& expected, int seconds) {
-    std::string reply;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    do {
-        reply = Fetch(port, pack, level);
-        if (reply == expected) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return reply;
-}
 
 void SqliteExec(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
@@ -147,43 +112,8 @@ TEST(StatsServerSchema, ARunningSqliteServerServesARestoredBackupWithinFiveSecon
     EXPECT_EQ(BackupScript("restore", db, folder.Path() + "/missing"), 1);
 }
 
-// A PostgreSQL schema of the test's own, named in the URI's search_path.
-class StatsServerSchemaPostgres : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        const char* base = std::getenv("SW_PG_URI");
-        if (!base || !*base) GTEST_SKIP() << "SW_PG_URI is not set";
-        baseUri = base;
-        schema = "sw_schema_test_" + std::to_string(getpid()) + "_" + std::to_string(std::time(nullptr));
-        Exec("CREATE SCHEMA " + schema);
-        uri = baseUri + (baseUri.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" +
-              schema;
-    }
-    void TearDown() override {
-        if (!schema.empty()) Exec("DROP SCHEMA " + schema + " CASCADE");
-    }
-
-    // Runs `sql` in the test's schema (or the base database before it exists).
-    std::string Exec(const std::string& sql) {
-        pg_conn* conn = PQconnectdb((uri.empty() ? baseUri : uri).c_str());
-        std::string value;
-        if (PQstatus(conn) == CONNECTION_OK) {
-            PQsetNoticeProcessor(
-                conn, [](void*, const char*) {}, nullptr); // "drop cascades to ..."
-            PGresult* r = PQexec(conn, sql.c_str());
-            const ExecStatusType status = PQresultStatus(r);
-            EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << PQresultErrorMessage(r);
-            if (status == PGRES_TUPLES_OK && PQntuples(r) > 0) value = PQgetvalue(r, 0, 0);
-            PQclear(r);
-        } else {
-            ADD_FAILURE() << PQerrorMessage(conn);
-        }
-        PQfinish(conn);
-        return value;
-    }
-
-    std::string baseUri, uri, schema;
-};
+// A PostgreSQL database of the test's own.
+class StatsServerSchemaPostgres : public PgTestDatabase {};
 
 TEST_F(StatsServerSchemaPostgres, AnUnversionedDatabaseIsMigratedAndKeepsItsFigures) {
     Exec("CREATE TABLE level_stats (pack integer NOT NULL, level integer NOT NULL,"
@@ -216,7 +146,7 @@ TEST_F(StatsServerSchemaPostgres, EveryInstanceServesARestoredDumpWithinFiveSeco
     ASSERT_EQ(BackupScript("backup", uri, dump), 0);
     ASSERT_EQ(Report(b.Port(), 5, 1, 100), 200);
     ASSERT_EQ(Report(b.Port(), 5, 2, 10), 200);
-    ASSERT_EQ(FetchUntil(a.Port(), 5, 1, R"({"percent":70,"people":2})", 2), R"({"percent":70,"people":2})");
+    ASSERT_EQ(FetchUntil(a.Port(), 5, 1, R"({"percent":70,"people":2})"), R"({"percent":70,"people":2})");
 
     ASSERT_EQ(BackupScript("restore", uri, dump), 0);
     for (const StatsServerProcess* server : {&a, &b}) {
@@ -226,7 +156,7 @@ TEST_F(StatsServerSchemaPostgres, EveryInstanceServesARestoredDumpWithinFiveSeco
     }
     // The writers go on into the restored table.
     EXPECT_EQ(Report(b.Port(), 5, 1, 60), 200);
-    EXPECT_EQ(FetchUntil(a.Port(), 5, 1, R"({"percent":50,"people":2})", 2), R"({"percent":50,"people":2})");
+    EXPECT_EQ(FetchUntil(a.Port(), 5, 1, R"({"percent":50,"people":2})"), R"({"percent":50,"people":2})");
 }
 
 } // namespace

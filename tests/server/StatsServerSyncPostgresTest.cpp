@@ -1,5 +1,6 @@
 // The sync records in PostgreSQL, shared by two instances. Runs when
 // SW_PG_URI names a database server; each test in a database of its own.
+#include "PgTestDatabase.h"
 #include "StatsServerProcess.h"
 #include "SyncTestClient.h"
 
@@ -7,11 +8,7 @@
 #include <libpq-fe.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <ctime>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -19,46 +16,13 @@ using Sync = SyncTestClient;
 
 constexpr const char* kCode = "K7QM-3XPA-9DVT-EH2C";
 
-// SW_PG_URI with its database name replaced.
-std::string WithDatabase(const std::string& uri, const std::string& name) {
-    const std::size_t hosts = uri.find("://");
-    const std::size_t slash = uri.find('/', hosts == std::string::npos ? 0 : hosts + 3);
-    if (slash == std::string::npos) return uri + "/" + name;
-    const std::size_t query = uri.find('?', slash);
-    return uri.substr(0, slash + 1) + name + (query == std::string::npos ? "" : uri.substr(query));
-}
-
-bool AdminExec(const std::string& uri, const std::string& sql, std::string& error) {
-    PGconn* conn = PQconnectdb(uri.c_str());
-    PGresult* r = PQexec(conn, sql.c_str());
-    const bool ok = PQstatus(conn) == CONNECTION_OK && PQresultStatus(r) == PGRES_COMMAND_OK;
-    if (!ok) error = PQerrorMessage(conn);
-    PQclear(r);
-    PQfinish(conn);
-    return ok;
-}
-
-class StatsServerSyncPostgresTest : public ::testing::Test {
+class StatsServerSyncPostgresTest : public PgTestDatabase {
   protected:
     void SetUp() override {
-        const char* base = std::getenv("SW_PG_URI");
-        if (!base || !*base) GTEST_SKIP() << "SW_PG_URI is not set";
-        adminUri = base;
-        static unsigned testsSoFar = 0;
-        database = "sw_sync_test_" + std::to_string(getpid()) + "_" + std::to_string(++testsSoFar) + "_" +
-                   std::to_string(static_cast<unsigned>(std::time(nullptr)) % 100000u);
-        std::string error;
-        ASSERT_TRUE(AdminExec(adminUri, "CREATE DATABASE " + database, error)) << error;
-        uri = WithDatabase(adminUri, database);
+        PgTestDatabase::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(a.Start({"--db", uri, "--sync-rate", "0"})) << a.Stderr();
         ASSERT_TRUE(b.Start({"--db", uri, "--sync-rate", "0"})) << b.Stderr();
-    }
-
-    void TearDown() override {
-        if (database.empty()) return;
-        std::string error;
-        EXPECT_TRUE(AdminExec(adminUri, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)", error))
-            << error;
     }
 
     // Every row of the table as text, the way a dump shows it.
@@ -73,7 +37,6 @@ class StatsServerSyncPostgresTest : public ::testing::Test {
         return out;
     }
 
-    std::string adminUri, database, uri;
     StatsServerProcess a, b;
 };
 
@@ -124,20 +87,11 @@ TEST_F(StatsServerSyncPostgresTest, TheTableAndTheLogsHoldNoCode) {
 
 TEST_F(StatsServerSyncPostgresTest, KillMidWriteKeepsEveryAcknowledgedWriteAndNoHalfWrite) {
     SyncWriteBurst burst(a.Port());
-    while (burst.total.load() < 60)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    burst.WaitForWrites(60);
     ASSERT_TRUE(WIFSIGNALED(a.Stop(SIGKILL)));
     burst.Join();
 
-    for (int w = 0; w < SyncWriteBurst::kWriters; ++w) {
-        SCOPED_TRACE("writer " + std::to_string(w));
-        const auto read = Sync::Read(b.Port(), SyncWriteBurst::Code(w));
-        ASSERT_EQ(read.status, 200);
-        const long version = std::stol(read.etag);
-        EXPECT_GE(version, burst.acked[w].load());
-        EXPECT_LE(version, burst.acked[w].load() + 1);
-        EXPECT_TRUE(read.body == SyncWriteBurst::BodyOf(w, version));
-    }
+    burst.ExpectEveryAcknowledgedWriteWhole(b.Port());
 }
 
 } // namespace

@@ -227,24 +227,12 @@ TEST_F(StatsServerSyncTest, TheCodeIsNeverStoredLoggedOrCounted) {
 TEST_F(StatsServerSyncTest, KillMidWriteKeepsEveryAcknowledgedWriteAndNoHalfWrite) {
     Start();
     SyncWriteBurst burst(Port());
-    while (burst.total.load() < 60)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    burst.WaitForWrites(60);
     ASSERT_TRUE(WIFSIGNALED(server.Stop(SIGKILL))); // while every writer has a write under way
     burst.Join();
 
     Start();
-    for (int w = 0; w < SyncWriteBurst::kWriters; ++w) {
-        SCOPED_TRACE("writer " + std::to_string(w));
-        const auto read = Sync::Read(Port(), SyncWriteBurst::Code(w));
-        ASSERT_EQ(read.status, 200);
-        const long version = std::stol(read.etag);
-        // The write in flight at the kill may have been committed without
-        // its answer reaching the client; nothing acknowledged is lost.
-        EXPECT_GE(version, burst.acked[w].load());
-        EXPECT_LE(version, burst.acked[w].load() + 1);
-        // Whole: exactly the body sent for that version.
-        EXPECT_TRUE(read.body == SyncWriteBurst::BodyOf(w, version));
-    }
+    burst.ExpectEveryAcknowledgedWriteWhole(Port());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The statistics protocol against the real server: replies, validation,
 // framing, timeouts and options.
 #include "HttpTestClient.h"
+#include "StatsRequests.h"
 #include "StatsServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +42,7 @@ class StatsServerTest : public ::testing::Test {
         return r.body;
     }
 
-    int Report(int pack, int level, int percent) {
-        return HttpTestClient::PostOnce(server.Port(), kReport,
-                                        "pack=" + std::to_string(pack) + "&level=" + std::to_string(level) +
-                                            "&percent=" + std::to_string(percent))
-            .status;
-    }
+    int Report(int pack, int level, int percent) { return ::Report(server.Port(), pack, level, percent); }
 
     TempFolder folder;
     StatsServerProcess server;

@@ -1,7 +1,10 @@
 #include "SyncTestClient.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <random>
 
 std::string SyncTestClient::Request(const std::string& method, const std::string& target,
@@ -72,4 +75,24 @@ SyncWriteBurst::SyncWriteBurst(int port) {
                 total.fetch_add(1);
             }
         });
+}
+
+void SyncWriteBurst::WaitForWrites(long count) const {
+    while (total.load() < count)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void SyncWriteBurst::ExpectEveryAcknowledgedWriteWhole(int port) const {
+    for (int w = 0; w < kWriters; ++w) {
+        SCOPED_TRACE("writer " + std::to_string(w));
+        const auto read = SyncTestClient::Read(port, Code(w));
+        ASSERT_EQ(read.status, 200);
+        const long version = std::stol(read.etag);
+        // The write in flight at the kill may have been committed without
+        // its answer reaching the client; nothing acknowledged is lost.
+        EXPECT_GE(version, acked[w].load());
+        EXPECT_LE(version, acked[w].load() + 1);
+        // Whole: exactly the body sent for that version.
+        EXPECT_TRUE(read.body == BodyOf(w, version));
+    }
 }

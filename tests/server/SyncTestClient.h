@@ -55,10 +55,16 @@ struct SyncWriteBurst {
     }
 
     explicit SyncWriteBurst(int port);
+    // Waits until `count` writes in all have been acknowledged.
+    void WaitForWrites(long count) const;
     void Join() {
         for (auto& t : threads)
             t.join();
     }
+
+    // After the server was killed mid-burst, each record as read through `port`: every
+    // acknowledged write is there, the one in flight at most besides, and whole.
+    void ExpectEveryAcknowledgedWriteWhole(int port) const;
 
     std::atomic<long> acked[kWriters] = {};
     std::atomic<long> total{0};
