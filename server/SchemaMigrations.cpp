@@ -30,21 +30,25 @@ constexpr std::array kSqliteSteps{
                   " ALTER TABLE level_stats ADD COLUMN b9 INTEGER NOT NULL DEFAULT 0"},
     // A commit appends its batch here (a page or two of the file) instead of
     // rewriting a page of level_stats per level; the server folds the log
-    // into level_stats a moment later. level_totals is what they add up to,
-    // for anyone reading the file while reports are still in the log.
+    // into level_stats a piece at a time, each level's row saying up to
+    // which log row it holds. level_totals is what they add up to, for
+    // anyone reading the file while reports are still in the log.
     SchemaStep{4, "CREATE TABLE IF NOT EXISTS report_log ("
                   " id INTEGER PRIMARY KEY, pack INTEGER NOT NULL, level INTEGER NOT NULL,"
                   " count INTEGER NOT NULL, sum INTEGER NOT NULL,"
                   " b0 INTEGER NOT NULL, b1 INTEGER NOT NULL, b2 INTEGER NOT NULL, b3 INTEGER NOT NULL,"
                   " b4 INTEGER NOT NULL, b5 INTEGER NOT NULL, b6 INTEGER NOT NULL, b7 INTEGER NOT NULL,"
                   " b8 INTEGER NOT NULL, b9 INTEGER NOT NULL);"
+                  " ALTER TABLE level_stats ADD COLUMN folded INTEGER NOT NULL DEFAULT 0;"
                   " CREATE VIEW IF NOT EXISTS level_totals AS"
                   " SELECT pack, level, sum(count) AS count, sum(sum) AS sum,"
                   " sum(b0) AS b0, sum(b1) AS b1, sum(b2) AS b2, sum(b3) AS b3, sum(b4) AS b4,"
                   " sum(b5) AS b5, sum(b6) AS b6, sum(b7) AS b7, sum(b8) AS b8, sum(b9) AS b9"
                   " FROM (SELECT pack, level, count, sum, b0, b1, b2, b3, b4, b5, b6, b7, b8, b9"
                   " FROM level_stats UNION ALL"
-                  " SELECT pack, level, count, sum, b0, b1, b2, b3, b4, b5, b6, b7, b8, b9 FROM report_log)"
+                  " SELECT r.pack, r.level, r.count, r.sum, r.b0, r.b1, r.b2, r.b3, r.b4, r.b5, r.b6, r.b7,"
+                  " r.b8, r.b9 FROM report_log r WHERE r.id > coalesce((SELECT s.folded FROM level_stats s"
+                  " WHERE s.pack = r.pack AND s.level = r.level), 0))"
                   " GROUP BY pack, level"},
 };
 

@@ -17,7 +17,6 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
                                                          std::string& error) {
     std::unique_ptr<SqliteStatsStore> store(new SqliteStatsStore());
     store->path = path;
-    store->fsyncEachCommit = fsyncEachCommit;
 
     // SQLite's own locks are POSIX record locks; flock() is a separate lock
     // on Linux, so this one does not disturb them. It stays open until after
@@ -65,9 +64,10 @@ std::unique_ptr<SqliteStatsStore> SqliteStatsStore::Open(const std::string& path
         return nullptr;
     }
 
-    if (!store->Prepare(error)) return nullptr;
+    store->log = ReportLog::Open(store->db, fsyncEachCommit, error, ReportLog::Limits{});
+    if (!store->log) return nullptr;
     // A log left by a stop that could not fold it (a kill) is folded now.
-    if (store->logged > 0 && !store->FoldLog(true)) {
+    if (store->log->Rows() > 0 && !store->log->FoldAll(true)) {
         error = std::string("cannot fold the report log: ") + sqlite3_errmsg(store->db);
         return nullptr;
     }
@@ -88,10 +88,9 @@ SqliteStatsStore::~SqliteStatsStore() {
     }
     // The file is left with its log folded where it can be; what is left
     // (a failure) is folded by the next start.
-    if (logged > 0) FoldLog(true);
+    if (log && log->Rows() > 0) log->FoldAll(true);
+    log.reset();
     checkpointer.reset();
-    for (sqlite3_stmt* statement : {append, upsert, foldAll, clearLog})
-        sqlite3_finalize(statement);
     if (db) sqlite3_close(db);
     if (lockFd >= 0) ::close(lockFd);
 }
@@ -166,18 +165,7 @@ bool SqliteStatsStore::Reload(std::string& error) {
         return false;
     }
     // A restored file brings its own log.
-    sqlite3_stmt* count = nullptr;
-    const bool counted =
-        sqlite3_prepare_v2(db, "SELECT count(*) FROM report_log", -1, &count, nullptr) == SQLITE_OK &&
-        sqlite3_step(count) == SQLITE_ROW;
-    if (counted) logged = sqlite3_column_int64(count, 0);
-    unfolded.clear(); // the log as read, not as this process wrote it
-    logInMemory = logged == 0;
-    sqlite3_finalize(count);
-    if (!counted) {
-        error = sqlite3_errmsg(db);
-        return false;
-    }
+    if (log && !log->Recount(error)) return false;
     cache.Replace(rows, cache.Stamp()); // under dbMutex: no commit races the read
     loadedAt.store(
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
@@ -229,20 +217,10 @@ bool SqliteStatsStore::Commit(std::span<const LevelDelta> deltas) {
         ServerLog::Error(std::string("sqlite: cannot begin: ") + sqlite3_errmsg(db));
         return false;
     }
-    for (const LevelDelta& d : deltas) {
-        sqlite3_bind_int64(append, 1, d.pack);
-        sqlite3_bind_int64(append, 2, d.level);
-        sqlite3_bind_int64(append, 3, d.count);
-        sqlite3_bind_int64(append, 4, d.sum);
-        for (std::size_t b = 0; b < kInkBands; ++b)
-            sqlite3_bind_int64(append, static_cast<int>(5 + b), d.bands[b]);
-        const int rc = sqlite3_step(append);
-        sqlite3_reset(append);
-        if (rc != SQLITE_DONE) {
-            ServerLog::Error(std::string("sqlite: cannot store reports: ") + sqlite3_errmsg(db));
-            Execute("ROLLBACK");
-            return false;
-        }
+    if (!log->Append(deltas)) {
+        ServerLog::Error(std::string("sqlite: cannot store reports: ") + sqlite3_errmsg(db));
+        Execute("ROLLBACK");
+        return false;
     }
     if (!Execute("COMMIT")) {
         ServerLog::Error(std::string("sqlite: cannot commit: ") + sqlite3_errmsg(db));
@@ -250,90 +228,7 @@ bool SqliteStatsStore::Commit(std::span<const LevelDelta> deltas) {
         return false;
     }
     cache.Add(deltas);
-    logged += static_cast<std::int64_t>(deltas.size());
-    lastAppend = std::chrono::steady_clock::now();
-    for (const LevelDelta& d : deltas) {
-        LevelDelta& sum =
-            unfolded.try_emplace(LevelKey(d.pack, d.level), LevelDelta{d.pack, d.level, 0, 0}).first->second;
-        sum.count += d.count;
-        sum.sum += d.sum;
-        for (std::size_t b = 0; b < kInkBands; ++b)
-            sum.bands[b] += d.bands[b];
-    }
-    return true;
-}
-
-bool SqliteStatsStore::Prepare(std::string& error) {
-#define SW_TOTALS_UPDATE                                                                                     \
-    " ON CONFLICT (pack, level) DO UPDATE SET"                                                               \
-    " count = count + excluded.count, sum = sum + excluded.sum,"                                             \
-    " b0 = b0 + excluded.b0, b1 = b1 + excluded.b1, b2 = b2 + excluded.b2,"                                  \
-    " b3 = b3 + excluded.b3, b4 = b4 + excluded.b4, b5 = b5 + excluded.b5,"                                  \
-    " b6 = b6 + excluded.b6, b7 = b7 + excluded.b7, b8 = b8 + excluded.b8, b9 = b9 + excluded.b9"
-    const struct {
-        sqlite3_stmt** statement;
-        const char* sql;
-    } statements[] = {
-        {&append, "INSERT INTO report_log (pack, level, count, sum, b0, b1, b2, b3, b4, b5, b6, b7, b8, b9)"
-                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
-        {&upsert, "INSERT INTO level_stats (pack, level, count, sum, b0, b1, b2, b3, b4, b5, b6, b7, b8, b9)"
-                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)" SW_TOTALS_UPDATE},
-        // For a log this process did not write ("WHERE true" tells an
-        // upsert's ON from a join's).
-        {&foldAll, "INSERT INTO level_stats (pack, level, count, sum, b0, b1, b2, b3, b4, b5, b6, b7, b8, b9)"
-                   " SELECT pack, level, sum(count), sum(sum), sum(b0), sum(b1), sum(b2), sum(b3), sum(b4),"
-                   " sum(b5), sum(b6), sum(b7), sum(b8), sum(b9)"
-                   " FROM report_log WHERE true GROUP BY pack, level" SW_TOTALS_UPDATE},
-        // Whole, so SQLite drops its pages instead of deleting row by row.
-        {&clearLog, "DELETE FROM report_log"},
-    };
-#undef SW_TOTALS_UPDATE
-    for (const auto& s : statements)
-        if (sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.statement, nullptr) != SQLITE_OK) {
-            error = std::string("cannot prepare statement: ") + sqlite3_errmsg(db);
-            return false;
-        }
-    return true;
-}
-
-bool SqliteStatsStore::Step(sqlite3_stmt* statement) {
-    const int rc = sqlite3_step(statement);
-    sqlite3_reset(statement);
-    return rc == SQLITE_DONE;
-}
-
-bool SqliteStatsStore::FoldLog(bool durable) {
-    // A fold lost to a power cut leaves the log whole, to be folded again, so
-    // it need not wait for its own fsync: the next report's commit syncs the
-    // WAL and the fold with it.
-    const bool unsynced = !durable && fsyncEachCommit;
-    if (unsynced) Execute("PRAGMA synchronous=NORMAL");
-    bool done = Execute("BEGIN IMMEDIATE");
-    if (done && logInMemory) {
-        for (const auto& [key, d] : unfolded) {
-            if (!done) break;
-            sqlite3_bind_int64(upsert, 1, d.pack);
-            sqlite3_bind_int64(upsert, 2, d.level);
-            sqlite3_bind_int64(upsert, 3, d.count);
-            sqlite3_bind_int64(upsert, 4, d.sum);
-            for (std::size_t b = 0; b < kInkBands; ++b)
-                sqlite3_bind_int64(upsert, static_cast<int>(5 + b), d.bands[b]);
-            done = Step(upsert);
-        }
-    } else if (done) {
-        done = Step(foldAll);
-    }
-    done = done && Step(clearLog) && Execute("COMMIT");
-    if (!done) {
-        ServerLog::Error(std::string("sqlite: cannot fold the report log: ") + sqlite3_errmsg(db));
-        Execute("ROLLBACK");
-    }
-    if (unsynced) Execute("PRAGMA synchronous=FULL");
-    lastFold = std::chrono::steady_clock::now();
-    if (!done) return false;
-    unfolded.clear();
-    logInMemory = true;
-    logged = 0;
+    log->Committed(deltas, std::chrono::steady_clock::now());
     return true;
 }
 
@@ -347,12 +242,7 @@ std::unique_ptr<SyncStore> SqliteStatsStore::OpenSyncStore(std::string& error) {
 
 void SqliteStatsStore::Maintain() {
     std::lock_guard lock(dbMutex); // the watcher uses the connection too
-    // Folded between batches: when reports pause, when the log has grown,
-    // and now and then under a steady trickle.
-    const auto now = std::chrono::steady_clock::now();
-    if (logged >= kFoldRows ||
-        (logged > 0 && (now - lastAppend >= kFoldWhenQuiet || now - lastFold >= kFoldAtLeastEvery)))
-        FoldLog(false);
+    log->Step(std::chrono::steady_clock::now());
     if (checkpointer) checkpointer->CatchUp();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LevelCache.h"
+#include "ReportLog.h"
 #include "SqliteCheckpointer.h"
 #include "StatsStore.h"
 
@@ -13,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,13 +29,10 @@ namespace sw {
 // operator's edit) from another connection changes the file behind it; a
 // watcher notices that within a second and reloads the cache whole.
 //
-// A commit appends its batch to report_log rather than updating level_stats
-// in place: a handful of levels spread over the table cost a page each in
-// the WAL, the log one or two. Between batches the writer folds the log into
-// level_stats, every level once, from the sums it kept while appending; the
-// fold and the log's removal are one transaction, so a report is counted
-// once wherever a kill lands. The level_totals view adds both up, and is
-// what the cache is read from.
+// A commit appends its batch to the report log (ReportLog) rather than
+// updating level_stats in place; between batches the writer folds the log
+// in pieces. The level_totals view adds both up, and is what the cache is
+// read from.
 class SqliteStatsStore final : public StatsStore {
   public:
     static std::unique_ptr<SqliteStatsStore> Open(const std::string& path, bool fsyncEachCommit,
@@ -56,32 +53,16 @@ class SqliteStatsStore final : public StatsStore {
     bool Execute(const char* sql);
     bool Commit(std::span<const LevelDelta> deltas);
     bool Migrate(std::string& error);
-    bool Prepare(std::string& error);
-    bool Step(sqlite3_stmt* statement); // runs and resets a statement that returns no rows
-    bool FoldLog(bool durable);         // the whole log into level_stats, in one transaction
-    bool Reload(std::string& error);    // the cache from the totals, whole
+    bool Reload(std::string& error); // the cache from the totals, whole
     std::optional<std::int64_t> DataVersion();
     void WatchForRestores();
 
     static constexpr std::chrono::milliseconds kRestoreCheckInterval{500};
-    static constexpr std::int64_t kFoldRows = 200000;
-    static constexpr std::chrono::milliseconds kFoldWhenQuiet{1000};
-    static constexpr std::chrono::milliseconds kFoldAtLeastEvery{10000};
 
     std::string path;
     int lockFd = -1; // flock()ed for the process's life; closed only after the database
     sqlite3* db = nullptr;
-    sqlite3_stmt* append = nullptr;
-    sqlite3_stmt* upsert = nullptr;
-    sqlite3_stmt* foldAll = nullptr;
-    sqlite3_stmt* clearLog = nullptr;
-    bool fsyncEachCommit = true;
-    // The log, under dbMutex: its rows, and while it holds only this
-    // process's appends (logInMemory), their sums per level.
-    std::int64_t logged = 0;
-    bool logInMemory = true;
-    std::unordered_map<std::uint64_t, LevelDelta> unfolded;
-    std::chrono::steady_clock::time_point lastAppend{}, lastFold{};
+    std::unique_ptr<ReportLog> log; // made after the first read of the totals
     LevelCache cache;
     std::atomic<bool> healthy{true}; // the last commit worked
     std::mutex dbMutex;              // the connection is the writer's and the watcher's, one at a time
