@@ -48,6 +48,16 @@ bool Done(sqlite3_stmt* statement) {
     return rc == SQLITE_DONE;
 }
 
+// A level's figures as ?1 (pack) to ?14 (the last band), as both inserts take them.
+void BindDelta(sqlite3_stmt* statement, const LevelDelta& d) {
+    sqlite3_bind_int64(statement, 1, d.pack);
+    sqlite3_bind_int64(statement, 2, d.level);
+    sqlite3_bind_int64(statement, 3, d.count);
+    sqlite3_bind_int64(statement, 4, d.sum);
+    for (std::size_t b = 0; b < kInkBands; ++b)
+        sqlite3_bind_int64(statement, static_cast<int>(5 + b), d.bands[b]);
+}
+
 void AddTo(LevelDelta& sum, const LevelDelta& d) {
     sum.count += d.count;
     sum.sum += d.sum;
@@ -94,12 +104,7 @@ bool ReportLog::Append(std::span<const LevelDelta> deltas) {
     appendedThrough = lastId;
     for (const LevelDelta& d : deltas) {
         sqlite3_bind_int64(append, 15, ++appendedThrough);
-        sqlite3_bind_int64(append, 1, d.pack);
-        sqlite3_bind_int64(append, 2, d.level);
-        sqlite3_bind_int64(append, 3, d.count);
-        sqlite3_bind_int64(append, 4, d.sum);
-        for (std::size_t b = 0; b < kInkBands; ++b)
-            sqlite3_bind_int64(append, static_cast<int>(5 + b), d.bands[b]);
+        BindDelta(append, d);
         if (!Done(append)) return false;
     }
     return true;
@@ -139,12 +144,7 @@ bool ReportLog::Recount(std::string& error) {
 }
 
 bool ReportLog::Upsert(const LevelDelta& d, std::int64_t through) {
-    sqlite3_bind_int64(upsert, 1, d.pack);
-    sqlite3_bind_int64(upsert, 2, d.level);
-    sqlite3_bind_int64(upsert, 3, d.count);
-    sqlite3_bind_int64(upsert, 4, d.sum);
-    for (std::size_t b = 0; b < kInkBands; ++b)
-        sqlite3_bind_int64(upsert, static_cast<int>(5 + b), d.bands[b]);
+    BindDelta(upsert, d);
     sqlite3_bind_int64(upsert, 15, through);
     return Done(upsert);
 }

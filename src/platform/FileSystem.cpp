@@ -28,6 +28,10 @@ class Fd {
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    void Reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
     // Closes now and reports the result: close can be the call that reports a
     // failed write-back.
     bool Close() {
@@ -93,21 +97,26 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-} // namespace
-
-ReadStatus ReadFileStatus(const std::string& path, std::string& out) {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+// Opens `path` for reading and says what it found; Ok only for a regular file, `st` its status.
+// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever.
+ReadStatus OpenForReading(const std::string& path, Fd& fd, struct stat& st) {
+    fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
-        struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ReadStatus::NotRegular;
         tLastWriteErrno = errno;
         return ReadStatus::Unreadable;
     }
-    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return ReadStatus::Unreadable;
-    if (!S_ISREG(st.st_mode)) return ReadStatus::NotRegular;
+    return S_ISREG(st.st_mode) ? ReadStatus::Ok : ReadStatus::NotRegular;
+}
+
+} // namespace
+
+ReadStatus ReadFileStatus(const std::string& path, std::string& out) {
+    Fd fd(-1);
+    struct stat st {};
+    if (const ReadStatus found = OpenForReading(path, fd, st); found != ReadStatus::Ok) return found;
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
 
@@ -134,17 +143,9 @@ ReadStatus ReadFileStatus(const std::string& path, std::string& out) {
 }
 
 ReadStatus ProbeFile(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ReadStatus::NotRegular;
-        tLastWriteErrno = errno;
-        return ReadStatus::Unreadable;
-    }
+    Fd fd(-1);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return ReadStatus::Unreadable;
-    return S_ISREG(st.st_mode) ? ReadStatus::Ok : ReadStatus::NotRegular;
+    return OpenForReading(path, fd, st);
 }
 
 MappedFile::~MappedFile() {
