@@ -4,6 +4,7 @@
 #include "PostgresSyncStore.h"
 #include "SchemaMigrations.h"
 #include "ServerLog.h"
+#include "ThreadSettings.h"
 
 #include <libpq-fe.h>
 
@@ -304,6 +305,7 @@ std::unique_ptr<PostgresStatsStore> PostgresStatsStore::Open(const std::string& 
     store->lastLoad.store(UnixNow());
     store->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     store->listener = std::thread([s = store.get(), listening] {
+        BeginThread("sw-pg-listen");
         pg_conn* conn = listening;
         auto backoff = std::chrono::milliseconds(0);
         auto lastHeard = Clock::now();

@@ -1,6 +1,7 @@
 #include "ReportWriter.h"
 
 #include "ServerLog.h"
+#include "ThreadSettings.h"
 
 #include <algorithm>
 
@@ -14,6 +15,11 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kMaintainInterval = std::chrono::milliseconds(100);
 constexpr auto kFirstOpenBackoff = std::chrono::milliseconds(100);
 constexpr auto kMaxOpenBackoff = std::chrono::milliseconds(2000);
+// Every report waits for the writer's turns on a CPU (its spacing's end, its
+// fsync's return), and under load the loops hold every CPU: above them, a
+// wake-up runs at once instead of behind a loop's time slice. The writer uses
+// a small share of a CPU, so the loops lose nothing by it.
+constexpr int kWriterRaise = 10;
 
 // Sorted, one delta per level: each row is written once per batch, and
 // shared stores see rows locked in one global order.
@@ -101,6 +107,12 @@ bool ReportWriter::TryOpen(Clock::time_point now) {
 }
 
 void ReportWriter::Run() {
+    if (!BeginThread("sw-writer", kWriterRaise)) {
+        const std::string limit = "LimitNICE=-" + std::to_string(kWriterRaise);
+        ServerLog::Info("the report writer runs at the loops' priority, so reports wait longer under load "
+                        "(raising it needs CAP_SYS_NICE, or " +
+                        limit + " for a server at nice 0)");
+    }
     std::vector<Pending> batch;
     auto lastMaintain = Clock::now();
     Clock::time_point lastStart{};

@@ -15,6 +15,7 @@
 #include "StatsStoreFactory.h"
 #include "SyncHandler.h"
 #include "SyncWorker.h"
+#include "ThreadSettings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -87,6 +88,7 @@ void ServeUntilStopped(std::vector<std::unique_ptr<EventLoop>>& loops, std::atom
     std::vector<std::thread> running;
     for (auto& loop : loops)
         running.emplace_back([&loop, finishedFd] {
+            BeginThread("sw-loop");
             loop->Run();
             Notify(finishedFd);
         });

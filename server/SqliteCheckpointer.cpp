@@ -1,6 +1,7 @@
 #include "SqliteCheckpointer.h"
 
 #include "ServerLog.h"
+#include "ThreadSettings.h"
 
 #include <sqlite3.h>
 
@@ -66,6 +67,7 @@ int SqliteCheckpointer::OnCommit(void* self, sqlite3*, const char*, int walPages
 }
 
 void SqliteCheckpointer::Run() {
+    BeginThread("sw-checkpoint");
     while (true) {
         {
             std::unique_lock lock(mutex);

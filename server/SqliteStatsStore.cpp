@@ -3,6 +3,7 @@
 #include "SchemaMigrations.h"
 #include "ServerLog.h"
 #include "SqliteSyncStore.h"
+#include "ThreadSettings.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -183,6 +184,7 @@ std::optional<std::int64_t> SqliteStatsStore::DataVersion() {
 }
 
 void SqliteStatsStore::WatchForRestores() {
+    BeginThread("sw-restores");
     std::optional<std::int64_t> seen;
     {
         std::lock_guard lock(dbMutex);

@@ -2,6 +2,7 @@
 
 #include "ServerLog.h"
 #include "StatsStore.h"
+#include "ThreadSettings.h"
 
 namespace sw {
 
@@ -55,6 +56,7 @@ SyncStore* SyncWorker::EnsureStore() {
 }
 
 void SyncWorker::Run() {
+    BeginThread("sw-sync");
     while (true) {
         Pending next;
         {

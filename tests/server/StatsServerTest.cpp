@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -230,6 +232,41 @@ TEST_F(StatsServerTest, ASecondServerCannotOpenTheSameFile) {
     EXPECT_EQ(StatsServerProcess::RunToExit({"--port", "0", "--db", DbPath()}, err), 1);
     EXPECT_NE(err.find("in use by another server"), std::string::npos) << err;
     EXPECT_EQ(Report(1, 1, 1), 200);
+}
+
+// Each thread by its name, with its nice value, from /proc.
+std::multimap<std::string, int> ThreadsOf(pid_t pid) {
+    std::multimap<std::string, int> threads;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream in(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string field;
+        for (int i = 0; i < 17 && rest >> field; ++i) {
+        } // the 17th after the name is the nice value
+        threads.emplace(stat.substr(open + 1, close - open - 1), std::stoi(field));
+    }
+    return threads;
+}
+
+TEST_F(StatsServerTest, ThreadsAreNamedAndOnlyTheWriterRunsAboveTheLoops) {
+    ASSERT_EQ(Report(1, 1, 40), 200);
+    const auto threads = ThreadsOf(server.Pid());
+    ASSERT_EQ(threads.count("sw-loop"), 4u);
+    ASSERT_EQ(threads.count("sw-writer"), 1u);
+    ASSERT_EQ(threads.count("sw-checkpoint"), 1u);
+    const int loops = threads.find("sw-loop")->second;
+    for (const auto& [name, nice] : threads) {
+        if (name != "sw-writer") {
+            EXPECT_EQ(nice, loops) << name;
+        }
+    }
+    const int writer = threads.find("sw-writer")->second;
+    // Raised where the process may; else it says so and runs as the loops do.
+    const bool refused = server.Stderr().find("runs at the loops' priority") != std::string::npos;
+    EXPECT_EQ(writer, refused ? loops : loops - 10);
 }
 
 TEST(StatsServerOptions, ABadOptionPrintsOneLineAndExits2) {
