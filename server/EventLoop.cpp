@@ -99,11 +99,13 @@ void EventLoop::Complete(std::uint64_t connectionId, HttpResponse response) {
         std::lock_guard lock(completionMutex);
         first = completions.empty();
         completions.push_back(Completion{connectionId, std::move(response)});
-        completionsWaiting.store(true, std::memory_order_release);
+        completionsWaiting.store(true, std::memory_order_seq_cst);
     }
-    // One wake per handful: the loop reads the wake before it takes the
-    // answers, so answers added behind a first one are taken with it.
-    if (!first) return;
+    // A wake only for a first answer to a loop that sleeps: a loop about to
+    // sleep sets `waiting` before it looks for answers, so one of the two
+    // always sees the other (both orders seq_cst). Answers added behind a
+    // first one are taken with it.
+    if (!first || !waiting.load(std::memory_order_seq_cst)) return;
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
 }
@@ -111,7 +113,11 @@ void EventLoop::Complete(std::uint64_t connectionId, HttpResponse response) {
 void EventLoop::Run() {
     epoll_event events[256];
     while (true) {
-        const int n = epoll_wait(epollFd, events, 256, static_cast<int>(kSweepInterval.count()));
+        waiting.store(true, std::memory_order_seq_cst);
+        const bool answersWaiting = completionsWaiting.load(std::memory_order_seq_cst);
+        const int n =
+            epoll_wait(epollFd, events, 256, answersWaiting ? 0 : static_cast<int>(kSweepInterval.count()));
+        waiting.store(false, std::memory_order_relaxed);
         if (n < 0 && errno != EINTR) {
             ServerLog::Error(std::string("epoll_wait: ") + std::strerror(errno));
             failed = true;
@@ -133,6 +139,7 @@ void EventLoop::Run() {
             // round of ready connections later.
             if (completionsWaiting.load(std::memory_order_acquire)) TakeCompletions();
         }
+        if (completionsWaiting.load(std::memory_order_acquire)) TakeCompletions(); // none came with a wake
         if (now - lastSweep >= kSweepInterval) Sweep();
         if (draining && !stopping && now >= graceEnd) {
             StopListening();

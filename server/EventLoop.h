@@ -167,6 +167,9 @@ class EventLoop {
     std::mutex completionMutex;
     std::vector<Completion> completions;
     std::atomic<bool> completionsWaiting{false}; // set with the first of `completions`
+    // In epoll_wait, or about to be: only then does an answer need a wake.
+    // A busy loop takes answers between events without one.
+    std::atomic<bool> waiting{false};
 };
 
 } // namespace sw
