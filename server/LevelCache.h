@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace sw {
@@ -48,11 +47,37 @@ class LevelCache {
         LevelStats stats;
         std::uint64_t stamp = 0; // when last changed, on `clock`
     };
+    // Open addressing with the entries inline: a fetch of a level held is a
+    // line or two of one array, where a node-based map cost a chain of
+    // dependent cache misses per fetch. Levels are never removed one by one
+    // (a Replace builds new tables), so probing needs no tombstones.
+    class Table {
+      public:
+        const Entry* Find(std::uint64_t key) const;
+        Entry* FindOrAdd(std::uint64_t key); // none for the key no level has
+        template <class Visit> void ForEach(Visit visit) const {
+            for (const Slot& slot : slots)
+                if (slot.key != kEmpty) visit(slot.key, slot.entry);
+        }
+        std::size_t Size() const { return used; }
+
+      private:
+        // LevelKey(-1, -1): no level has it, as reports are checked first.
+        static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+        struct Slot {
+            std::uint64_t key = kEmpty;
+            Entry entry;
+        };
+        std::size_t Home(std::uint64_t key) const;
+        void Grow();
+        std::vector<Slot> slots; // a power of two, at most half full
+        std::size_t used = 0;
+    };
     // A line each, so that loops reading neighbouring shards do not pull
     // one cache line back and forth.
     struct alignas(64) Shard {
         mutable std::mutex mutex;
-        std::unordered_map<std::uint64_t, Entry> levels;
+        Table levels;
     };
 
     Shard& ShardOf(std::uint64_t key);
