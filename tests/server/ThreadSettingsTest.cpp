@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 #include <pthread.h>
 #include <string>
 #include <sys/resource.h>
@@ -16,6 +17,15 @@ namespace {
 int NiceOf(pid_t tid) {
     errno = 0;
     return getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+}
+
+// CAP_SYS_NICE (bit 23) among the effective capabilities.
+bool HasSysNice() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("CapEff:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> 23) & 1;
+    return false;
 }
 
 struct Seen {
@@ -45,11 +55,12 @@ Seen BeginOnNewThread(const char* name, int raise) {
 
 TEST(ThreadSettings, ARaisedThreadIsAboveTheProcessAndWhatItStartsIsNot) {
     const int process = NiceOf(getpid());
-    // Whether this process may raise a thread at all (root, CAP_SYS_NICE or
-    // an RLIMIT_NICE that reaches it) decides what the raised case expects.
+    // Whether this process may raise a thread at all (CAP_SYS_NICE, which a
+    // container's root may lack, or an RLIMIT_NICE that reaches it) decides
+    // what the raised case expects.
     rlimit limit{};
     getrlimit(RLIMIT_NICE, &limit);
-    const bool mayRaise = geteuid() == 0 || limit.rlim_cur == RLIM_INFINITY ||
+    const bool mayRaise = HasSysNice() || limit.rlim_cur == RLIM_INFINITY ||
                           20 - static_cast<int>(limit.rlim_cur) <= process - 10;
 
     const Seen plain = BeginOnNewThread("sw-plain", 0);
