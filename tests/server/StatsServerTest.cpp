@@ -253,7 +253,12 @@ std::multimap<std::string, int> ThreadsOf(pid_t pid) {
 
 TEST_F(StatsServerTest, ThreadsAreNamedAndOnlyTheWriterRunsAboveTheLoops) {
     ASSERT_EQ(Report(1, 1, 40), 200);
-    const auto threads = ThreadsOf(server.Pid());
+    // Each thread names itself as it starts, which a loaded machine may delay.
+    auto threads = ThreadsOf(server.Pid());
+    for (int i = 0; i < 100 && (threads.count("sw-loop") < 4 || threads.count("sw-checkpoint") < 1); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        threads = ThreadsOf(server.Pid());
+    }
     ASSERT_EQ(threads.count("sw-loop"), 4u);
     ASSERT_EQ(threads.count("sw-writer"), 1u);
     ASSERT_EQ(threads.count("sw-checkpoint"), 1u);
