@@ -13,6 +13,16 @@ from .game import Game
 from .table import KillTable
 
 
+def paid_at_start(prefs):
+    """The preferences as a start leaves them: a pack bonus owed (the game was killed at the win
+    panel) is paid, 30 coins each, and its key cleared."""
+    owed = [k for k in prefs if k.startswith("bonus") and k[5:].isdigit()]
+    paid = {k: v for k, v in prefs.items() if k not in owed}
+    if owed and "coins" in paid:
+        paid["coins"] = min(paid["coins"] + 30 * len(owed), 2 ** 31 - 1)
+    return paid
+
+
 class Soak(KillTable):
     def __init__(self, args):
         self.args = args
@@ -113,17 +123,15 @@ class Soak(KillTable):
         state = self.observe(game)
         on_disk = self.barrier_prefs
         shown = self.history[-1]
-        # A pack bonus owed (the game was killed at the win panel) is paid as the game starts.
-        owed = [k for k in on_disk if k.startswith("bonus") and k[5:].isdigit()]
+        expected = paid_at_start(on_disk)
         for key, value in on_disk.items():
-            if key in owed:
+            if key not in expected:
                 if key in shown:
                     raise SoakFailure("restart: the owed bonus %s was not paid" % key)
                 continue
-            if key == "coins":
-                value = min(value + 30 * len(owed), 2 ** 31 - 1)
-            if shown.get(key) != value:
-                raise SoakFailure("restart: key %s is %r in the file but %r in the game" % (key, value, shown.get(key)))
+            if shown.get(key) != expected[key]:
+                raise SoakFailure("restart: key %s is %r in the file but %r in the game" %
+                                  (key, expected[key], shown.get(key)))
         level = state.get("level")
         if level and level.get("pack") == self.pack and "eraser%d" % self.pack in on_disk:
             if f32(level["ink"]) != on_disk["eraser%d" % self.pack]:
@@ -141,6 +149,9 @@ class Soak(KillTable):
         if save is None and self.barrier_save is not None:
             raise SoakFailure("save.json lost")
         ink_key = "eraser%d" % self.pack
+        if self.unobserved_start:
+            # A start pays an owed bonus before any command, in one commit.
+            self.history.append(paid_at_start(self.barrier_prefs))
         for key in set(prefs) | set().union(*self.history):
             got = prefs.get(key)
             allowed = [h.get(key) for h in self.history]
