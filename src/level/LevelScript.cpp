@@ -459,9 +459,7 @@ void LevelScript::EndLevel() {
 
     const int percent = Nearest(std::clamp(completePercent, 0.0f, 1.0f) * 100.0f);
     if (Network* net = Get<Network>()) {
-        // Asked before the report goes, so that the bands are the others' own.
-        net->LoadBands(curPack, level);
-        net->SendPercent(curPack, level, percent);
+        net->LoadBandsThenReport(curPack, level, percent);
     }
     MyFacebook::LogCompleteLevelEvent(curPack, level, percent);
     engine.GetLog().Write("level " + std::to_string(level) + " of pack " + pack + " solved");

@@ -54,17 +54,20 @@ Routine Network::LoadPercentNet(int pack, int level) {
     if (onReply) onReply(reply.percent, reply.people);
 }
 
-void Network::LoadBands(int pack, int level) {
-    StartRoutine(LoadBandsNet(pack, level));
+void Network::LoadBandsThenReport(int pack, int level, int percent) {
+    StartRoutine(LoadBandsThenReportNet(pack, level, percent));
 }
 
-Routine Network::LoadBandsNet(int pack, int level) {
+Routine Network::LoadBandsThenReportNet(int pack, int level, int percent) {
     if (!http) co_return;
     HttpRequestPtr request = http->PostForm(
         baseUrl + bandsPath, {{"pack", std::to_string(pack)}, {"level", std::to_string(level)}});
     const InFlight counted(pending_);
     while (!request->IsDone())
         co_await NextFrame();
+    // Started while this one still counts as in flight, so nothing waiting for the network to
+    // settle sees a moment between the two.
+    SendPercent(pack, level, percent);
     const std::string* body = ReplyBody(*request, GetEngine().GetLog());
     if (!body) co_return;
     NetBands reply;

@@ -30,9 +30,11 @@ class Network : public Component {
     // --- Operations -----------------------------------------------------------------
     // Starts LoadPercentNet(pack, level) and returns at once; level counts from 1.
     void LoadPercent(int pack, int level);
-    // Starts LoadBandsNet(pack, level): the level's ten bands of ink left, for the level end's chart.
-    // The same client, limits and failure rule as the fetch: a failure is one log line and no chart.
-    void LoadBands(int pack, int level);
+    // The level end: asks for the level's ten bands of ink left (for its chart), then reports the
+    // player's figure once the bands have come or failed, so the chart is the others' alone; sent
+    // together, the report could be counted before the bands were read. The bands follow the
+    // fetch's client, limits and failure rule: a failure is one log line and no chart.
+    void LoadBandsThenReport(int pack, int level, int percent);
     // Posts the player's figure (whole percent) and returns at once; the outcome is ignored.
     void SendPercent(int pack, int level, int percent);
 
@@ -43,7 +45,7 @@ class Network : public Component {
 
   private:
     Routine LoadPercentNet(int pack, int level);
-    Routine LoadBandsNet(int pack, int level);
+    Routine LoadBandsThenReportNet(int pack, int level, int percent);
     Routine SendPercentNet(int pack, int level, int percent);
 
     NetParam netParam_; // the last reply read

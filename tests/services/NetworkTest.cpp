@@ -239,10 +239,13 @@ TEST_F(NetworkTest, AgainstTheRealStatisticsServer) {
         EXPECT_EQ(level, 3);
         bands.push_back(b);
     };
-    network->LoadBands(101, 3);
+    network->LoadBandsThenReport(101, 3, 12);
     RunUntilSettled();
     ASSERT_EQ(bands.size(), 1u);
     EXPECT_EQ(bands[0].counts, (std::array<int, 10>{0, 0, 0, 0, 2, 0, 1, 0, 0, 0}));
+    network->LoadPercent(101, 3); // the report went after the bands
+    RunUntilSettled();
+    EXPECT_EQ(replies.back().second, 4);
 }
 
 TEST_F(NetworkTest, BandsArePostedAsTheFetchIsAndEveryBadReplyLeavesThemOut) {
@@ -255,26 +258,38 @@ TEST_F(NetworkTest, BandsArePostedAsTheFetchIsAndEveryBadReplyLeavesThemOut) {
         {200, R"({"bands":[0,0,0,0,0,0,0,0,0,99999999999]})"},
         {200, R"({"people":3})"},
     };
-    Reply next{200, R"({"bands":[1,0,0,0,0,0,0,0,0,2147483647],"more":1})"};
+    Reply next{200, R"({"bands":[1,0,0,0,0,0,0,0,0,2147483647],"more":1})", true};
     ScriptedHttpServer server([&](const auto&) { return next; });
     Use(server);
     std::vector<NetBands> bands;
     network->onBands = [&](int, int, const NetBands& b) { bands.push_back(b); };
     Start();
-    network->LoadBands(101, 3);
-    RunUntilSettled();
-    ASSERT_EQ(bands.size(), 1u);
-    EXPECT_EQ(bands[0].counts, (std::array<int, 10>{1, 0, 0, 0, 0, 0, 0, 0, 0, 2147483647}));
+    network->LoadBandsThenReport(101, 3, 64);
+    // The report waits for the bands: while their reply is held, nothing else is sent.
+    for (int i = 0; i < 20; ++i) {
+        http.Settle(0.02);
+        Step();
+    }
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].path, "/pictures/get_bands.php");
     EXPECT_EQ(server.Requests()[0].body, "pack=101&level=3");
+    next.hang = false;
+    server.AnswerHung(next);
+    RunUntilSettled();
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].counts, (std::array<int, 10>{1, 0, 0, 0, 0, 0, 0, 0, 0, 2147483647}));
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests()[1].path, "/pictures/set_params.php");
+    EXPECT_EQ(server.Requests()[1].body, "pack=101&level=3&percent=64");
+    // A failed bands fetch is one log line, and the report still goes (and logs nothing).
     for (const auto& f : failures) {
         next = f;
-        const std::size_t before = LogLines().size();
-        network->LoadBands(2, 5);
+        const std::size_t before = LogLines().size(), sent = server.Requests().size();
+        network->LoadBandsThenReport(2, 5, 30);
         RunUntilSettled();
         EXPECT_EQ(LogLines().size(), before + 1) << f.status << " " << f.body;
         EXPECT_EQ(bands.size(), 1u) << f.body;
+        EXPECT_EQ(server.Requests().size(), sent + 2) << f.body;
         EXPECT_EQ(http.InFlight(), 0);
     }
     for (const auto& [percent, band] :
