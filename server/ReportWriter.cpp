@@ -18,7 +18,7 @@ constexpr auto kMaxOpenBackoff = std::chrono::milliseconds(2000);
 // Every report waits for the writer's turns on a CPU (its spacing's end, its
 // fsync's return), and under load the loops hold every CPU: above them, a
 // wake-up runs at once instead of behind a loop's time slice. The writer uses
-// a small share of a CPU, so the loops lose nothing by it.
+// a small share of a CPU, so the loops lose little by it.
 constexpr int kWriterRaise = 10;
 
 // Sorted, one delta per level: each row is written once per batch, and
