@@ -71,10 +71,7 @@ void LevelCache::Add(const LevelDelta& delta) {
     std::lock_guard lock(shard.mutex);
     Entry* held = shard.levels.FindOrAdd(key);
     if (!held) return;
-    held->stats.count += delta.count;
-    held->stats.sum += delta.sum;
-    for (std::size_t b = 0; b < kInkBands; ++b)
-        held->stats.bands[b] += delta.bands[b];
+    AddFigures(held->stats, delta);
     held->stamp = ++clock;
 }
 

@@ -33,6 +33,20 @@ struct LevelDelta {
     InkBands bands{};
 };
 
+// Adds a batch's figures for one level to `to`: that level's totals, or
+// another delta of the same level.
+template <class Figures> constexpr void AddFigures(Figures& to, const LevelDelta& d) {
+    to.count += d.count;
+    to.sum += d.sum;
+    for (std::size_t b = 0; b < kInkBands; ++b)
+        to.bands[b] += d.bands[b];
+}
+
+// The one order rows are written and listed in: by pack, then level.
+constexpr bool LevelOrder(const LevelDelta& a, const LevelDelta& b) {
+    return a.pack != b.pack ? a.pack < b.pack : a.level < b.level;
+}
+
 // One number per level, for maps keyed by level.
 constexpr std::uint64_t LevelKey(std::int32_t pack, std::int32_t level) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pack)) << 32) |

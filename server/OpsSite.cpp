@@ -117,9 +117,7 @@ std::string OpsSite::LevelsJson(std::vector<LevelDelta> rows) const {
             if (!std::binary_search(known.begin(), known.end(), key))
                 rows.push_back(LevelDelta{key.first, key.second, 0, 0, {}});
     }
-    std::sort(rows.begin(), rows.end(), [](const LevelDelta& a, const LevelDelta& b) {
-        return a.pack != b.pack ? a.pack < b.pack : a.level < b.level;
-    });
+    std::sort(rows.begin(), rows.end(), LevelOrder);
     std::string out = "{\"levels\":[";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const LevelDelta& r = rows[i];

@@ -58,13 +58,6 @@ void BindDelta(sqlite3_stmt* statement, const LevelDelta& d) {
         sqlite3_bind_int64(statement, static_cast<int>(5 + b), d.bands[b]);
 }
 
-void AddTo(LevelDelta& sum, const LevelDelta& d) {
-    sum.count += d.count;
-    sum.sum += d.sum;
-    for (std::size_t b = 0; b < kInkBands; ++b)
-        sum.bands[b] += d.bands[b];
-}
-
 } // namespace
 
 std::unique_ptr<ReportLog> ReportLog::Open(sqlite3* db, bool fsyncEachCommit, std::string& error,
@@ -115,7 +108,7 @@ void ReportLog::Committed(std::span<const LevelDelta> deltas, Clock::time_point 
     lastId = appendedThrough;
     lastAppend = now;
     for (const LevelDelta& d : deltas)
-        AddTo(
+        AddFigures(
             unfolded.try_emplace(LevelKey(d.pack, d.level), LevelDelta{d.pack, d.level, 0, 0}).first->second,
             d);
 }
@@ -180,9 +173,7 @@ void ReportLog::Step(Clock::time_point now) {
     for (auto& [key, d] : unfolded)
         round.push_back(d);
     unfolded.clear();
-    std::sort(round.begin(), round.end(), [](const LevelDelta& a, const LevelDelta& b) {
-        return a.pack != b.pack ? a.pack < b.pack : a.level < b.level;
-    });
+    std::sort(round.begin(), round.end(), LevelOrder);
     next = 0;
     roundThrough = lastId;
     lastRound = now;

@@ -30,16 +30,11 @@ template <class Batch> void AddUp(const Batch& batch, std::vector<LevelDelta>& d
         LevelDelta& d = deltas.emplace_back(LevelDelta{p.report.pack, p.report.level, 1, p.report.percent});
         d.bands[InkBand(p.report.percent)] = 1;
     }
-    std::sort(deltas.begin(), deltas.end(), [](const LevelDelta& a, const LevelDelta& b) {
-        return a.pack != b.pack ? a.pack < b.pack : a.level < b.level;
-    });
+    std::sort(deltas.begin(), deltas.end(), LevelOrder);
     std::size_t out = 0;
     for (std::size_t i = 0; i < deltas.size(); ++i) {
         if (out > 0 && deltas[out - 1].pack == deltas[i].pack && deltas[out - 1].level == deltas[i].level) {
-            deltas[out - 1].count += deltas[i].count;
-            deltas[out - 1].sum += deltas[i].sum;
-            for (std::size_t b = 0; b < kInkBands; ++b)
-                deltas[out - 1].bands[b] += deltas[i].bands[b];
+            AddFigures(deltas[out - 1], deltas[i]);
         } else {
             deltas[out++] = deltas[i];
         }

@@ -53,7 +53,9 @@ Totals StartFromACopy(sqlite3* db, const std::string& path) {
     std::string error;
     auto log = ReportLog::Open(copy, true, error, ReportLog::Limits{});
     EXPECT_TRUE(log) << error;
-    if (log && log->Rows() > 0) EXPECT_TRUE(log->FoldAll(true));
+    if (log && log->Rows() > 0) {
+        EXPECT_TRUE(log->FoldAll(true));
+    }
     EXPECT_EQ(Count(copy, "SELECT count(*) FROM report_log"), 0);
     Totals folded = Read(copy, "level_stats");
     log.reset();
